@@ -1,0 +1,23 @@
+// The commands of kivee-ent. Each takes the arguments after its name and
+// returns the exit code: 0 done, 1 a file failed, 2 a usage error.
+#pragma once
+
+#include <QStringList>
+
+namespace kivee::cli {
+
+struct Command {
+    const char *Name;
+    const char *Synopsis;     // arguments, for the usage text
+    const char *Description;  // one line
+    int (*Run)(const QStringList &args);
+};
+
+int RunCheck(const QStringList &args);
+int RunRoundtrip(const QStringList &args);
+
+// Prints the usage text of one command to standard error; returns 2.
+int UsageError(const Command &cmd, const QString &problem);
+const Command &FindCommand(const char *name);
+
+} // namespace kivee::cli

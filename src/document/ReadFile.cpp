@@ -1,0 +1,255 @@
+#include "ReadFile.h"
+
+#include "platform/Dialogs.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace kivee {
+
+namespace {
+
+struct EReadError {};
+
+// The open file: the whole image in memory, read from front to back.
+struct TEntityStream {
+    const char *data;
+    qsizetype size;
+    qsizetype pos = 0;
+    int depth = 0;
+
+    bool Eof() const { return pos >= size; }
+    qsizetype Remaining() const { return size - pos; }
+    void Need(qsizetype n) const
+    {
+        if (n > Remaining())
+            throw EReadError{};
+    }
+    char ReadByte()
+    {
+        Need(1);
+        return data[pos++];
+    }
+    char PeekByte() const { return data[pos]; }
+    void Skip(qsizetype n)
+    {
+        Need(n);
+        pos += n;
+    }
+    qint32 ReadInt32()
+    {
+        Need(4);
+        const auto *p = reinterpret_cast<const unsigned char *>(data + pos);
+        pos += 4;
+        return qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+    }
+    // n bytes, none when n is 0 or less; never allocates past the file's end.
+    QByteArray ReadBytes(qint64 n)
+    {
+        if (n <= 0)
+            return QByteArray();
+        Need(qsizetype(n));
+        QByteArray out(data + pos, qsizetype(n));
+        pos += qsizetype(n);
+        return out;
+    }
+};
+
+struct DepthGuard {
+    TEntityStream &file;
+    explicit DepthGuard(TEntityStream &f) : file(f)
+    {
+        if (++file.depth > MaxBlockDepth)
+            throw EReadError{};
+    }
+    ~DepthGuard() { --file.depth; }
+};
+
+bool ReadBlock(TEntityStream &file, TKIVArr &target, qint32 size);
+
+// Packed values are held with every 4-byte group reversed.
+QByteArray ReadPacked(TEntityStream &file, qint32 size)
+{
+    file.Need(size);
+    QByteArray out(size, Qt::Uninitialized);
+    const char *src = file.data + file.pos;
+    char *dst = out.data();
+    for (qint32 g = 0; g < size; g += 4) {
+        const qint32 len = std::min<qint32>(4, size - g);
+        std::reverse_copy(src + g, src + g + len, dst + g);
+    }
+    file.pos += size;
+    return out;
+}
+
+// Reads the value field; false when it holds a nested block, whose first
+// byte is then still unread.
+bool ReadValue(TEntityStream &file, qint32 size, TKIVRec &rec)
+{
+    const int expected = FixedValueSize(rec.ValueType);
+    if (expected != 0 && size != expected)
+        throw EReadError{};
+    switch (ClassOf(rec.ValueType)) {
+    case ValueClass::OneByte:
+        rec.Value = QByteArray(1, file.ReadByte());
+        break;
+    case ValueClass::Packed:
+        rec.Value = ReadPacked(file, size);
+        break;
+    case ValueClass::CountedString: {
+        const qint32 len = file.ReadInt32();
+        if (len == 0)
+            break;
+        const char first = file.ReadByte();
+        if (first == '<') {
+            --file.pos;
+            return false;
+        }
+        // A negative length keeps only the first byte, as read.
+        file.pos -= 1;
+        rec.Value = file.ReadBytes(len > 0 ? len : 1);
+        break;
+    }
+    case ValueClass::None:
+        break;
+    }
+    return true;
+}
+
+void ReadPropertyList(TEntityStream &file, qint32 count, TKIVArr &target)
+{
+    if (count <= 0)
+        return;
+    // Each record takes at least 12 bytes, so the count cannot ask for more
+    // records than the file could hold.
+    target.reserve(target.size() + size_t(std::min<qint64>(count, file.Remaining() / 12)));
+    for (qint32 i = 0; i < count; ++i) {
+        TKIVRec &rec = target.emplace_back();
+        rec.Name = file.ReadBytes(file.ReadInt32());
+        rec.ValueType = file.ReadInt32();
+        const qint32 size = file.ReadInt32();
+        if (!ReadValue(file, size, rec)) {
+            rec.Children = std::make_unique<TKIVArr>();
+            ReadBlock(file, *rec.Children, size);
+        }
+    }
+}
+
+TKIVRec &SingleRecord(TKIVArr &target)
+{
+    if (target.empty())
+        target.emplace_back();
+    else
+        target.resize(1);
+    return target.front();
+}
+
+bool ReadBlock(TEntityStream &file, TKIVArr &target, qint32 size)
+{
+    DepthGuard guard(file);
+
+    const void *zero = std::memchr(file.data + file.pos, 0, size_t(file.Remaining()));
+    if (!zero)
+        throw EReadError{};
+    const qsizetype tagLen = static_cast<const char *>(zero) - (file.data + file.pos);
+    const QByteArrayView tag(file.data + file.pos, tagLen);
+    file.pos += tagLen + 1;
+
+    if (tag == "<entity>") {
+        TKIVRec &rec = SingleRecord(target);
+        rec.Name = BlockName("<entity>", file.ReadByte());
+        file.Skip(1);
+        rec.Value = file.ReadBytes(file.ReadInt32());
+    } else if (tag == "<esh>") {
+        file.Skip(2);
+        ReadPropertyList(file, file.ReadInt32(), target);
+    } else if (tag == "<actor>") {
+        TKIVRec &rec = SingleRecord(target);
+        rec.Name = BlockName("<actor>", file.ReadByte());
+        file.Skip(1);
+        rec.Value = file.ReadBytes(qint64(size) - 14);
+    } else if (tag == "<attribs>") {
+        TKIVRec &rec = SingleRecord(target);
+        rec.Name = BlockName("<attribs>", file.ReadByte());
+        file.Skip(1);
+        rec.Value = file.ReadBytes(AttribsPayloadSize);
+        rec.Children = std::make_unique<TKIVArr>(8);
+        for (int i = 0; i < 8; ++i) {
+            TKIVRec &attr = (*rec.Children)[size_t(i)];
+            const int offset = i < 7 ? 4 * i : AttribsAgeOffset;
+            attr.Name = QByteArray(DerivedAttributeNames[i]);
+            attr.Value = ReverseBytes(rec.Value.mid(offset, 4));
+            attr.ValueType = 3;
+        }
+    } else {
+        return false;
+    }
+
+    if (file.Eof() || file.PeekByte() != '<')
+        return true;
+    // A following block hangs below the first record of this array. After an
+    // "<esh>" block without properties there is no such record: the block
+    // would have nowhere to go, so the file is refused rather than cut short.
+    if (target.empty())
+        throw EReadError{};
+    TKIVRec &first = target.front();
+    first.Children = std::make_unique<TKIVArr>();
+    return ReadBlock(file, *first.Children, 0);
+}
+
+void ReportLoadFailure()
+{
+    MessageBeep(TBeep::Error);
+    MessageDlg(QStringLiteral("Not a valid entity file!"), TMsgDlgType::mtError, mbOK);
+    ClearEntityData();
+    IOFailed = true;
+}
+
+} // namespace
+
+bool ParseEntityImage(const QByteArray &image, TKIVArr &target)
+{
+    TEntityStream file{image.constData(), image.size()};
+    try {
+        while (!file.Eof())
+            if (!ReadBlock(file, target, 0))
+                break;
+    } catch (const EReadError &) {
+        return false;
+    }
+    return true;
+}
+
+void LoadEntityFile(const QString &path)
+{
+    IOFailed = false;
+    // Nothing of an earlier tree may survive this load.
+    ClearEntityData();
+
+    // Only regular files: a FIFO or a device would block or never end.
+    std::error_code ec;
+    const auto status = std::filesystem::status(QFile::encodeName(path).toStdString(), ec);
+    QFile file(path);
+    if (ec || !std::filesystem::is_regular_file(status)
+        || !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        ReportLoadFailure();
+        return;
+    }
+    const qint64 expected = file.size();
+    const QByteArray image = file.read(expected);
+    const bool readAll = image.size() == expected && file.error() == QFileDevice::NoError;
+    file.close();
+
+    TKIVArr tree;
+    if (!readAll || !ParseEntityImage(image, tree)) {
+        ReportLoadFailure();
+        return;
+    }
+    EntityData = std::move(tree);
+}
+
+} // namespace kivee

@@ -1,0 +1,67 @@
+// The in-memory entity tree, its byte helpers and the global document state.
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <memory>
+#include <vector>
+
+namespace kivee {
+
+struct TKIVRec;
+
+// One level of the tree. Records never move once a load has finished, so the
+// views may keep plain pointers into it until the next load.
+using TKIVArr = std::vector<TKIVRec>;
+
+struct TKIVRec {
+    QByteArray Name;   // property name, or tag + 00 + version + 00 for a block record
+    QByteArray Value;  // memory encoding: every 4-byte group most significant byte first
+    qint32 ValueType = 0;
+    // Three states: null (no children), present and empty, present and filled.
+    std::unique_ptr<TKIVArr> Children;
+
+    TKIVRec() = default;
+    TKIVRec(TKIVRec &&) noexcept = default;
+    TKIVRec &operator=(TKIVRec &&) noexcept = default;
+    ~TKIVRec();
+};
+
+// The root of the open file; after a regular load it holds one entity record.
+extern TKIVArr EntityData;
+// Set by LoadEntityFile and SaveEntityFile once they have reported a failure.
+extern bool IOFailed;
+
+// Empties EntityData and everything below it.
+void ClearEntityData();
+
+// A record whose name begins with "<" is a block record.
+bool IsBlockRecord(const TKIVRec &rec);
+
+// The full block names the reader builds: tag, 00, version byte, 00.
+QByteArray BlockName(const char *tag, char version);
+inline const QByteArray &EntityName2()
+{
+    static const QByteArray name = BlockName("<entity>", '2');
+    return name;
+}
+
+QByteArray ReverseBytes(const QByteArray &bytes);
+// Bytes 1..4, first most significant. Fewer than four bytes are taken as if
+// zero-padded on the left, so a short value reads as its own number.
+qint32 WordFromBytes(const QByteArray &bytes);
+QByteArray BytesFromWord(qint32 word);
+
+// Value classes by type code.
+enum class ValueClass { None, OneByte, Packed, CountedString };
+ValueClass ClassOf(qint32 valueType);
+// Byte size of a packed or one-byte value; 0 for the other classes.
+int FixedValueSize(qint32 valueType);
+
+// Names of the eight records made from an "<attribs>" payload, in order.
+extern const char *const DerivedAttributeNames[8];
+constexpr int AttribsPayloadSize = 788;
+constexpr int AttribsAgeOffset = 56;
+
+} // namespace kivee

@@ -1,0 +1,64 @@
+// Message boxes, system sounds and file dialogs, in the shape the program's
+// code calls them. The program installs the implementation at start: Qt
+// dialog boxes in the editor, standard error in kivee-ent, a recorder in tests.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kivee {
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+enum TMsgDlgBtn : unsigned { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
+using TMsgDlgButtons = unsigned;
+
+// Modal results, as the buttons answer them.
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+// The system sounds: MB_OK (default), MB_ICONHAND (error), MB_ICONEXCLAMATION (warning).
+enum class TBeep { Default, Error, Warning };
+
+struct TFileDialog {
+    QString Title;        // empty: the platform's default title
+    QString Filter;       // "description|pattern", as the program's dialogs give it
+    QString DefaultExt;   // without the dot
+    QString FileName;     // preset name (full path) / the chosen one afterwards
+    bool OverwritePrompt = false;
+};
+
+class PlatformUi {
+public:
+    virtual ~PlatformUi() = default;
+    // The caption follows the kind: "Warning", "Error", "Information", "Confirm".
+    virtual int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+    virtual void MessageBeep(TBeep kind) = 0;
+    // Return false when the user cancels; otherwise dlg.FileName holds the choice.
+    virtual bool OpenDialog(TFileDialog &dlg) = 0;
+    virtual bool SaveDialog(TFileDialog &dlg) = 0;
+};
+
+// Installs the implementation; the caller keeps ownership. Passing nullptr
+// restores the default one, which writes messages to standard error.
+void SetPlatformUi(PlatformUi *ui);
+PlatformUi &Platform();
+
+// Shorthands the program's code calls.
+int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons);
+void MessageBeep(TBeep kind);
+
+// The caption of a message box of the given kind.
+QString MessageCaption(TMsgDlgType type);
+
+// Writes every message to standard error as "prefix: message" and answers
+// with the box's first button; sounds and dialogs do nothing.
+class StderrPlatformUi : public PlatformUi {
+public:
+    QString Prefix;
+    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons) override;
+    void MessageBeep(TBeep) override {}
+    bool OpenDialog(TFileDialog &) override { return false; }
+    bool SaveDialog(TFileDialog &) override { return false; }
+};
+
+} // namespace kivee

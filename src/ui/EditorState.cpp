@@ -1,0 +1,8 @@
+#include "EditorState.h"
+
+namespace kivee {
+
+bool Modified = false;
+QString CurrentFileName;
+
+} // namespace kivee
