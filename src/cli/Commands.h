@@ -15,6 +15,7 @@ struct Command {
 
 int RunCheck(const QStringList &args);
 int RunRoundtrip(const QStringList &args);
+int RunDump(const QStringList &args);
 
 // Prints the usage text of one command to standard error; returns 2.
 int UsageError(const Command &cmd, const QString &problem);

@@ -15,6 +15,7 @@ namespace {
 const Command Table[] = {
     {"check", "FILE...", "Load each file; report those that are not valid entity files.", RunCheck},
     {"roundtrip", "IN OUT", "Load IN and save the unchanged tree to OUT.", RunRoundtrip},
+    {"dump", "[--json] FILE", "Print the tree of FILE as indented text, or as JSON with --json.", RunDump},
 };
 
 void PrintUsage(FILE *to)

@@ -1,0 +1,319 @@
+// kivee-ent dump: the loaded tree as an indented text for people, or as JSON
+// for tools. Both are written straight to standard output as UTF-8, record by
+// record, so a file of a million properties needs no second copy of the tree.
+#include "Commands.h"
+
+#include "document/ReadFile.h"
+#include "platform/Dialogs.h"
+#include "presentation/HelpTable.h"
+#include "presentation/ValueDisplay.h"
+#include "presentation/Win1252.h"
+
+#include <QString>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace kivee::cli {
+
+namespace {
+
+// Per byte, its UTF-8 text: decoded as Windows-1252 and then either escaped
+// for a JSON string or drawn visibly (zero and control bytes as U+2400
+// symbols). Tables keep the inner loop to one short copy per byte.
+struct ByteText {
+    char Text[7];
+    quint8 Size;
+};
+using ByteMap = std::array<ByteText, 256>;
+
+ByteText MakeByteText(const QByteArray &utf8)
+{
+    ByteText t{};
+    Q_ASSERT(utf8.size() <= qsizetype(sizeof t.Text));
+    std::memcpy(t.Text, utf8.constData(), size_t(utf8.size()));
+    t.Size = quint8(utf8.size());
+    return t;
+}
+
+struct ByteTexts {
+    ByteMap Json;
+    ByteMap Visible;
+
+    ByteTexts()
+    {
+        for (int b = 0; b < 256; ++b) {
+            const QByteArray one(1, char(b));
+            Visible[size_t(b)] = MakeByteText(VisibleText(one).toUtf8());
+            const QString ch = FromWin1252(one);
+            const char16_t c = ch.at(0).unicode();
+            QByteArray json;
+            switch (c) {
+            case u'"': json = "\\\""; break;
+            case u'\\': json = "\\\\"; break;
+            case u'\b': json = "\\b"; break;
+            case u'\f': json = "\\f"; break;
+            case u'\n': json = "\\n"; break;
+            case u'\r': json = "\\r"; break;
+            case u'\t': json = "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char esc[8];
+                    std::snprintf(esc, sizeof esc, "\\u%04x", unsigned(c));
+                    json = esc;
+                } else {
+                    json = ch.toUtf8();
+                }
+            }
+            Json[size_t(b)] = MakeByteText(json);
+        }
+    }
+};
+
+const ByteTexts &Texts()
+{
+    static const ByteTexts texts;
+    return texts;
+}
+
+// Collects output in a fixed buffer and hands it to stdio in large pieces.
+class Out {
+public:
+    explicit Out(FILE *to) : m_to(to), m_buf(new char[Capacity]) {}
+    ~Out() { Flush(); }
+
+    void Put(char c)
+    {
+        Reserve(1);
+        m_buf[m_used++] = c;
+    }
+    void Put(const char *s, size_t n)
+    {
+        if (n > Capacity / 2) {  // large pieces bypass the buffer
+            Spill();
+            Write(s, n);
+            return;
+        }
+        Reserve(n);
+        std::memcpy(m_buf.get() + m_used, s, n);
+        m_used += n;
+    }
+    void Put(const char *s) { Put(s, std::strlen(s)); }
+    void Put(const QByteArray &s) { Put(s.constData(), size_t(s.size())); }
+    void PutInt(qint64 v)
+    {
+        char digits[24];
+        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(v));
+        Put(digits, size_t(n));
+    }
+
+    void PutMapped(const QByteArray &bytes, const ByteMap &map)
+    {
+        for (const char b : bytes) {
+            const ByteText &t = map[quint8(b)];
+            Reserve(sizeof t.Text);
+            std::memcpy(m_buf.get() + m_used, t.Text, sizeof t.Text);  // fixed size: one move
+            m_used += t.Size;
+        }
+    }
+    void PutHex(const QByteArray &bytes)
+    {
+        static constexpr char digits[] = "0123456789abcdef";
+        for (const char b : bytes) {
+            const quint8 u = quint8(b);
+            Reserve(2);
+            m_buf[m_used] = digits[u >> 4];
+            m_buf[m_used + 1] = digits[u & 0xF];
+            m_used += 2;
+        }
+    }
+
+    // False when any write failed (a full disk, a closed pipe).
+    bool Flush()
+    {
+        Spill();
+        if (std::fflush(m_to) != 0)
+            m_failed = true;
+        return !m_failed;
+    }
+
+private:
+    static constexpr size_t Capacity = size_t(1) << 20;
+
+    void Reserve(size_t n)
+    {
+        if (m_used + n > Capacity)
+            Spill();
+    }
+    void Spill()
+    {
+        Write(m_buf.get(), m_used);
+        m_used = 0;
+    }
+    void Write(const char *s, size_t n)
+    {
+        if (n != 0 && !m_failed && std::fwrite(s, 1, n, m_to) != n)
+            m_failed = true;
+    }
+
+    FILE *m_to;
+    std::unique_ptr<char[]> m_buf;
+    size_t m_used = 0;
+    bool m_failed = false;
+};
+
+void JsonString(Out &out, const QByteArray &bytes)
+{
+    out.Put('"');
+    out.PutMapped(bytes, Texts().Json);
+    out.Put('"');
+}
+
+void JsonArray(Out &out, const TKIVArr &arr)
+{
+    out.Put('[');
+    bool first = true;
+    for (const TKIVRec &rec : arr) {
+        if (!first)
+            out.Put(',');
+        first = false;
+        out.Put("{\"name\":");
+        JsonString(out, rec.Name);
+        out.Put(",\"type\":");
+        out.PutInt(rec.ValueType);
+        out.Put(",\"value\":\"");
+        out.PutHex(rec.Value);
+        out.Put("\",\"text\":");
+        JsonString(out, FormatValue(rec));
+        if (rec.Children) {
+            out.Put(",\"children\":");
+            JsonArray(out, *rec.Children);
+        }
+        out.Put('}');
+    }
+    out.Put(']');
+}
+
+// A block record's line: "<tag> v<version>: <payload>". The entity payload is
+// the object type and reads as text; other payloads are binary and are given
+// by their size and bytes, so that a diff still sees every byte.
+void TextBlockLine(Out &out, const TKIVRec &rec)
+{
+    const QByteArray &name = rec.Name;
+    const qsizetype zero = name.indexOf('\0');
+    const bool wellFormed = zero > 0 && zero + 3 == name.size() && name.back() == '\0';
+    if (!wellFormed) {
+        out.PutMapped(name, Texts().Visible);
+    } else {
+        const QByteArray tag = name.left(zero);
+        out.Put(tag);
+        out.Put(" v", 2);
+        out.PutMapped(name.mid(zero + 1, 1), Texts().Visible);
+        if (tag == "<entity>") {
+            if (!rec.Value.isEmpty()) {
+                out.Put(": ", 2);
+                out.PutMapped(rec.Value, Texts().Visible);
+            }
+            return;
+        }
+    }
+    out.Put(": ", 2);
+    out.PutInt(rec.Value.size());
+    out.Put(rec.Value.size() == 1 ? " byte" : " bytes");
+    if (!rec.Value.isEmpty()) {
+        out.Put(' ');
+        out.PutHex(rec.Value);
+    }
+}
+
+// A property line: "<name> [<type name>]: <display text>", the type given as
+// "type N" when it has no name, ": <text>" left out when the text is empty.
+void TextPropertyLine(Out &out, const TKIVRec &rec)
+{
+    out.PutMapped(rec.Name, Texts().Visible);
+    out.Put(" [", 2);
+    if (const std::optional<QString> type = TypeName(rec.ValueType)) {
+        out.Put(type->toLatin1());
+    } else {
+        out.Put("type ");
+        out.PutInt(rec.ValueType);
+    }
+    out.Put(']');
+    const QByteArray text = FormatValue(rec);
+    if (!text.isEmpty()) {
+        out.Put(": ", 2);
+        out.PutMapped(text, Texts().Visible);
+    }
+}
+
+void TextTree(Out &out, const TKIVArr &arr, int depth)
+{
+    for (const TKIVRec &rec : arr) {
+        for (int i = 0; i < depth; ++i)
+            out.Put("  ", 2);
+        if (IsBlockRecord(rec))
+            TextBlockLine(out, rec);
+        else
+            TextPropertyLine(out, rec);
+        out.Put('\n');
+        if (rec.Children) {
+            if (rec.Children->empty()) {
+                // Present but empty differs from none (the writer puts an empty
+                // nested block there), so it gets a line of its own.
+                for (int i = 0; i <= depth; ++i)
+                    out.Put("  ", 2);
+                out.Put("(no records)\n");
+            } else {
+                TextTree(out, *rec.Children, depth + 1);
+            }
+        }
+    }
+}
+
+} // namespace
+
+int RunDump(const QStringList &args)
+{
+    const Command &cmd = FindCommand("dump");
+    bool json = false;
+    QStringList files;
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--json"))
+            json = true;
+        else if (arg.startsWith(QLatin1String("--")))
+            return UsageError(cmd, QStringLiteral("unknown option '%1'").arg(arg));
+        else
+            files.append(arg);
+    }
+    if (files.size() != 1)
+        return UsageError(cmd, files.isEmpty() ? QStringLiteral("no file given")
+                                               : QStringLiteral("expected one FILE"));
+
+    StderrPlatformUi ui;
+    SetPlatformUi(&ui);
+    ui.Prefix = files.front();
+    LoadEntityFile(files.front());
+    int status = IOFailed ? 1 : 0;
+    if (status == 0) {
+        Out out(stdout);
+        if (json) {
+            JsonArray(out, EntityData);
+            out.Put('\n');
+        } else {
+            TextTree(out, EntityData, 0);
+        }
+        if (!out.Flush()) {
+            const int err = errno;
+            std::fprintf(stderr, "kivee-ent dump: cannot write the output: %s\n", std::strerror(err));
+            status = 1;
+        }
+    }
+    ClearEntityData();
+    SetPlatformUi(nullptr);
+    return status;
+}
+
+} // namespace kivee::cli
