@@ -1,0 +1,73 @@
+#include "PropertyList.h"
+
+#include "presentation/ValueDisplay.h"
+#include "presentation/Win1252.h"
+
+namespace kivee {
+
+void TPropertyListModel::SetRecords(std::vector<TKIVRec *> records)
+{
+    beginResetModel();
+    Rows.clear();
+    Rows.resize(records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        Rows[i].Rec = records[i];
+    endResetModel();
+}
+
+void TPropertyListModel::Clear()
+{
+    if (Rows.empty())
+        return;
+    beginResetModel();
+    Rows.clear();
+    endResetModel();
+}
+
+TKIVRec *TPropertyListModel::RecordAt(int row) const
+{
+    return row >= 0 && size_t(row) < Rows.size() ? Rows[size_t(row)].Rec : nullptr;
+}
+
+void TPropertyListModel::SetValueText(int row, const QByteArray &text)
+{
+    if (row < 0 || size_t(row) >= Rows.size())
+        return;
+    Rows[size_t(row)].ValueText = VisibleText(text);
+    Rows[size_t(row)].HasValueText = true;
+    const QModelIndex cell = index(row, 1);
+    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
+}
+
+int TPropertyListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(Rows.size());
+}
+
+int TPropertyListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant TPropertyListModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= Rows.size())
+        return QVariant();
+    const TRow &row = Rows[size_t(index.row())];
+    if (index.column() == 0)
+        return VisibleText(row.Rec->Name);
+    if (!row.HasValueText) {
+        row.ValueText = VisibleText(FormatValue(*row.Rec));
+        row.HasValueText = true;
+    }
+    return row.ValueText;
+}
+
+QVariant TPropertyListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QVariant();
+    return section == 0 ? QStringLiteral("Name") : QStringLiteral("Value");
+}
+
+} // namespace kivee

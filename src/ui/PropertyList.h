@@ -1,0 +1,41 @@
+// The rows of the main window's property list: one per record, pointing
+// into EntityData, with the record's name and the display text of its value.
+#pragma once
+
+#include "document/common.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <vector>
+
+namespace kivee {
+
+class TPropertyListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void SetRecords(std::vector<TKIVRec *> records);
+    void Clear();
+    TKIVRec *RecordAt(int row) const;
+    // Sets the text of the row's "Value" column.
+    void SetValueText(int row, const QByteArray &text);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct TRow {
+        TKIVRec *Rec = nullptr;
+        // The value text is made when the row is first drawn: a block of
+        // 100,000 properties lists without formatting every value.
+        mutable QString ValueText;
+        mutable bool HasValueText = false;
+    };
+    std::vector<TRow> Rows;
+};
+
+} // namespace kivee

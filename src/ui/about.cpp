@@ -1,0 +1,96 @@
+#include "about.h"
+
+#include "WindowPlacement.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kivee {
+
+TAboutBox *AboutBox = nullptr;
+
+// A fixed-size dialog, so its controls sit at fixed places; Qt scales
+// these logical pixels on high-density screens.
+TAboutBox::TAboutBox(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("About KivEE"));
+    setFixedSize(366, 311);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    Panel1->setGeometry(8, 8, 139, 297);
+
+    // Drawn at natural size from the top-left corner and clipped by Panel1.
+    ProgramIcon = new QLabel(Panel1);
+    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    ProgramIcon->setGeometry(1, 1, 137, 301);
+    ProgramIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ProgramIcon->setScaledContents(false);
+    Panel1->lower();
+
+    ProductName = new QLabel(QStringLiteral("KivEE"), this);
+    ProductName->setObjectName(QStringLiteral("ProductName"));
+    QFont big = font();
+    big.setBold(true);
+    big.setPixelSize(35);
+    ProductName->setFont(big);
+    ProductName->move(160, 8);
+    ProductName->adjustSize();
+
+    Label1 = new QLabel(QStringLiteral("Orv:KIV Entities Editor v1.1b"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(168, 48);
+    Label1->adjustSize();
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(152, 72, 209, 201);
+    auto *credits = new QVBoxLayout(GroupBox1);
+    credits->setContentsMargins(10, 10, 10, 10);
+    const QString lines[] = {
+        QStringLiteral("Editor for the entity files (.ent) of Orv:KIV."),
+        QStringLiteral("Version 1.1.0.0"),
+        QStringLiteral("Built with Qt and libjpeg-turbo."),
+        QStringLiteral("Always keep a copy of a file before you change it."),
+    };
+    for (const QString &text : lines) {
+        auto *label = new QLabel(text, GroupBox1);
+        label->setObjectName(QStringLiteral("CreditLabel%1").arg(Credits.size() + 1));
+        label->setWordWrap(true);
+        credits->addWidget(label);
+        Credits.append(label);
+    }
+    credits->addStretch();
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setGeometry(284, 280, 75, 25);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TAboutBox::showEvent(QShowEvent *event)
+{
+    CenterOnScreen(this);
+    QDialog::showEvent(event);
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent *event)
+{
+    // No cancel button: Escape does not close the box.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace kivee

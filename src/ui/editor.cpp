@@ -1,0 +1,510 @@
+#include "editor.h"
+
+#include "PropertyList.h"
+#include "TreeBuild.h"
+#include "WindowPlacement.h"
+#include "about.h"
+#include "document/ReadFile.h"
+#include "document/WriteFile.h"
+#include "editwin.h"
+#include "presentation/HelpTable.h"
+#include "presentation/ValueDisplay.h"
+#include "presentation/Win1252.h"
+#include "splash.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kivee {
+
+TForm1 *Form1 = nullptr;
+QStringList CommandLineArgs;
+
+namespace {
+
+QLabel *CaptionLabel(const QString &text, QWidget *parent, const char *name)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setEnabled(false);
+    return label;
+}
+
+// Shows file data: plain text, cut off at the panel's edge rather than
+// widening it.
+QLabel *DataLabel(QWidget *parent, const char *name)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+QLabel *HelpLabel(QWidget *parent, const char *name, int height)
+{
+    auto *label = DataLabel(parent, name);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setFixedSize(273, height);
+    return label;
+}
+
+// Two caption/value rows at 24 px steps, then the help text below them.
+void LayOutGroup(QGroupBox *box, QLabel *name, QLabel *nameValue, QLabel *second, QLabel *secondValue, QLabel *help)
+{
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(8, 4, 7, 4);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    grid->setColumnMinimumWidth(0, 80);
+    grid->setColumnStretch(1, 1);
+    grid->setRowMinimumHeight(0, 24);
+    grid->setRowMinimumHeight(1, 24);
+    grid->setRowMinimumHeight(2, 8);
+    grid->addWidget(name, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(nameValue, 0, 1, Qt::AlignTop);
+    grid->addWidget(second, 1, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(secondValue, 1, 1, Qt::AlignTop);
+    grid->addWidget(help, 3, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
+    grid->setRowStretch(4, 1);
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(InitialCaption());
+    OpenDialog1.Title = QStringLiteral("Open Entity");
+    OpenDialog1.Filter = QStringLiteral("Entity files (*.ent) |*.ENT");
+    OpenDialog1.DefaultExt = QStringLiteral("ent");
+    SaveDialog1.Filter = QStringLiteral("Entity files|*.ENT");
+    SaveDialog1.DefaultExt = QStringLiteral("ent");
+    SaveDialog1.OverwritePrompt = true;
+    CreateMenu();
+    CreateViews();
+    resize(811, 537);
+    setMinimumSize(671, 393);
+    CenterOnScreen(this);
+    FormCreate();
+}
+
+void TForm1::CreateMenu()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    File1->setObjectName(QStringLiteral("File1"));
+    Open1 = File1->addAction(QStringLiteral("&Open..."), this, &TForm1::Open1Click);
+    Save1 = File1->addAction(QStringLiteral("&Save"), this, &TForm1::Save1Click);
+    SaveAs1 = File1->addAction(QStringLiteral("Save &As..."), this, &TForm1::SaveAs1Click);
+    N2 = File1->addSeparator();
+    Exit1 = File1->addAction(QStringLiteral("E&xit"), this, &TForm1::Exit1Click);
+    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    About1 = Help1->addAction(QStringLiteral("&About..."), this, &TForm1::About1Click);
+    const std::pair<QAction *, const char *> names[] = {
+        {Open1, "Open1"}, {Save1, "Save1"}, {SaveAs1, "SaveAs1"}, {N2, "N2"}, {Exit1, "Exit1"}, {About1, "About1"}};
+    for (const auto &[action, name] : names)
+        action->setObjectName(QLatin1String(name));
+}
+
+void TForm1::CreateViews()
+{
+    TreeView1 = new QTreeWidget;
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setColumnCount(1);
+    TreeView1->setIndentation(19);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem *> selected = TreeView1->selectedItems();
+        TreeView1Change(selected.value(0));
+    });
+
+    ListModel = new TPropertyListModel(this);
+    ListView1 = new QTreeView;
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setModel(ListModel);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setItemsExpandable(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setAllColumnsShowFocus(true);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->header()->setSectionsClickable(false);
+    ListView1->header()->setSectionsMovable(false);
+    ListView1->header()->setStretchLastSection(true);
+    ListView1->header()->resizeSection(0, 125);
+    ListView1->installEventFilter(this);
+    ListView1->viewport()->installEventFilter(this);
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                // The row that lost the selection is reported before the one that got it.
+                for (const QModelIndex &index : deselected.indexes())
+                    if (index.column() == 0)
+                        ListView1SelectItem(index.row(), false);
+                for (const QModelIndex &index : selected.indexes())
+                    if (index.column() == 0)
+                        ListView1SelectItem(index.row(), true);
+            });
+
+    Splitter1 = new QSplitter(Qt::Horizontal);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(5);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(TreeView1);
+    Splitter1->addWidget(ListView1);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({241, 811 - 241 - 5 - 288});
+
+    auto *central = new QWidget;
+    auto *row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(Splitter1, 1);
+    row->addWidget(CreatePanel());
+    setCentralWidget(central);
+}
+
+QWidget *TForm1::CreatePanel()
+{
+    Panel1 = new QWidget;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedWidth(288);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Block Information"), Panel1);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setFixedHeight(161);
+    Label4 = CaptionLabel(QStringLiteral("Name:"), GroupBox1, "Label4");
+    Label3 = DataLabel(GroupBox1, "Label3");
+    Label1 = CaptionLabel(QStringLiteral("Object type:"), GroupBox1, "Label1");
+    Label5 = DataLabel(GroupBox1, "Label5");
+    Label6 = HelpLabel(GroupBox1, "Label6", 73);
+    LayOutGroup(GroupBox1, Label4, Label3, Label1, Label5, Label6);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("Property Information"), Panel1);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    GroupBox2->setFixedHeight(177);
+    Label7 = CaptionLabel(QStringLiteral("Name:"), GroupBox2, "Label7");
+    Label10 = DataLabel(GroupBox2, "Label10");
+    Label8 = CaptionLabel(QStringLiteral("Type:"), GroupBox2, "Label8");
+    Label11 = DataLabel(GroupBox2, "Label11");
+    Label12 = HelpLabel(GroupBox2, "Label12", 89);
+    LayOutGroup(GroupBox2, Label7, Label10, Label8, Label11, Label12);
+
+    auto *column = new QVBoxLayout(Panel1);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(7);
+    column->addWidget(GroupBox1);
+    column->addWidget(GroupBox2);
+    column->addStretch(1);
+    return Panel1;
+}
+
+// ---- Document commands ----
+
+void TForm1::FormCreate()
+{
+    setWindowTitle(windowTitle() + CaptionVersion());
+    Modified = false;
+    Save1->setEnabled(false);
+    SaveAs1->setEnabled(false);
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!Shown) {
+        Shown = true;
+        // After the window is on screen, so the splash shows over it.
+        QMetaObject::invokeMethod(this, &TForm1::FormShow, Qt::QueuedConnection);
+    }
+}
+
+void TForm1::FormShow()
+{
+    Form3->ShowModal();
+    if (CommandLineArgs.isEmpty())
+        return;
+    CurrentFileName = CommandLineArgs.first();
+    LoadEntityFile(CurrentFileName);
+    if (IOFailed) {
+        OpenFailed();
+        return;
+    }
+    BuildBlockTree();
+    Save1->setEnabled(true);
+    SaveAs1->setEnabled(true);
+    Label4->setEnabled(true);
+    UpdateCaption();
+}
+
+int TForm1::AskSaveChanges()
+{
+    MessageBeep(TBeep::Warning);
+    return MessageDlg(QStringLiteral("Save changes to ") + QFileInfo(CurrentFileName).fileName() + u'?',
+                      TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel);
+}
+
+void TForm1::Open1Click()
+{
+    if (!Platform().OpenDialog(OpenDialog1))
+        return;
+    if (!Modified) {
+        CurrentFileName = OpenDialog1.FileName;
+        ResetPanels();
+        LoadEntityFile(CurrentFileName);
+        if (IOFailed)
+            return OpenFailed();
+        BuildBlockTree();
+        return FinishOpen();
+    }
+    const int answer = AskSaveChanges();
+    if (answer != mrYes && answer != mrNo)
+        return;
+    if (answer == mrYes) {
+        SaveEntityFile(CurrentFileName);
+        if (IOFailed)
+            return;
+    }
+    // The old tree stays in view while the file is read and while a failure
+    // is reported.
+    CurrentFileName = OpenDialog1.FileName;
+    LoadEntityFile(CurrentFileName);
+    ResetPanels();
+    if (IOFailed)
+        return OpenFailed();
+    BuildBlockTree();
+    FinishOpen();
+}
+
+void TForm1::FinishOpen()
+{
+    Modified = false;
+    Save1->setEnabled(true);
+    SaveAs1->setEnabled(true);
+    Label4->setEnabled(true);
+    UpdateCaption();
+}
+
+// After a failed load the tree is empty: back to the state without a
+// document, so that neither Save nor the question at closing can write the
+// empty tree over the file that failed to load.
+void TForm1::OpenFailed()
+{
+    Modified = false;
+    Save1->setEnabled(false);
+    SaveAs1->setEnabled(false);
+    setWindowTitle(InitialCaption() + CaptionVersion());
+}
+
+void TForm1::Save1Click()
+{
+    SaveEntityFile(CurrentFileName);
+    if (!IOFailed)
+        Modified = false;
+}
+
+void TForm1::SaveAs1Click()
+{
+    SaveDialog1.FileName = CurrentFileName;
+    if (!Platform().SaveDialog(SaveDialog1))
+        return;
+    CurrentFileName = SaveDialog1.FileName;
+    SaveEntityFile(CurrentFileName);
+    if (!IOFailed) {
+        Modified = false;
+        UpdateCaption();
+    }
+}
+
+void TForm1::Exit1Click()
+{
+    close();
+}
+
+void TForm1::About1Click()
+{
+    AboutBox->exec();
+}
+
+bool TForm1::FormClose()
+{
+    if (!Modified)
+        return true;
+    switch (AskSaveChanges()) {
+    case mrYes:
+        SaveEntityFile(CurrentFileName);
+        return !IOFailed;
+    case mrNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::ResetPanels()
+{
+    Label1->setEnabled(false);
+    Label5->hide();
+    Label4->setEnabled(false);
+    Label3->clear();
+    Label6->clear();
+    Label7->setEnabled(false);
+    Label8->setEnabled(false);
+    Label10->clear();
+    Label11->clear();
+    Label12->clear();
+    ListModel->Clear();
+    TreeView1->clear();
+}
+
+void TForm1::UpdateCaption()
+{
+    // Qt reads "[*]" in a caption as the modified marker; "[*][*]" shows it.
+    QString name = QFileInfo(CurrentFileName).fileName();
+    name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(name + QStringLiteral(" - Orv: KIV Entities Editor") + CaptionVersion());
+}
+
+// ---- Views ----
+
+TKIVRec *TForm1::ShownRecord(TKIVRec *nodeRecord)
+{
+    if (nodeRecord && nodeRecord->Children && !nodeRecord->Children->empty()
+        && IsBlockRecord(nodeRecord->Children->front()))
+        return &nodeRecord->Children->front();
+    return nodeRecord;
+}
+
+void TForm1::TreeView1Change(QTreeWidgetItem *node)
+{
+    if (!node)
+        return;
+    ListModel->Clear();
+    Label10->clear();
+    Label11->clear();
+    Label7->setEnabled(false);
+    Label8->setEnabled(false);
+    Label12->clear();
+
+    const QByteArray text = NodeText(node);
+    Label3->setText(VisibleText(text));
+    Label6->setText(FromWin1252(FindHelpText(text)));
+
+    TKIVRec *shown = ShownRecord(NodeRecord(node));
+    if (shown && shown->Name == EntityName2()) {
+        Label5->setText(VisibleText(shown->Value));
+        Label1->setEnabled(true);
+        Label5->show();
+    } else {
+        Label1->setEnabled(false);
+        Label5->hide();
+    }
+
+    static const QByteArray esbin("esbin");
+    std::vector<TKIVRec *> rows;
+    if (shown && shown->Children) {
+        rows.reserve(shown->Children->size());
+        for (TKIVRec &rec : *shown->Children) {
+            if (!rec.Name.isEmpty() && !rec.Children && rec.Name != esbin)
+                rows.push_back(&rec);
+        }
+    }
+    ListModel->SetRecords(std::move(rows));
+}
+
+void TForm1::ListView1SelectItem(int row, bool)
+{
+    const TKIVRec *rec = ListModel->RecordAt(row);
+    if (!rec)
+        return;
+    Label10->setText(VisibleText(rec->Name));
+    Label7->setEnabled(true);
+    if (const std::optional<QString> type = TypeName(rec->ValueType))
+        Label11->setText(*type);
+    Label8->setEnabled(true);
+    Label12->setText(FromWin1252(FindHelpText(rec->Name)));
+}
+
+int TForm1::SelectedRow() const
+{
+    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TForm1::ListView1DblClick()
+{
+    const int row = SelectedRow();
+    TKIVRec *rec = ListModel->RecordAt(row);
+    if (!rec)
+        return;
+    Form2->PrepareEditor(rec, VisibleText(rec->Name));
+    Form2->exec();
+    ListModel->SetValueText(row, FormatValue(*rec));
+}
+
+bool TForm1::ListView1KeyDown(int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    ListView1DblClick();
+    return true;
+}
+
+void TForm1::ListView1Exit()
+{
+    Label7->setEnabled(false);
+    Label8->setEnabled(false);
+    Label10->clear();
+    Label11->clear();
+    Label12->clear();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        ListView1DblClick();
+        return true;
+    }
+    if (watched == ListView1 && event->type() == QEvent::KeyPress)
+        return ListView1KeyDown(static_cast<QKeyEvent *>(event)->key());
+    if (watched == ListView1 && event->type() == QEvent::FocusOut) {
+        // Only a move to another control of this window leaves the list; a
+        // dialog, a menu or another program taking the focus does not.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        QWidget *next = QApplication::focusWidget();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next
+            && next != ListView1 && next->window() == this)
+            ListView1Exit();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace kivee

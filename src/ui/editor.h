@@ -1,0 +1,104 @@
+// The main window: document commands, block tree, property list and the
+// information panel.
+#pragma once
+
+#include "EditorState.h"
+#include "platform/Dialogs.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QSplitter;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace kivee {
+
+struct TKIVRec;
+class TPropertyListModel;
+
+// The command-line arguments after the program name; only the first is used.
+extern QStringList CommandLineArgs;
+
+// The caption before a file is open, and the version every caption ends with.
+inline QString InitialCaption() { return QStringLiteral("Orv:Kiv Entities Editor"); }
+inline QString CaptionVersion() { return QStringLiteral(" v1.1b"); }
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *File1 = nullptr;
+    QAction *Open1 = nullptr;
+    QAction *Save1 = nullptr;
+    QAction *SaveAs1 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *Exit1 = nullptr;
+    QMenu *Help1 = nullptr;
+    QAction *About1 = nullptr;
+
+    QSplitter *Splitter1 = nullptr;
+    QTreeWidget *TreeView1 = nullptr;
+    QTreeView *ListView1 = nullptr;
+    TPropertyListModel *ListModel = nullptr;
+    QWidget *Panel1 = nullptr;
+    QGroupBox *GroupBox1 = nullptr;
+    QGroupBox *GroupBox2 = nullptr;
+    QLabel *Label1 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr, *Label6 = nullptr;
+    QLabel *Label7 = nullptr, *Label8 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label12 = nullptr;
+
+    TFileDialog OpenDialog1;
+    TFileDialog SaveDialog1;
+
+    // Document commands.
+    void FormCreate();
+    void FormShow();
+    // Whether the window may close; asks about unsaved edits.
+    bool FormClose();
+    void Open1Click();
+    void Save1Click();
+    void SaveAs1Click();
+    void Exit1Click();
+    void About1Click();
+    void ResetPanels();
+    void UpdateCaption();
+
+    // Views.
+    void TreeView1Change(QTreeWidgetItem *node);
+    void ListView1SelectItem(int row, bool selected);
+    void ListView1DblClick();
+    // True when the key was handled here (Enter).
+    bool ListView1KeyDown(int key);
+    void ListView1Exit();
+
+    // The selected row of ListView1, or -1.
+    int SelectedRow() const;
+    // The record whose Children the list shows for a node's record.
+    static TKIVRec *ShownRecord(TKIVRec *nodeRecord);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateMenu();
+    void CreateViews();
+    QWidget *CreatePanel();
+    int AskSaveChanges();
+    void FinishOpen();
+    void OpenFailed();
+    bool Shown = false;
+};
+
+extern TForm1 *Form1;
+
+} // namespace kivee
