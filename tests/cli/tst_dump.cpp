@@ -1,0 +1,288 @@
+// kivee-ent dump, run as a process: what tools and people read from it.
+#include "document/ReadFile.h"
+#include "presentation/ValueDisplay.h"
+#include "presentation/Win1252.h"
+#include "support/EntBuilder.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kivee;
+using namespace kivee::test;
+
+namespace {
+
+struct Run {
+    int Exit = -1;
+    QByteArray Out;
+    QByteArray Err;
+};
+
+Run Dump(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(KIVEE_ENT_PATH), QStringList{QStringLiteral("dump")} + args);
+    if (!p.waitForFinished(60000))
+        return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+// Every kind of record: 1252 bytes and JSON specials in names and values,
+// a type without a form, nested entity, nested "<esh>" without properties
+// (children present but empty) and an "<attribs>" block with its derived records.
+QByteArray NestedFixture()
+{
+    const QByteArray props =
+        BoolProp("Human", true)
+        + IntProp("hitPoints", -5)
+        + StrProp("Display Name", QByteArray("Caf\xE9 \"x\"\\\n\t\x01\x96", 13))
+        + PackedProp("Color1", 5, Bytes({0x10, 0xFF, 0x80, 0x00, 4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF}))
+        + PackedProp("ImageRect", 14, I32(10) + I32(20) + I32(300) + I32(-1))
+        + Prop("Odd", 7, 0, QByteArray())
+        + NestedProp("Mode[0]", EntityBlock("weapon") + EshBlock(1, IntProp("Ammo Usage", 3)))
+        + NestedProp("Mode[1]", EshBlock(0, QByteArray()))
+        + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
+    return EntityBlock(QByteArray("Obj\x80", 4)) + EshBlock(9, props);
+}
+
+QString WriteFile(const QTemporaryDir &dir, const char *name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QLatin1String(name));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// Compares one JSON level with the tree the reader builds from the same bytes.
+void CompareLevel(const QJsonArray &json, const TKIVArr &arr, const QString &where)
+{
+    QCOMPARE(json.size(), qsizetype(arr.size()));
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const TKIVRec &rec = arr[size_t(i)];
+        const QString at = where + QLatin1Char('/') + QString::number(i);
+        QVERIFY2(json.at(i).isObject(), qPrintable(at));
+        const QJsonObject o = json.at(i).toObject();
+        QVERIFY2(o.value(QLatin1String("name")).isString(), qPrintable(at));
+        QCOMPARE(o.value(QLatin1String("name")).toString(), FromWin1252(rec.Name));
+        QVERIFY2(o.value(QLatin1String("type")).isDouble(), qPrintable(at));
+        QCOMPARE(o.value(QLatin1String("type")).toInteger(), qint64(rec.ValueType));
+        QCOMPARE(o.value(QLatin1String("value")).toString(), QString::fromLatin1(rec.Value.toHex()));
+        QCOMPARE(o.value(QLatin1String("text")).toString(), FromWin1252(FormatValue(rec)));
+        QCOMPARE(o.contains(QLatin1String("children")), bool(rec.Children));
+        QCOMPARE(o.size(), rec.Children ? 5 : 4);
+        if (rec.Children) {
+            QVERIFY2(o.value(QLatin1String("children")).isArray(), qPrintable(at));
+            CompareLevel(o.value(QLatin1String("children")).toArray(), *rec.Children, at);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+}
+
+QJsonObject ChildNamed(const QJsonObject &parent, const QString &name)
+{
+    for (const QJsonValue &v : parent.value(QLatin1String("children")).toArray())
+        if (v.toObject().value(QLatin1String("name")).toString() == name)
+            return v.toObject();
+    return {};
+}
+
+} // namespace
+
+class TestDump : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void jsonMatchesTheTree();
+    void textForm();
+    void refusedInput_data();
+    void refusedInput();
+    void writeFailureIsReported();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestDump::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QFile::exists(QStringLiteral(KIVEE_ENT_PATH)));
+}
+
+void TestDump::jsonMatchesTheTree()
+{
+    const QByteArray image = NestedFixture();
+    const QString path = WriteFile(m_dir, "nested.ent", image);
+    QVERIFY(!path.isEmpty());
+    const Run run = Dump({QStringLiteral("--json"), path});
+    QCOMPARE(run.Exit, 0);
+    QVERIFY(run.Err.isEmpty());
+
+    // Valid UTF-8 throughout, zero bytes as \u0000.
+    QCOMPARE(QString::fromUtf8(run.Out).toUtf8(), run.Out);
+    QVERIFY(run.Out.contains(QByteArray("\"<entity>\\u00002\\u0000\"")));
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(run.Out, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY(doc.isArray());
+
+    TKIVArr tree;
+    QVERIFY(ParseEntityImage(image, tree));
+    CompareLevel(doc.array(), tree, QStringLiteral("root"));
+    if (QTest::currentTestFailed())
+        return;
+
+    // The same fields spelt out, so a fault shared by the tree walk above
+    // and the program would still show.
+    const QJsonObject root = doc.array().at(0).toObject();
+    QCOMPARE(root.value(QLatin1String("name")).toString(), QStringLiteral(u"<entity>\u00002\u0000"));
+    QCOMPARE(root.value(QLatin1String("type")).toInt(), 0);
+    QCOMPARE(root.value(QLatin1String("value")).toString(), QStringLiteral("4f626a80"));
+    QCOMPARE(root.value(QLatin1String("text")).toString(), QString());
+    const QJsonObject human = ChildNamed(root, QStringLiteral("Human"));
+    QCOMPARE(human.value(QLatin1String("value")).toString(), QStringLiteral("01"));
+    QCOMPARE(human.value(QLatin1String("text")).toString(), QStringLiteral("TRUE"));
+    QVERIFY(!human.contains(QLatin1String("children")));
+    QCOMPARE(ChildNamed(root, QStringLiteral("hitPoints")).value(QLatin1String("value")).toString(),
+             QStringLiteral("fffffffb"));
+    QCOMPARE(ChildNamed(root, QStringLiteral("hitPoints")).value(QLatin1String("text")).toString(),
+             QStringLiteral("-5"));
+    QCOMPARE(ChildNamed(root, QStringLiteral("Display Name")).value(QLatin1String("text")).toString(),
+             QStringLiteral(u"Caf\u00E9 \"x\"\\\n\t\u0001\u2013"));
+    const QJsonObject colour = ChildNamed(root, QStringLiteral("Color1"));
+    QCOMPARE(colour.value(QLatin1String("type")).toInt(), 5);
+    QCOMPARE(colour.value(QLatin1String("value")).toString(), QStringLiteral("0080ff1001020304ffffffff"));
+    QCOMPARE(colour.value(QLatin1String("text")).toString(),
+             QStringLiteral("\"00 80 FF 10\"   \"01 02 03 04\"   \"FF FF FF FF\""));
+    QCOMPARE(ChildNamed(root, QStringLiteral("ImageRect")).value(QLatin1String("text")).toString(),
+             QStringLiteral("(10; 20),   (300; -1)"));
+    const QJsonObject odd = ChildNamed(root, QStringLiteral("Odd"));
+    QCOMPARE(odd.value(QLatin1String("type")).toInt(), 7);
+    QCOMPARE(odd.value(QLatin1String("value")).toString(), QString());
+
+    const QJsonObject mode0 = ChildNamed(root, QStringLiteral("Mode[0]"));
+    QCOMPARE(mode0.value(QLatin1String("value")).toString(), QString());
+    const QJsonArray mode0Children = mode0.value(QLatin1String("children")).toArray();
+    QCOMPARE(mode0Children.size(), 1);
+    const QJsonObject sub = mode0Children.at(0).toObject();
+    QCOMPARE(sub.value(QLatin1String("name")).toString(), QStringLiteral(u"<entity>\u00002\u0000"));
+    QCOMPARE(sub.value(QLatin1String("value")).toString(), QStringLiteral("776561706f6e"));
+    QCOMPARE(ChildNamed(sub, QStringLiteral("Ammo Usage")).value(QLatin1String("text")).toString(),
+             QStringLiteral("3"));
+
+    const QJsonObject mode1 = ChildNamed(root, QStringLiteral("Mode[1]"));
+    QVERIFY(mode1.value(QLatin1String("children")).isArray());
+    QVERIFY(mode1.value(QLatin1String("children")).toArray().isEmpty());
+    QVERIFY(run.Out.contains(QByteArray("\"name\":\"Mode[1]\",\"type\":4,\"value\":\"\",\"text\":\"\",\"children\":[]")));
+
+    const QJsonArray attribs = ChildNamed(root, QStringLiteral("Attributes")).value(QLatin1String("children")).toArray();
+    QCOMPARE(attribs.size(), 1);
+    const QJsonObject block = attribs.at(0).toObject();
+    QCOMPARE(block.value(QLatin1String("name")).toString(), QStringLiteral(u"<attribs>\u00003\u0000"));
+    QCOMPARE(block.value(QLatin1String("value")).toString().size(), 2 * 788);
+    const QJsonArray derived = block.value(QLatin1String("children")).toArray();
+    QCOMPARE(derived.size(), 8);
+    QCOMPARE(derived.at(0).toObject().value(QLatin1String("name")).toString(), QStringLiteral("strength"));
+    QCOMPARE(derived.at(1).toObject().value(QLatin1String("text")).toString(), QStringLiteral("7"));
+    QCOMPARE(derived.at(7).toObject().value(QLatin1String("name")).toString(), QStringLiteral("age"));
+}
+
+void TestDump::textForm()
+{
+    const QByteArray props = BoolProp("Human", false)
+        + StrProp("Sprite", QByteArray("a\0b\x96.spr", 8), 8)
+        + Prop("Odd", 20, 0, QByteArray())
+        + NestedProp("Mode[0]", EntityBlock("w") + EshBlock(1, IntProp("Ammo Usage", -3)))
+        + NestedProp("Mode[1]", EshBlock(0, QByteArray()))
+        + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
+    const QString path = WriteFile(m_dir, "text.ent", EntityBlock("Obj") + EshBlock(6, props));
+    QVERIFY(!path.isEmpty());
+    const Run run = Dump({path});
+    QCOMPARE(run.Exit, 0);
+    QVERIFY(run.Err.isEmpty());
+
+    const QByteArray attribsPayload = (I32(6) + I32(7) + QByteArray(788 - 8, '\0')).toHex();
+    const QString expected = QStringLiteral(
+        u"<entity> v2: Obj\n"
+        u"  Human [Boolean]: FALSE\n"
+        u"  Sprite [Path to sprite]: a\u2400b\u2013.spr\n"
+        u"  Odd [type 20]\n"
+        u"  Mode[0] [Custom string]\n"
+        u"    <entity> v2: w\n"
+        u"      Ammo Usage [Integer]: -3\n"
+        u"  Mode[1] [Custom string]\n"
+        u"    (no records)\n"
+        u"  Attributes [Custom string]\n"
+        u"    <attribs> v3: 788 bytes %1\n"
+        u"      strength [Integer]: 6\n"
+        u"      perception [Integer]: 7\n"
+        u"      endurance [Integer]: 0\n"
+        u"      charisma [Integer]: 0\n"
+        u"      intelligence [Integer]: 0\n"
+        u"      agility [Integer]: 0\n"
+        u"      luck [Integer]: 0\n"
+        u"      age [Integer]: 0\n").arg(QLatin1String(attribsPayload));
+    QCOMPARE(QString::fromUtf8(run.Out), expected);
+}
+
+void TestDump::refusedInput_data()
+{
+    QTest::addColumn<QByteArray>("file");  // empty: no file is made
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray invalid("Not a valid entity file!");
+    QTest::newRow("garbage") << QByteArray("not an entity file") << QStringList() << 1 << invalid;
+    QTest::newRow("garbage, json") << QByteArray("not an entity file") << QStringList{QStringLiteral("--json")}
+                                   << 1 << invalid;
+    QTest::newRow("truncated") << ExampleFile().chopped(2) << QStringList{QStringLiteral("--json")} << 1 << invalid;
+    QTest::newRow("missing file") << QByteArray() << QStringList{QStringLiteral("--json")} << 1 << QByteArray();
+    QTest::newRow("unknown option") << ExampleFile() << QStringList{QStringLiteral("--xml")} << 2
+                                    << QByteArray("Usage: kivee-ent dump");
+    QTest::newRow("two files") << ExampleFile() << QStringList{QStringLiteral("other.ent")} << 2
+                               << QByteArray("Usage: kivee-ent dump");
+}
+
+void TestDump::refusedInput()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, extra);
+    QFETCH(int, exit);
+    QFETCH(QByteArray, message);
+    const QString path = file.isEmpty() ? m_dir.filePath(QStringLiteral("missing.ent"))
+                                        : WriteFile(m_dir, "refused.ent", file);
+    QVERIFY(!path.isEmpty());
+    const Run run = Dump(extra + QStringList{path});
+    QCOMPARE(run.Exit, exit);
+    QVERIFY(run.Out.isEmpty());
+    QVERIFY(!run.Err.isEmpty());
+    QVERIFY2(run.Err.contains(message), run.Err.constData());
+}
+
+// A full disk must not pass for a complete dump.
+void TestDump::writeFailureIsReported()
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    const QString path = WriteFile(m_dir, "full.ent", ExampleFile());
+    QVERIFY(!path.isEmpty());
+    for (const QStringList &args : {QStringList{path}, QStringList{QStringLiteral("--json"), path}}) {
+        QProcess p;
+        p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        p.start(QStringLiteral(KIVEE_ENT_PATH), QStringList{QStringLiteral("dump")} + args);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(p.readAllStandardError().contains("cannot write the output"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDump)
+#include "tst_dump.moc"
