@@ -1,0 +1,339 @@
+// Every way a load or a save fails: one error sound, then one error box with
+// the fixed text, IOFailed set, and no damage to the user's files.
+#include "DocTestFiles.h"
+#include "document/ReadFile.h"
+#include "document/WriteFile.h"
+#include "support/EntBuilder.h"
+#include "support/RecordingPlatformUi.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kivee;
+using namespace kivee::test;
+
+namespace {
+
+const QString NotValid = QStringLiteral("Not a valid entity file!");
+const QString NotWritten = QStringLiteral("Could not write file!");
+
+// Sets or clears the immutable flag; as root this is what makes a file
+// refuse writes. False where the file system has no such flag.
+bool SetImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+struct ImmutableFile {
+    QString Path;
+    bool Set;
+    explicit ImmutableFile(const QString &path) : Path(path), Set(SetImmutable(path, true)) {}
+    ~ImmutableFile()
+    {
+        if (Set)
+            SetImmutable(Path, false);
+    }
+};
+
+// A small file with one of everything, for cutting short.
+QByteArray RichFile()
+{
+    QByteArray attribs(788, '\0');
+    for (int i = 0; i < attribs.size(); ++i)
+        attribs[i] = char(i);
+    return EntityBlock("Item")
+        + EshBlock(8, BoolProp("b", true) + IntProp("n", 7) + StrProp("s", "text")
+                          + NestedProp("Mode[0]", EshBlock(2, IntProp("x", 1) + StrProp("y", "z")))
+                          + Prop("act", 4, 4 + 14, I32(4 + 10) + ActorBlock("abcd"))
+                          + PackedProp("c", 5, QByteArray(12, '\x01'))
+                          + NestedProp("e", EntityBlock("in") + EshBlock(1, BoolProp("B", false)))
+                          + NestedProp("a", AttribsBlock(attribs)));
+}
+
+} // namespace
+
+class FailuresTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString Fixture(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = dir.filePath(name);
+        return WriteFileBytes(path, bytes) ? path : QString();
+    }
+
+    // Exactly one report, the sound before the box: an error box with one OK.
+    static void VerifyOneReport(const RecordingPlatformUi &ui, const QString &text)
+    {
+        QCOMPARE(ui.Log, (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + text}));
+        QCOMPARE(ui.Messages.size(), 1);
+        QCOMPARE(ui.Messages.front().Type, TMsgDlgType::mtError);
+        QCOMPARE(ui.Messages.front().Buttons, TMsgDlgButtons(mbOK));
+    }
+
+    // Loads the file over an earlier tree: the failure leaves nothing of either.
+    void VerifyLoadFails(const QString &path)
+    {
+        FillWithOldTree();
+        RecordingPlatformUi ui;
+        LoadEntityFile(path);
+        QVERIFY(IOFailed);
+        QVERIFY(EntityData.empty());
+        VerifyOneReport(ui, NotValid);
+    }
+
+    void VerifySaveFails(const QString &path)
+    {
+        EntityData.clear();
+        QCOMPARE(ParseEntityImage(RichFile(), EntityData), true);
+        const QByteArray before = SerialiseArray(EntityData);
+        RecordingPlatformUi ui;
+        SaveEntityFile(path);
+        QVERIFY(IOFailed);
+        VerifyOneReport(ui, NotWritten);
+        QCOMPARE(SerialiseArray(EntityData), before);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QCOMPARE(MessageCaption(TMsgDlgType::mtError), QStringLiteral("Error"));
+    }
+    void cleanupTestCase() { ClearEntityData(); }
+
+    void malformed_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray e = EntityBlock("x");
+        QTest::newRow("no zero byte") << QByteArray("<entity");
+        QTest::newRow("header cut after the tag") << QByteArray("<entity>\0", 9);
+        QTest::newRow("payload runs past the end") << Header("<entity>", '2') + I32(10) + "abc";
+        // 11 + 4 + 25 = 40 bytes.
+        QTest::newRow("payload length 0x7FFFFFFF in 40 bytes") << Header("<entity>", '2') + I32(0x7FFFFFFF) + QByteArray(25, 'p');
+        QTest::newRow("esh tag without zero byte") << e + "<esh";
+        QTest::newRow("count runs past the end") << e + EshBlock(3, IntProp("a", 1) + IntProp("b", 2));
+        QTest::newRow("count 0x7FFFFFFF") << e + EshBlock(0x7FFFFFFF, IntProp("a", 1));
+        QTest::newRow("name length 0x7FFFFFFF") << e + EshBlock(1, I32(0x7FFFFFFF) + "abc" + I32(3) + I32(4));
+        QTest::newRow("counted length 0x7FFFFFFF") << e + EshBlock(1, Prop("s", 4, 4, I32(0x7FFFFFFF) + "abc"));
+        QTest::newRow("counted length past the end") << e + EshBlock(1, Prop("s", 4, 9, I32(5) + "abc"));
+        QTest::newRow("actor size field 0x7FFFFFFF") << e + EshBlock(1, Prop("a", 4, 0x7FFFFFFF, I32(20) + ActorBlock("0123456789")));
+        QTest::newRow("attribs payload short") << e + EshBlock(1, NestedProp("a", AttribsBlock("").left(12 + 700)));
+        QTest::newRow("nested block cut in its header") << e + EshBlock(1, Prop("m", 4, 10, I32(6) + "<esh>"));
+        QTest::newRow("packed value cut short") << e + EshBlock(1, Prop("c", 5, 12, QByteArray(8, '\1')));
+        // Size checks, each with enough bytes after it for the value.
+        const std::pair<int, int> badSizes[] = {{1, 0}, {1, 4}, {2, 1}, {3, 5}, {3, -4}, {5, 16}, {6, 16}, {13, 12}, {14, 12}};
+        for (const auto &[type, size] : badSizes)
+            QTest::addRow("type %d with size field %d", type, size)
+                << e + EshBlock(2, Prop("v", type, size, QByteArray(64, '\0')) + IntProp("n", 1));
+        // There is no record for a following block to hang below.
+        QTest::newRow("following block after an esh without properties") << e + EshBlock(0, "") + EshBlock(1, IntProp("a", 1));
+    }
+    void malformed()
+    {
+        QFETCH(QByteArray, file);
+        VerifyLoadFails(Fixture(QStringLiteral("bad.ent"), file));
+    }
+
+    // Cut short anywhere, the file fails cleanly; the only prefixes that load
+    // are the empty file and the entity block alone.
+    void truncatedAtEveryOffset()
+    {
+        const QByteArray file = RichFile();
+        const qsizetype entityEnd = EntityBlock("Item").size();
+        const QString path = dir.filePath(QStringLiteral("cut.ent"));
+        QList<qsizetype> loaded;
+        QList<qsizetype> badReports;
+        for (qsizetype n = 0; n < file.size(); ++n) {
+            QVERIFY(WriteFileBytes(path, file.left(n)));
+            FillWithOldTree();
+            RecordingPlatformUi ui;
+            LoadEntityFile(path);
+            if (!IOFailed)
+                loaded.append(n);
+            else if (ui.Log != QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotValid} || !EntityData.empty())
+                badReports.append(n);
+        }
+        QCOMPARE(loaded, (QList<qsizetype>{0, entityEnd}));
+        QCOMPARE(badReports, QList<qsizetype>());
+        // The whole file loads.
+        QVERIFY(WriteFileBytes(path, file));
+        RecordingPlatformUi ui;
+        LoadEntityFile(path);
+        QVERIFY(!IOFailed);
+    }
+
+    void notAFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing file") << QStringLiteral("missing.ent");
+        QTest::newRow("missing folder") << QStringLiteral("nowhere/missing.ent");
+        QTest::newRow("a directory") << QStringLiteral("folder");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo.ent");
+        QTest::newRow("empty path") << QString();
+    }
+    void notAFile()
+    {
+        QFETCH(QString, name);
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder")));
+        const QString fifo = dir.filePath(QStringLiteral("fifo.ent"));
+        if (!QFileInfo::exists(fifo))
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+        const bool existed = QFileInfo::exists(path);
+        VerifyLoadFails(path);
+        // Opening never makes a file.
+        QCOMPARE(QFileInfo::exists(path), existed);
+    }
+
+    // A file that may be read but not written cannot be opened either.
+    void unwritableFileFailsToLoad()
+    {
+        const QString path = Fixture(QStringLiteral("locked.ent"), ExampleFile());
+        ImmutableFile lock(path);
+        if (!lock.Set)
+            QSKIP("the file system has no immutable flag");
+        VerifyLoadFails(path);
+        QCOMPARE(ReadFileBytes(path), ExampleFile());
+    }
+
+    void hugeCountFailsFast()
+    {
+        const QString path = Fixture(QStringLiteral("count.ent"),
+                                     EntityBlock("x") + EshBlock(0x7FFFFFFF, QByteArray(4000, '\0')));
+        QElapsedTimer timer;
+        timer.start();
+        VerifyLoadFails(path);
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // 100,000 levels of nesting: refused cleanly, without running out of stack.
+    void deepNesting_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("loads");
+        // Value fields with counted length 1 and size field 5: the reader
+        // checks neither for a nested block.
+        const auto nested = [](int levels) {
+            const QByteArray level = I32(1) + "P" + I32(4) + I32(5) + I32(1) + Header("<esh>", '1') + I32(1);
+            return EntityBlock("x") + Header("<esh>", '1') + I32(1) + level.repeated(levels) + IntProp("leaf", 1);
+        };
+        QTest::newRow("nested, 100 levels") << nested(100) << true;
+        QTest::newRow("nested, MaxBlockDepth + 1 levels") << nested(MaxBlockDepth + 1) << false;
+        QTest::newRow("nested, 100000 levels") << nested(100000) << false;
+        QTest::newRow("following esh blocks, 100000")
+            << EntityBlock("x") + EshBlock(1, IntProp("a", 1)).repeated(100000) << false;
+        QTest::newRow("following attribs blocks, 100000")
+            << EntityBlock("x") + AttribsBlock("").repeated(100000) << false;
+    }
+    void deepNesting()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, loads);
+        const QString path = Fixture(QStringLiteral("deep.ent"), file);
+        if (!loads) {
+            VerifyLoadFails(path);
+            return;
+        }
+        RecordingPlatformUi ui;
+        LoadEntityFile(path);
+        QVERIFY(!IOFailed);
+        QVERIFY(ui.Log.isEmpty());
+    }
+
+    // IOFailed speaks of the last call only.
+    void successClearsIOFailed()
+    {
+        VerifyLoadFails(dir.filePath(QStringLiteral("missing.ent")));
+        RecordingPlatformUi ui;
+        LoadEntityFile(Fixture(QStringLiteral("good.ent"), ExampleFile()));
+        QVERIFY(!IOFailed);
+        IOFailed = true;
+        SaveEntityFile(dir.filePath(QStringLiteral("good-out.ent")));
+        QVERIFY(!IOFailed);
+        QVERIFY(ui.Log.isEmpty());
+    }
+
+    void saveFails_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing folder") << QStringLiteral("nowhere/out.ent");
+        QTest::newRow("a directory") << QStringLiteral("folder");
+        QTest::newRow("empty path") << QString();
+    }
+    void saveFails()
+    {
+        QFETCH(QString, name);
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder")));
+        const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+        VerifySaveFails(path);
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
+        QVERIFY(QDir(dir.filePath(QStringLiteral("folder"))).isEmpty());
+    }
+
+    void saveOntoUnwritableFile()
+    {
+        const QString path = Fixture(QStringLiteral("locked-out.ent"), ExampleFile());
+        ImmutableFile lock(path);
+        if (!lock.Set)
+            QSKIP("the file system has no immutable flag");
+        VerifySaveFails(path);
+        QCOMPARE(ReadFileBytes(path), ExampleFile());
+    }
+
+    // A write that stops part-way (here at a file-size limit) must not cost
+    // the user the file: the original stays byte for byte, and no temporary
+    // file is left beside it.
+    void saveFailingPartWayKeepsTheOriginal()
+    {
+        QTemporaryDir own;
+        const QString path = own.filePath(QStringLiteral("keep.ent"));
+        QVERIFY(WriteFileBytes(path, ExampleFile()));
+
+        rlimit old{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 4096;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+        EntityData = TKIVArr();
+        QVERIFY(ParseEntityImage(EntityBlock("big") + EshBlock(1, StrProp("s", QByteArray(100000, 's'))), EntityData));
+        RecordingPlatformUi ui;
+        SaveEntityFile(path);
+        const bool failed = IOFailed;
+        const QStringList log = ui.Log;
+
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QVERIFY(failed);
+        QCOMPARE(log, (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotWritten}));
+        QCOMPARE(ReadFileBytes(path), ExampleFile());
+        QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("keep.ent")});
+    }
+};
+
+QTEST_GUILESS_MAIN(FailuresTest)
+#include "tst_failures.moc"
