@@ -165,8 +165,7 @@ void TestValueDisplay::formatValue()
 }
 
 // Values shorter than their type's size: shown from the bytes they have,
-// with nothing read past the end (the ASan build checks that side) and no
-// digit made up.
+// with nothing read past the end and no digit made up.
 void TestValueDisplay::shortPackedValues_data()
 {
     QTest::addColumn<int>("type");
@@ -189,7 +188,7 @@ void TestValueDisplay::shortPackedValues()
     QFETCH(int, type);
     QFETCH(QByteArray, value);
     QFETCH(QByteArray, text);
-    // A value that is a view into a larger buffer: bytes past its end must not show.
+    // The value is a view into a larger buffer, so a read past its end would show.
     const QByteArray buffer = value + Hex("EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE");
     TKIVRec rec;
     rec.ValueType = type;
