@@ -1,0 +1,417 @@
+// The main window's start-up and document commands: open, save, save as,
+// closing, with the platform's answers scripted.
+#include "UiFixture.h"
+
+#include "document/ReadFile.h"
+#include "support/EntBuilder.h"
+#include "ui/about.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace kivee;
+using namespace kivee::test;
+
+namespace {
+
+const QString StartCaption = QStringLiteral("Orv:Kiv Entities Editor v1.1b");
+const QString NotValid = QStringLiteral("Not a valid entity file!");
+const QString CouldNotWrite = QStringLiteral("Could not write file!");
+
+QString CaptionFor(const QString &fileName)
+{
+    return fileName + QStringLiteral(" - Orv: KIV Entities Editor v1.1b");
+}
+
+QByteArray FileA() { return EntityBlock("alpha") + EshBlock(1, IntProp("A", 1)); }
+QByteArray FileA99() { return EntityBlock("alpha") + EshBlock(1, IntProp("A", 99)); }
+QByteArray FileB() { return EntityBlock("beta") + EshBlock(1, IntProp("B", 2)); }
+
+// An edit as the dialog makes it: A's value becomes 99.
+void EditA()
+{
+    EntityData.front().Children->front().Value = BytesFromWord(99);
+    Modified = true;
+}
+
+// Replaces a file by a folder of the same name: saving to it fails, even as root.
+void MakeUnwritable(const QString &path)
+{
+    QFile::remove(path);
+    QDir().mkpath(path);
+}
+
+bool NoDocumentState()
+{
+    return Form1->TreeView1->topLevelItemCount() == 0 && !Form1->Save1->isEnabled() && !Form1->SaveAs1->isEnabled()
+        && !Modified && Form1->windowTitle() == StartCaption;
+}
+
+} // namespace
+
+class TstMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startWithoutArgument();
+    void startWithFile_data();
+    void startWithFile();
+    void startWithUnreadableFile();
+    void openWithoutEdits();
+    void openWithUnsavedEdits_data();
+    void openWithUnsavedEdits();
+    void openWithUnsavedEditsSaveFails();
+    void failedOpenLeavesNoDocument_data();
+    void failedOpenLeavesNoDocument();
+    void save();
+    void saveAs_data();
+    void saveAs();
+    void closing_data();
+    void closing();
+    void aboutBox();
+};
+
+void TstMainWindow::startWithoutArgument()
+{
+    EditorFixture f;
+    f.Start();
+    QCOMPARE(Form1->windowTitle(), StartCaption);
+    QCOMPARE(Form1->TreeView1->topLevelItemCount(), 0);
+    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
+    QVERIFY(!Form1->Save1->isEnabled());
+    QVERIFY(!Form1->SaveAs1->isEnabled());
+    QVERIFY(Form1->Open1->isEnabled() && Form1->Exit1->isEnabled() && Form1->About1->isEnabled());
+    QVERIFY(!Form1->Label4->isEnabled() && !Form1->Label1->isEnabled());
+    QVERIFY(!Form1->Label7->isEnabled() && !Form1->Label8->isEnabled());
+    QCOMPARE(Form1->width(), 811);
+    QCOMPARE(Form1->minimumSize(), QSize(671, 393));
+    QVERIFY(Form1->close());
+    QCOMPARE(f.Ui.Log, QStringList{QStringLiteral("splash")});
+}
+
+void TstMainWindow::startWithFile_data()
+{
+    QTest::addColumn<bool>("secondArgument");
+    QTest::newRow("one argument") << false;
+    // The second names a file that cannot be read: it must not be touched.
+    QTest::newRow("two arguments") << true;
+}
+
+void TstMainWindow::startWithFile()
+{
+    QFETCH(bool, secondArgument);
+    EditorFixture f;
+    const QString path = f.Write(QStringLiteral("first.ent"), EntityBlock("abc") + EshBlock(1, NestedProp("N", EshBlock(0, {}))));
+    QStringList args{path};
+    if (secondArgument)
+        args.append(f.Write(QStringLiteral("bad.ent"), "garbage"));
+    f.Start(args);
+
+    QCOMPARE(f.Ui.Log, QStringList{QStringLiteral("splash")});
+    QCOMPARE(CurrentFileName, path);
+    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("abc+[N]"));
+    QVERIFY(Form1->TreeView1->selectedItems().isEmpty());
+    QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("first.ent")));
+    QVERIFY(Form1->Label4->isEnabled());
+    QVERIFY(Form1->Save1->isEnabled() && Form1->SaveAs1->isEnabled());
+    QVERIFY(!Modified);
+    // Nothing is listed until a node is selected.
+    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
+    QVERIFY(Form1->Label3->text().isEmpty());
+}
+
+void TstMainWindow::startWithUnreadableFile()
+{
+    EditorFixture f;
+    const QString path = f.Write(QStringLiteral("bad.ent"), Header("<entity>", '2'));
+    f.Start({path});
+    // Reported after the splash has closed, not over it.
+    QCOMPARE(f.Ui.Log, (QStringList{QStringLiteral("splash"), QStringLiteral("beep:error"), QStringLiteral("message:") + NotValid}));
+    QVERIFY(NoDocumentState());
+    QVERIFY(Form1->close());
+    QCOMPARE(f.Ui.Messages.size(), 1);
+}
+
+void TstMainWindow::openWithoutEdits()
+{
+    EditorFixture f;
+    const QString a = f.Write(QStringLiteral("a.ent"), FileA());
+    f.Start();
+
+    // A cancelled dialog changes nothing.
+    Form1->Open1Click();
+    QVERIFY(NoDocumentState());
+    QCOMPARE(f.Ui.OpenRequests.size(), 1);
+    const TFileDialog &dlg = f.Ui.OpenRequests.first();
+    QCOMPARE(dlg.Title, QStringLiteral("Open Entity"));
+    QCOMPARE(dlg.Filter, QStringLiteral("Entity files (*.ent) |*.ENT"));
+    QCOMPARE(dlg.DefaultExt, QStringLiteral("ent"));
+    QVERIFY(!dlg.OverwritePrompt);
+
+    f.Open(a);
+    QCOMPARE(CurrentFileName, a);
+    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
+    QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
+    QVERIFY(Form1->Save1->isEnabled() && Form1->SaveAs1->isEnabled() && Form1->Label4->isEnabled());
+    QVERIFY(!Modified);
+    QCOMPARE(f.Ui.Messages.size(), 0);
+}
+
+void TstMainWindow::openWithUnsavedEdits_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("opensB");
+    QTest::addColumn<bool>("savesA");
+    QTest::newRow("Yes") << int(mrYes) << true << true;
+    QTest::newRow("No") << int(mrNo) << true << false;
+    QTest::newRow("Cancel") << int(mrCancel) << false << false;
+}
+
+void TstMainWindow::openWithUnsavedEdits()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, opensB);
+    QFETCH(bool, savesA);
+    EditorFixture f;
+    const QString a = f.Write(QStringLiteral("a.ent"), FileA());
+    const QString b = f.Write(QStringLiteral("b.ent"), FileB());
+    f.Start({a});
+    EditA();
+    f.Ui.Log.clear();
+
+    // Cancelling the dialog asks nothing.
+    Form1->Open1Click();
+    QCOMPARE(f.Ui.Log, QStringList{QStringLiteral("open")});
+    QVERIFY(Modified);
+
+    f.Ui.Log.clear();
+    f.Ui.Answers.push_back(answer);
+    f.Open(b);
+    // The dialog first, then the question about the open file.
+    QCOMPARE(f.Ui.Log, (QStringList{QStringLiteral("open"), QStringLiteral("beep:warning"),
+                                    QStringLiteral("message:Save changes to a.ent?")}));
+    const RecordedMessage &question = f.Ui.Messages.first();
+    QCOMPARE(question.Type, TMsgDlgType::mtWarning);
+    QCOMPARE(question.Buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel));
+
+    const QByteArray savedA = FileA99();
+    QCOMPARE(ReadBytes(a) == savedA, savesA);
+    if (!savesA)
+        QCOMPARE(ReadBytes(a), FileA());
+    if (opensB) {
+        QCOMPARE(CurrentFileName, b);
+        QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("beta+"));
+        QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("b.ent")));
+        QVERIFY(!Modified);
+    } else {
+        QCOMPARE(CurrentFileName, a);
+        QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
+        QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
+        QVERIFY(Modified);
+    }
+}
+
+void TstMainWindow::openWithUnsavedEditsSaveFails()
+{
+    EditorFixture f;
+    const QString a = f.Write(QStringLiteral("a.ent"), FileA());
+    const QString b = f.Write(QStringLiteral("b.ent"), FileB());
+    f.Start({a});
+    EditA();
+    MakeUnwritable(a);
+    f.Ui.Log.clear();
+    f.Ui.Answers.push_back(mrYes);
+    f.Open(b);
+    QCOMPARE(f.Ui.MessageTexts(), (QStringList{QStringLiteral("Save changes to a.ent?"), CouldNotWrite}));
+    // The chosen file is not opened; everything stays as it was.
+    QCOMPARE(CurrentFileName, a);
+    QVERIFY(Modified);
+    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
+    QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
+    QCOMPARE(WordFromBytes(EntityData.front().Children->front().Value), 99);
+}
+
+void TstMainWindow::failedOpenLeavesNoDocument_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("answer");
+    // Without edits the views are emptied before the load; after Yes or No
+    // only after it, so the old tree is in view while the failure is shown.
+    QTest::addColumn<bool>("treeShownAtMessage");
+    QTest::newRow("no edits") << false << int(mrNone) << false;
+    QTest::newRow("edits, Yes") << true << int(mrYes) << true;
+    QTest::newRow("edits, No") << true << int(mrNo) << true;
+}
+
+void TstMainWindow::failedOpenLeavesNoDocument()
+{
+    QFETCH(bool, edited);
+    QFETCH(int, answer);
+    QFETCH(bool, treeShownAtMessage);
+    EditorFixture f;
+    const QString a = f.Write(QStringLiteral("a.ent"), FileA());
+    const QString bad = f.Write(QStringLiteral("bad.ent"), "garbage");
+    f.Start({a});
+    if (edited) {
+        EditA();
+        f.Ui.Answers.push_back(answer);
+    }
+    int treeNodesAtError = -1;
+    f.Ui.OnMessage = [&] {
+        if (f.Ui.Beeps.value(f.Ui.Beeps.size() - 1) == TBeep::Error)
+            treeNodesAtError = Form1->TreeView1->topLevelItemCount();
+    };
+    f.Open(bad);
+    QCOMPARE(f.Ui.MessageTexts().last(), NotValid);
+    QCOMPARE(treeNodesAtError > 0, treeShownAtMessage);
+
+    // No document: the emptied tree can be neither saved nor asked about.
+    QVERIFY(NoDocumentState());
+    QVERIFY(!Form1->Label4->isEnabled());
+    const int messages = f.Ui.Messages.size();
+    QVERIFY(Form1->close());
+    QCOMPARE(f.Ui.Messages.size(), messages);
+    QCOMPARE(ReadBytes(bad), QByteArray("garbage"));
+    QCOMPARE(ReadBytes(a) == FileA(), answer != mrYes);
+}
+
+void TstMainWindow::save()
+{
+    EditorFixture f;
+    const QString a = f.Write(QStringLiteral("a.ent"), FileA());
+    f.Start({a});
+    EditA();
+    const QString caption = Form1->windowTitle();
+    Form1->Save1Click();
+    QVERIFY(!Modified);
+    QCOMPARE(ReadBytes(a), FileA99());
+    QCOMPARE(Form1->windowTitle(), caption);
+
+    EditA();
+    MakeUnwritable(a);
+    Form1->Save1Click();
+    QCOMPARE(f.Ui.MessageTexts(), QStringList{CouldNotWrite});
+    QVERIFY(Modified);
+}
+
+void TstMainWindow::saveAs_data()
+{
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("new name") << false << false;
+    QTest::newRow("failing save") << false << true;
+    QTest::newRow("cancelled") << true << false;
+}
+
+void TstMainWindow::saveAs()
+{
+    QFETCH(bool, cancel);
+    QFETCH(bool, fails);
+    EditorFixture f;
+    const QString a = f.Write(QStringLiteral("a.ent"), FileA());
+    f.Start({a});
+    EditA();
+    const QString target = fails ? f.Path(QStringLiteral("missing/c.ent")) : f.Path(QStringLiteral("c.ent"));
+    f.Ui.SaveAnswers.push_back(cancel ? QString() : target);
+    Form1->SaveAs1Click();
+
+    const TFileDialog &dlg = f.Ui.SaveRequests.first();
+    QCOMPARE(dlg.FileName, a);  // preset with the full path
+    QVERIFY(dlg.Title.isEmpty());
+    QCOMPARE(dlg.Filter, QStringLiteral("Entity files|*.ENT"));
+    QCOMPARE(dlg.DefaultExt, QStringLiteral("ent"));
+    QVERIFY(dlg.OverwritePrompt);
+
+    QCOMPARE(ReadBytes(a), FileA());
+    if (cancel) {
+        QCOMPARE(CurrentFileName, a);
+        QVERIFY(Modified);
+        QVERIFY(f.Ui.Messages.isEmpty());
+        return;
+    }
+    // The name is taken before the save, and kept when the save fails.
+    QCOMPARE(CurrentFileName, target);
+    if (fails) {
+        QCOMPARE(f.Ui.MessageTexts(), QStringList{CouldNotWrite});
+        QVERIFY(Modified);
+        QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
+        return;
+    }
+    QVERIFY(!Modified);
+    QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
+    QCOMPARE(ReadBytes(target), FileA99());
+    // A later Save writes to the new file.
+    EntityData.front().Children->front().Value = BytesFromWord(5);
+    Form1->Save1Click();
+    QCOMPARE(ReadBytes(target).right(4), I32(5));
+    QCOMPARE(ReadBytes(a), FileA());
+}
+
+void TstMainWindow::closing_data()
+{
+    QTest::addColumn<bool>("viaExit");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("saveFails");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("Cancel") << false << int(mrCancel) << false << false << false;
+    QTest::newRow("No") << false << int(mrNo) << false << true << false;
+    QTest::newRow("Yes") << false << int(mrYes) << false << true << true;
+    QTest::newRow("Yes, save fails") << false << int(mrYes) << true << false << false;
+    QTest::newRow("Exit, Cancel") << true << int(mrCancel) << false << false << false;
+    QTest::newRow("Exit, Yes") << true << int(mrYes) << false << true << true;
+}
+
+void TstMainWindow::closing()
+{
+    QFETCH(bool, viaExit);
+    QFETCH(int, answer);
+    QFETCH(bool, saveFails);
+    QFETCH(bool, closes);
+    QFETCH(bool, saved);
+    EditorFixture f;
+    const QString a = f.Write(QStringLiteral("a.ent"), FileA());
+    f.Start({a});
+    EditA();
+    if (saveFails)
+        MakeUnwritable(a);
+    f.Ui.Log.clear();
+    f.Ui.Answers.push_back(answer);
+    if (viaExit)
+        Form1->Exit1->trigger();
+    else
+        Form1->close();
+    QCOMPARE(f.Ui.Log.mid(0, 2), (QStringList{QStringLiteral("beep:warning"), QStringLiteral("message:Save changes to a.ent?")}));
+    QCOMPARE(Form1->isVisible(), !closes);
+    if (!saveFails) {
+        QCOMPARE(ReadBytes(a) == FileA99(), saved);
+    } else {
+        QCOMPARE(f.Ui.MessageTexts().last(), CouldNotWrite);
+        QVERIFY(Modified);
+    }
+}
+
+void TstMainWindow::aboutBox()
+{
+    EditorFixture f;
+    f.Start();
+    for (int round = 0; round < 2; ++round) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            shown = AboutBox->isVisible();
+            AboutBox->OKButton->click();
+        });
+        Form1->About1Click();
+        QVERIFY(shown);
+        QVERIFY(!AboutBox->isVisible());
+        QCOMPARE(AboutBox->windowTitle(), QStringLiteral("About KivEE"));
+        QCOMPARE(AboutBox->ProductName->text(), QStringLiteral("KivEE"));
+        QCOMPARE(AboutBox->Label1->text(), QStringLiteral("Orv:KIV Entities Editor v1.1b"));
+        QCOMPARE(AboutBox->ProgramIcon->pixmap().toImage(), Form3->Image1->pixmap().toImage());
+        QCOMPARE(AboutBox->ProgramIcon->width(), 137);
+    }
+}
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"
