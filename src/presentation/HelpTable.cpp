@@ -60,7 +60,7 @@ constexpr FixedRow LeadingRows[] = {
     {"Spread (Arc)", "How widely the shots of this mode spread around the line of aim, given as an arc."},
     {"Action Cost (type)", "Selects how many action points an attack in this mode costs."},
     {"Has Projectile", "Whether this mode fires a projectile that is drawn flying to the target (TRUE) or not (FALSE)."},
-    {"Light FX", "The light effect shown when this mode is used, such as a muzzle flash."},
+    {"Light FX", "The light effect shown when this mode is used."},
     {"Ammo Usage",
      "The number of rounds that one attack in this mode uses: one for a single shot, more for a burst."},
     {"levSincePerk",
@@ -74,8 +74,7 @@ constexpr FixedRow LeadingRows[] = {
     {"goneUpLevel", "Marks that the character has gone up a level."},
     {"hitPoints", "The character's current hit points. When they fall to zero the character dies."},
     {"Intensity string (a-z)",
-     "The brightness of the light, as letters from a (darkest) to z (brightest). A string of "
-     "several letters changes the brightness in turn, which makes the light flicker or pulse."},
+     "The brightness of the light, written as a string of letters from a (darkest) to z (brightest)."},
     {"Color1", "Color of the light, in CMYK"},
     {"Use Arc", "Whether the arc given in Arc (degrees) applies (TRUE) or not (FALSE)."},
     {"Arc (degrees)", "The width of an arc, in degrees. It applies only when Use Arc is TRUE."},
