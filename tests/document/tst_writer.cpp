@@ -132,6 +132,10 @@ private Q_SLOTS:
         QTest::newRow("attribs with version 4") << EntityBlock("x") + EshBlock(1, NestedProp("a", AttribsBlock(Payload788(1), '4')));
         QTest::newRow("entity followed by attribs") << EntityBlock("x") + AttribsBlock(Payload788(2));
         QTest::newRow("entity followed by actor") << EntityBlock("x") + ActorBlock("", '9');
+        // Its property records stand at the top of the tree; written bare,
+        // they would not read back at all.
+        QTest::newRow("a lone esh block") << EshBlock(2, IntProp("A", 42) + NestedProp("m", EshBlock(1, BoolProp("B", true))));
+        QTest::newRow("a lone attribs block") << AttribsBlock(Payload788(4));
     }
     void keptRoundTrip()
     {
