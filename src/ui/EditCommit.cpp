@@ -1,0 +1,171 @@
+#include "EditCommit.h"
+
+#include "platform/StrToInt.h"
+#include "platform/gui/MaskEdit.h"
+#include "presentation/Win1252.h"
+
+namespace kivee {
+
+QString IntRangeMessage()
+{
+    return QStringLiteral("Enter a value between \u2013" "2147483648 and 2147483648");
+}
+
+QString ColourRangeMessage()
+{
+    return QStringLiteral("Enter a value between 0 and 255");
+}
+
+int HexDigitCount(qint32 valueType)
+{
+    switch (valueType) {
+    case 2: return 8;
+    case 6: return 40;
+    case 13: return 96;
+    default: return 0;
+    }
+}
+
+bool IsStringType(qint32 valueType)
+{
+    return valueType == 4 || valueType == 8 || valueType == 9 || valueType == 26;
+}
+
+bool CanCommit(const TKIVRec &rec)
+{
+    if (IsBlockRecord(rec) || rec.Children)
+        return false;
+    switch (rec.ValueType) {
+    case 1: case 2: case 3: case 5: case 6: case 13: case 14:
+        return true;
+    default:
+        return IsStringType(rec.ValueType);
+    }
+}
+
+QString StringEditText(const QByteArray &value)
+{
+    return VisibleText(value);
+}
+
+std::optional<QByteArray> StringEditBytes(const QString &text)
+{
+    QString plain = text;
+    for (QChar &c : plain) {
+        const char16_t u = c.unicode();
+        if (u >= 0x2400 && u < 0x2420)
+            c = QChar(char16_t(u - 0x2400));
+        else if (u == 0x2421)
+            c = QChar(char16_t(0x7F));
+    }
+    return ToWin1252(plain);
+}
+
+namespace {
+
+CommitResult Refuse(EntryField field, int index, const QString &message)
+{
+    CommitResult r;
+    r.Accepted = false;
+    r.Field = field;
+    r.Index = index;
+    r.Message = message;
+    return r;
+}
+
+CommitResult Accept(const QByteArray &value)
+{
+    CommitResult r;
+    r.Value = value;
+    return r;
+}
+
+bool IsHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
+}
+
+CommitResult CommitHex(const EditEntries &e, int digits)
+{
+    // Every position must hold a digit: a shorter entry would give a value
+    // of the wrong size (or, for one group, the wrong number).
+    if (e.HexText.size() != digits || e.HexText.contains(QLatin1Char(' ')))
+        return Refuse(EntryField::MaskEdit2, 0, InvalidInputMessage());
+    for (const QChar c : e.HexText)
+        if (!IsHexDigit(c))
+            return Refuse(EntryField::MaskEdit2, 0,
+                          QStringLiteral("'%1' is not a valid hexadecimal value").arg(e.HexText));
+    QByteArray value;
+    for (int i = 0; i < digits; i += 8)
+        value += BytesFromWord(StrToInt(QLatin1Char('$') + e.HexText.mid(i, 8)));
+    return Accept(value);
+}
+
+CommitResult CommitString(const TKIVRec &rec, const EditEntries &e)
+{
+    // Unchanged text keeps the stored bytes exactly.
+    if (e.Text == e.OpenedText)
+        return Accept(rec.Value);
+    if (e.Text.startsWith(QLatin1Char('<')))
+        return Refuse(EntryField::Edit2, 0,
+                      QStringLiteral("A text value cannot begin with \"<\": the file would take it for a nested block."));
+    if (const auto bytes = StringEditBytes(e.Text))
+        return Accept(*bytes);
+    QChar bad;
+    for (const QChar c : e.Text)
+        if (!StringEditBytes(QString(c))) {
+            bad = c;
+            break;
+        }
+    const QString code = QString::number(bad.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    return Refuse(EntryField::Edit2, 0,
+                  QStringLiteral("The character \"%1\" (U+%2) cannot be stored: it has no Windows-1252 code.")
+                      .arg(bad)
+                      .arg(code));
+}
+
+} // namespace
+
+CommitResult CommitValue(const TKIVRec &rec, const EditEntries &e)
+{
+    if (!CanCommit(rec))
+        return Accept(rec.Value);
+
+    switch (rec.ValueType) {
+    case 1:
+        if (e.BooleanIndex == 0 || e.BooleanIndex == 1)
+            return Accept(QByteArray(1, char(1 - e.BooleanIndex)));
+        return Accept(rec.Value);  // nothing chosen: the byte stays
+    case 2: case 6: case 13:
+        return CommitHex(e, HexDigitCount(rec.ValueType));
+    case 3:
+        if (const auto v = TryStrToInt(e.Text))
+            return Accept(BytesFromWord(*v));
+        return Refuse(EntryField::Edit2, 0, IntRangeMessage());
+    case 5: {
+        QByteArray value;
+        for (int i = 0; i < 12; ++i) {
+            const auto v = TryStrToInt(e.Colours.value(i));
+            if (!v || *v < 0 || *v > 255)
+                return Refuse(EntryField::Colour, i, ColourRangeMessage());
+            value += char(*v);
+        }
+        return Accept(value);
+    }
+    case 14: {
+        QByteArray value;
+        for (int i = 0; i < 4; ++i) {
+            const auto v = TryStrToInt(e.Corners.value(i));
+            if (!v)
+                return Refuse(EntryField::Corner, i, IntRangeMessage());
+            value += BytesFromWord(*v);
+        }
+        return Accept(value);
+    }
+    default:
+        return CommitString(rec, e);
+    }
+}
+
+} // namespace kivee

@@ -1,0 +1,600 @@
+// The property edit dialog, driven through real widgets on an active window:
+// what each type opens with, which entries the checks and the commit accept
+// or refuse, and the bytes OK stores.
+#include "ui/EditorState.h"
+#include "ui/editwin.h"
+#include "platform/gui/MaskEdit.h"
+#include "support/RecordingPlatformUi.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace kivee;
+using kivee::test::RecordingPlatformUi;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString IntMessage = u"Enter a value between \u2013" "2147483648 and 2147483648"_s;
+const QString ColourMessage = u"Enter a value between 0 and 255"_s;
+const QString MaskMessage = u"Invalid input value.  Use escape key to abandon changes"_s;
+
+QByteArray Hex(const char *digits)
+{
+    return QByteArray::fromHex(QByteArray(digits));
+}
+
+QByteArray Counting(int n, int from = 0)
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out.append(char(from + i));
+    return out;
+}
+
+// The hex form of a packed value as the type-6/13 field shows it: groups of
+// four pairs, `gaps` saying which group boundaries carry four blanks.
+QString HexGroups(const QByteArray &value, bool touch56)
+{
+    QString out;
+    for (qsizetype g = 0; g * 4 < value.size(); ++g) {
+        if (g > 0 && !(touch56 && g == 5))
+            out += u"    "_s;
+        QStringList pairs;
+        for (int i = 0; i < 4; ++i)
+            pairs.append(QString::fromLatin1(value.mid(g * 4 + i, 1).toHex().toUpper()));
+        out += pairs.join(QLatin1Char(' '));
+    }
+    return out;
+}
+
+struct Dialog {
+    RecordingPlatformUi Ui;
+    TForm2 Dlg;
+    TKIVRec Rec;
+
+    bool Open(qint32 type, const QByteArray &value, const QByteArray &name = "prop")
+    {
+        Rec.Name = name;
+        Rec.ValueType = type;
+        Rec.Value = value;
+        Modified = false;
+        CheckFailed = false;
+        Dlg.PrepareEditor(&Rec, QString::fromLatin1(name));
+        Dlg.show();
+        Dlg.activateWindow();
+        return QTest::qWaitForWindowActive(&Dlg);
+    }
+    template <class T = QWidget>
+    T *Control(const QString &name)
+    {
+        return Dlg.findChild<T *>(name);
+    }
+    // Replaces the field's entry by typing, as a user would.
+    void Type(QLineEdit *field, const QString &text)
+    {
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(field, text);
+    }
+    bool Refused(const QString &message) const
+    {
+        return Ui.Log == QStringList{u"beep:default"_s, u"message:"_s + message}
+            && Ui.Messages.at(0).Type == TMsgDlgType::mtError && Ui.Messages.at(0).Buttons == mbOK;
+    }
+    QString Shown(QWidget *w) const
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            return combo->currentText();
+        if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            QString t = edit->displayText();
+            while (qobject_cast<TMaskEdit *>(w) && t.endsWith(QLatin1Char(' ')))
+                t.chop(1);
+            return t;
+        }
+        return QString();
+    }
+};
+
+} // namespace
+
+class TestEditWin : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Modified = false; }
+
+    // Each type opens in its editor, with its value, its height and the
+    // focus on its active control; nothing else is shown.
+    void opening_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QStringList>("controls");  // the editor's fields; the first is active
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("outer");
+
+        const QStringList colourFields = [] {
+            QStringList l;
+            for (int i = 3; i <= 14; ++i)
+                l.append(u"MaskEdit%1"_s.arg(i));
+            return l;
+        }();
+        QTest::newRow("1 byte 01") << 1 << Hex("01") << QStringList{u"ComboBox1"_s} << QStringList{u"TRUE"_s} << 126;
+        QTest::newRow("1 byte 00") << 1 << Hex("00") << QStringList{u"ComboBox1"_s} << QStringList{u"FALSE"_s} << 126;
+        QTest::newRow("1 byte 02") << 1 << Hex("02") << QStringList{u"ComboBox1"_s} << QStringList{QString()} << 126;
+        QTest::newRow("2") << 2 << Hex("0A1B2C3D") << QStringList{u"MaskEdit2"_s} << QStringList{u"0A 1B 2C 3D"_s} << 126;
+        QTest::newRow("3") << 3 << Hex("0000002A") << QStringList{u"Edit2"_s} << QStringList{u"42"_s} << 126;
+        QTest::newRow("3 negative") << 3 << Hex("FFFFFFFE") << QStringList{u"Edit2"_s} << QStringList{u"-2"_s} << 126;
+        QTest::newRow("9") << 9 << QByteArray("item.spr") << QStringList{u"Edit2"_s} << QStringList{u"item.spr"_s} << 126;
+        QTest::newRow("4 zero byte, euro, dash") << 4 << QByteArray("a\0b\x80\x96", 5) << QStringList{u"Edit2"_s}
+                                                 << QStringList{u"a\u2400b\u20AC\u2013"_s} << 126;
+        QTest::newRow("5") << 5 << Hex("0080FF10" "01020304" "FFFFFFFF") << colourFields
+                           << QStringList{u"0"_s, u"128"_s, u"255"_s, u"16"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s,
+                                          u"255"_s, u"255"_s, u"255"_s, u"255"_s}
+                           << 192;
+        QTest::newRow("6") << 6 << Counting(20) << QStringList{u"MaskEdit2"_s}
+                           << QStringList{HexGroups(Counting(20), false)} << 126;
+        QTest::newRow("13") << 13 << Counting(48, 0x90) << QStringList{u"MaskEdit2"_s}
+                            << QStringList{HexGroups(Counting(48, 0x90), true)} << 126;
+        QTest::newRow("11 esbin") << 11 << QByteArray("abc") << QStringList{u"Edit2"_s} << QStringList{QString()} << 126;
+        QTest::newRow("14") << 14 << Hex("0000000A" "00000014" "0000012C" "FFFFFFFF")
+                            << QStringList{u"Edit3"_s, u"Edit4"_s, u"Edit5"_s, u"Edit6"_s}
+                            << QStringList{u"10"_s, u"20"_s, u"300"_s, u"-1"_s} << 149;
+        QTest::newRow("7 no editor") << 7 << QByteArray() << QStringList{u"Button1"_s} << QStringList{QString()} << 126;
+    }
+    void opening()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, value);
+        QFETCH(QStringList, controls);
+        QFETCH(QStringList, shown);
+        QFETCH(int, outer);
+        Dialog d;
+        // Earlier edits of other kinds must not show through.
+        TKIVRec colour, esbin;
+        colour.ValueType = 5;
+        colour.Value = Hex("010203040506070809101112");
+        esbin.ValueType = 11;
+        esbin.Value = "x";
+        d.Dlg.PrepareEditor(&colour, u"c"_s);
+        d.Dlg.PrepareEditor(&esbin, u"e"_s);
+        QVERIFY(d.Open(type, value, "the name"));
+
+        QCOMPARE(d.Dlg.windowTitle(), u"Edit Property"_s);
+        QCOMPARE(d.Control<QLineEdit>(u"Edit1"_s)->text(), u"the name"_s);
+        QCOMPARE(d.Dlg.OuterHeight(), outer);
+        QCOMPARE(d.Dlg.size(), QSize(435, outer - TForm2::FrameHeight));
+        QCOMPARE(d.Dlg.minimumSize(), d.Dlg.maximumSize());
+        QCOMPARE(d.Dlg.GroupBox1->height(), outer - TForm2::FrameHeight - 3);
+        QCOMPARE(QApplication::focusWidget(), d.Control(controls.at(0)));
+        for (int i = 0; i < shown.size() && controls.at(0) != u"Button1"_s; ++i)
+            QCOMPARE(d.Shown(d.Control(controls.at(i))), shown.at(i));
+
+        // Only the editor that fits is visible.
+        for (const char *name : {"Edit2", "ComboBox1", "MaskEdit2", "Edit3", "MaskEdit3"}) {
+            const QString n = QLatin1String(name);
+            QCOMPARE(d.Control(n)->isVisible(), controls.contains(n));
+        }
+        QCOMPARE(d.Dlg.Edit2->isReadOnly(), type == 11);
+        QVERIFY(d.Ui.Log.isEmpty());
+    }
+
+    // Entries typed into a field and committed with Enter: accepted ones are
+    // stored, refused ones give their message and keep the focus.
+    void entries_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("message");  // empty: accepted
+        QTest::addColumn<QByteArray>("stored");
+
+        const QByteArray rect = Hex("0000000A" "00000014" "0000012C" "FFFFFFFF");
+        const QByteArray colour = Hex("0080FF10" "01020304" "FFFFFFFF");
+        QTest::newRow("1 FALSE") << 1 << Hex("01") << u"ComboBox1"_s << u"FALSE"_s << QString() << Hex("00");
+        QTest::newRow("1 TRUE") << 1 << Hex("00") << u"ComboBox1"_s << u"TRUE"_s << QString() << Hex("01");
+        QTest::newRow("1 TRUE from 02") << 1 << Hex("02") << u"ComboBox1"_s << u"TRUE"_s << QString() << Hex("01");
+        QTest::newRow("2 typed lower case") << 2 << Hex("0A1B2C3D") << u"MaskEdit2"_s << u"ff0a0b0c"_s << QString()
+                                            << Hex("FF0A0B0C");
+        QTest::newRow("3 -1") << 3 << Hex("0000002A") << u"Edit2"_s << u"-1"_s << QString() << Hex("FFFFFFFF");
+        QTest::newRow("3 max") << 3 << Hex("0000002A") << u"Edit2"_s << u"2147483647"_s << QString() << Hex("7FFFFFFF");
+        QTest::newRow("3 min") << 3 << Hex("0000002A") << u"Edit2"_s << u"-2147483648"_s << QString() << Hex("80000000");
+        QTest::newRow("3 hex") << 3 << Hex("0000002A") << u"Edit2"_s << u"$10"_s << QString() << Hex("00000010");
+        QTest::newRow("3 leading blank") << 3 << Hex("0000002A") << u"Edit2"_s << u" 7"_s << QString() << Hex("00000007");
+        QTest::newRow("3 too big") << 3 << Hex("0000002A") << u"Edit2"_s << u"2147483648"_s << IntMessage << QByteArray();
+        QTest::newRow("3 letters") << 3 << Hex("0000002A") << u"Edit2"_s << u"abc"_s << IntMessage << QByteArray();
+        QTest::newRow("3 empty") << 3 << Hex("0000002A") << u"Edit2"_s << QString() << IntMessage << QByteArray();
+        QTest::newRow("3 trailing blank") << 3 << Hex("0000002A") << u"Edit2"_s << u"12 "_s << IntMessage << QByteArray();
+        QTest::newRow("4 emptied") << 4 << QByteArray("old") << u"Edit2"_s << QString() << QString() << QByteArray("");
+        QTest::newRow("8 text") << 8 << QByteArray("old") << u"Edit2"_s << u"new name"_s << QString() << QByteArray("new name");
+        QTest::newRow("26 digits") << 26 << QByteArray("old") << u"Edit2"_s << u"abc"_s << QString() << QByteArray("abc");
+        QTest::newRow("5 300") << 5 << colour << u"MaskEdit4"_s << u"300"_s << ColourMessage << QByteArray();
+        QTest::newRow("5 255") << 5 << colour << u"MaskEdit3"_s << u"255"_s << QString() << Hex("FF80FF10" "01020304" "FFFFFFFF");
+        QTest::newRow("5 last") << 5 << colour << u"MaskEdit14"_s << u"7"_s << QString() << Hex("0080FF10" "01020304" "FFFFFF07");
+        QTest::newRow("14 letter") << 14 << rect << u"Edit5"_s << u"x"_s << IntMessage << QByteArray();
+        QTest::newRow("14 negative") << 14 << rect << u"Edit6"_s << u"-7"_s << QString()
+                                     << Hex("0000000A" "00000014" "0000012C" "FFFFFFF9");
+        QTest::newRow("11 esbin") << 11 << QByteArray("abc") << u"Edit2"_s << QString() << IntMessage << QByteArray();
+    }
+    void entries()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, field);
+        QFETCH(QString, entry);
+        QFETCH(QString, message);
+        QFETCH(QByteArray, stored);
+        Dialog d;
+        QVERIFY(d.Open(type, value));
+        QWidget *w = d.Control(field);
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            combo->setCurrentIndex(combo->findText(entry));
+        else
+            d.Type(qobject_cast<QLineEdit *>(w), entry);
+        QTest::keyClick(w, Qt::Key_Return);
+
+        if (message.isEmpty()) {
+            QVERIFY(d.Ui.Log.isEmpty());
+            QVERIFY(!d.Dlg.isVisible());
+            QVERIFY(Modified);
+            QCOMPARE(d.Rec.Value, stored);
+        } else {
+            QVERIFY2(d.Refused(message), qPrintable(d.Ui.Log.join(u" | "_s)));
+            QVERIFY(d.Dlg.isVisible());
+            QCOMPARE(QApplication::focusWidget(), w);
+            QVERIFY(CheckFailed);
+            QVERIFY(!Modified);
+            QCOMPARE(d.Rec.Value, value);
+        }
+    }
+
+    // Tabbing away from a refused entry brings the focus back; moving it to
+    // Cancel checks nothing, and Cancel closes with nothing changed.
+    void towardCancel_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("rectangle") << 14 << Hex("0000000A" "00000014" "0000012C" "FFFFFFFF") << u"Edit3"_s << u"x"_s
+                                   << IntMessage;
+        QTest::newRow("integer") << 3 << Hex("0000002A") << u"Edit2"_s << u"1x"_s << IntMessage;
+        QTest::newRow("colour") << 5 << Counting(12) << u"MaskEdit5"_s << u"999"_s << ColourMessage;
+        QTest::newRow("colour with a gap") << 5 << Counting(12) << u"MaskEdit9"_s << u"1 2"_s << ColourMessage;
+        QTest::newRow("hex digit missing") << 2 << Hex("0A1B2C3D") << u"MaskEdit2"_s << u"0a1b2c3"_s << MaskMessage;
+    }
+    void towardCancel()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, field);
+        QFETCH(QString, entry);
+        QFETCH(QString, message);
+        Dialog d;
+        QVERIFY(d.Open(type, value));
+        auto *w = d.Control<QLineEdit>(field);
+        d.Type(w, entry);
+        if (entry.contains(QLatin1Char(' ')))  // a gap: skip the middle position
+            QCOMPARE(qobject_cast<TMaskEdit *>(w)->EditText(), entry);
+
+        QTest::keyClick(w, Qt::Key_Tab);
+        QVERIFY2(d.Refused(message), qPrintable(d.Ui.Log.join(u" | "_s)));
+        QCOMPARE(QApplication::focusWidget(), w);
+
+        d.Ui.Clear();
+        d.Dlg.Button2->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), d.Dlg.Button2);
+        QVERIFY(d.Ui.Log.isEmpty());
+        QTest::mouseClick(d.Dlg.Button2, Qt::LeftButton);
+        QVERIFY(!d.Dlg.isVisible());
+        QVERIFY(d.Ui.Log.isEmpty());
+        QCOMPARE(d.Rec.Value, value);
+        QVERIFY(!Modified);
+    }
+
+    // An entry whose check was skipped (the focus went toward Cancel) reaches
+    // OK: OK refuses it with the field's message and changes nothing, so no
+    // value is ever stored short or converted half.
+    void commitRefusesUnchecked_data() { towardCancel_data(); }
+    void commitRefusesUnchecked()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, field);
+        QFETCH(QString, entry);
+        QFETCH(QString, message);
+        Dialog d;
+        QVERIFY(d.Open(type, value));
+        auto *w = d.Control<QLineEdit>(field);
+        d.Type(w, entry);
+        d.Dlg.Button2->setFocus(Qt::TabFocusReason);
+        QVERIFY(d.Ui.Log.isEmpty());
+
+        QTest::mouseClick(d.Dlg.Button1, Qt::LeftButton);
+        QVERIFY2(d.Refused(message), qPrintable(d.Ui.Log.join(u" | "_s)));
+        QVERIFY(d.Dlg.isVisible());
+        QCOMPARE(QApplication::focusWidget(), w);
+        QCOMPARE(d.Rec.Value, value);
+        QVERIFY(!Modified);
+    }
+
+    // Hex entries with unfilled positions, refused at the field and again at
+    // OK, for every hex type; the value keeps its size.
+    void hexNeverShort_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("2") << 2 << Hex("0A1B2C3D");
+        QTest::newRow("6") << 6 << Counting(20);
+        QTest::newRow("13") << 13 << Counting(48, 7);
+    }
+    void hexNeverShort()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, value);
+        Dialog d;
+        QVERIFY(d.Open(type, value));
+        TMaskEdit *f = d.Dlg.MaskEdit2;
+        f->end(false);
+        QTest::keyClick(f, Qt::Key_Backspace);  // blanks the last digit
+        QCOMPARE(f->EditText().size(), value.size() * 2 - 1);
+
+        QTest::keyClick(f, Qt::Key_Return);
+        QVERIFY(d.Refused(MaskMessage));
+        QVERIFY(!CheckFailed);  // the field's own refusal
+        QVERIFY(d.Dlg.isVisible());
+        QCOMPARE(QApplication::focusWidget(), f);
+
+        // The inner gap: a digit blanked in the middle.
+        d.Ui.Clear();
+        f->SetEditText(QString::fromLatin1(value.toHex().toUpper()));
+        f->setCursorPosition(4);
+        QTest::keyClick(f, Qt::Key_Backspace);
+        d.Dlg.Button2->setFocus(Qt::TabFocusReason);
+        d.Dlg.Button1->click();
+        QVERIFY(d.Refused(MaskMessage));
+        QCOMPARE(QApplication::focusWidget(), f);
+        QCOMPARE(d.Rec.Value, value);
+        QVERIFY(!Modified);
+    }
+
+    // The hex key filter: refused characters beep, lower case shows upper
+    // case, Backspace blanks a position without a beep.
+    void keyFilter()
+    {
+        Dialog d;
+        QVERIFY(d.Open(2, Hex("0A1B2C3D")));
+        TMaskEdit *f = d.Dlg.MaskEdit2;
+        f->setCursorPosition(0);
+        for (const QString &key : {u"g"_s, u"G"_s, u"z"_s, u"-"_s, u" "_s, u"*"_s}) {
+            QTest::keyClicks(f, key);
+            QCOMPARE(f->displayText(), u"0A 1B 2C 3D"_s);
+        }
+        QCOMPARE(d.Ui.Beeps, QList<TBeep>(6, TBeep::Default));
+        QTest::keyClicks(f, u"f"_s);
+        QCOMPARE(f->displayText(), u"FA 1B 2C 3D"_s);
+        f->setCursorPosition(4);
+        QTest::keyClick(f, Qt::Key_Backspace);
+        QCOMPARE(f->displayText(), u"FA  B 2C 3D"_s);
+        QCOMPARE(d.Ui.Beeps.size(), 6);
+        QTest::keyClicks(f, u"e"_s);
+        QCOMPARE(f->EditText(), u"FAEB2C3D"_s);
+        QTest::keyClick(f, Qt::Key_Return);
+        QCOMPARE(d.Rec.Value, Hex("FAEB2C3D"));
+        QVERIFY(Modified);
+    }
+
+    // Cancel, Esc and the close box change nothing, after a valid change.
+    void cancelPaths_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Cancel") << 0;
+        QTest::newRow("Esc") << 1;
+        QTest::newRow("close box") << 2;
+    }
+    void cancelPaths()
+    {
+        QFETCH(int, how);
+        Dialog d;
+        QVERIFY(d.Open(3, Hex("0000002A")));
+        d.Type(d.Dlg.Edit2, u"abc"_s);  // would be refused if checked
+        if (how == 0)
+            QTest::mouseClick(d.Dlg.Button2, Qt::LeftButton);
+        else if (how == 1)
+            QTest::keyClick(d.Dlg.Edit2, Qt::Key_Escape);
+        else
+            QVERIFY(d.Dlg.close());
+        QVERIFY(!d.Dlg.isVisible());
+        QVERIFY(d.Ui.Log.isEmpty());
+        QCOMPARE(d.Rec.Value, Hex("0000002A"));
+        QVERIFY(!Modified);
+    }
+
+    // OK with nothing changed: Modified is set and every Value stays byte
+    // for byte, including values the dialog cannot edit.
+    void okUnchanged_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("1 TRUE") << 1 << QByteArray("b") << Hex("01") << false;
+        QTest::newRow("1 byte 02, nothing chosen") << 1 << QByteArray("b") << Hex("02") << false;
+        QTest::newRow("2") << 2 << QByteArray("h") << Hex("0A1B2C3D") << false;
+        QTest::newRow("3") << 3 << QByteArray("i") << Hex("80000000") << false;
+        QTest::newRow("4 empty") << 4 << QByteArray("s") << QByteArray("") << false;
+        QTest::newRow("4 every byte") << 4 << QByteArray("s") << Counting(256) << false;
+        QTest::newRow("9 starts with <") << 9 << QByteArray("s") << QByteArray("<odd") << false;
+        QTest::newRow("26 long") << 26 << QByteArray("s") << QByteArray(40000, 'q') << false;
+        QTest::newRow("5") << 5 << QByteArray("c") << Counting(12, 250) << false;
+        QTest::newRow("6") << 6 << QByteArray("w") << Counting(20, 0xE0) << false;
+        QTest::newRow("13") << 13 << QByteArray("w") << Counting(48, 0x30) << false;
+        QTest::newRow("14") << 14 << QByteArray("r") << Hex("80000000" "7FFFFFFF" "00000000" "FFFFFFFF") << false;
+        QTest::newRow("7 no editor") << 7 << QByteArray("x") << QByteArray() << false;
+        QTest::newRow("0 block record") << 0 << QByteArray("<entity>\0" "2\0", 11) << QByteArray("payload") << false;
+        QTest::newRow("4 holding a block") << 4 << QByteArray("n") << QByteArray() << true;
+    }
+    void okUnchanged()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, nested);
+        Dialog d;
+        if (nested) {
+            d.Rec.Children = std::make_unique<TKIVArr>();
+            d.Rec.Children->emplace_back();
+        }
+        QVERIFY(d.Open(type, value, name));
+        if (nested)
+            QVERIFY(d.Dlg.Edit2->isReadOnly());
+        QTest::mouseClick(d.Dlg.Button1, Qt::LeftButton);
+        QVERIFY2(d.Ui.Log.isEmpty(), qPrintable(d.Ui.Log.join(u" | "_s)));
+        QVERIFY(!d.Dlg.isVisible());
+        QVERIFY(Modified);
+        QCOMPARE(d.Rec.Value, value);
+        QCOMPARE(d.Rec.Children != nullptr, nested);
+    }
+
+    // esbin reached without its check (the focus came from Cancel): OK
+    // closes and keeps the value.
+    void esbinWithoutCheck()
+    {
+        Dialog d;
+        QVERIFY(d.Open(11, QByteArray("\x01\x02", 2)));
+        d.Dlg.Button2->setFocus(Qt::TabFocusReason);
+        d.Dlg.Button1->click();
+        QVERIFY(d.Ui.Log.isEmpty());
+        QVERIFY(!d.Dlg.isVisible());
+        QVERIFY(Modified);
+        QCOMPARE(d.Rec.Value, QByteArray("\x01\x02", 2));
+    }
+
+    // A window that is not active gets no focus events: OK still runs the
+    // focused field's check.
+    void inactiveWindowStillChecks()
+    {
+        Dialog d;
+        QVERIFY(d.Open(3, Hex("0000002A")));
+        d.Dlg.hide();
+        d.Dlg.show();  // shown again, this platform does not activate it
+        if (d.Dlg.isActiveWindow())
+            QSKIP("the platform activated the window again");
+        d.Type(d.Dlg.Edit2, u"abc"_s);
+        QCOMPARE(d.Dlg.focusWidget(), d.Dlg.Edit2);
+        d.Dlg.Button1->click();
+        QVERIFY(d.Refused(IntMessage));
+        QVERIFY(d.Dlg.isVisible());
+        QCOMPARE(d.Dlg.focusWidget(), d.Dlg.Edit2);
+        QCOMPARE(d.Rec.Value, Hex("0000002A"));
+        QVERIFY(!Modified);
+    }
+
+    // Changed strings: the zero-byte symbols stand for zero bytes; text
+    // without a Windows-1252 byte and text beginning with "<" are refused.
+    void strings_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("typed");   // inserted at the end
+        QTest::addColumn<bool>("replace");    // replaces the whole text instead
+        QTest::addColumn<QString>("message"); // part of the refusal; empty: accepted
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("zero bytes kept") << QByteArray("a\0b\x81", 4) << u"c"_s << false << QString()
+                                         << QByteArray("a\0b\x81" "c", 5);
+        QTest::newRow("euro") << QByteArray("x") << u"\u20AC\u2013"_s << false << QString() << QByteArray("x\x80\x96");
+        QTest::newRow("zero symbol typed") << QByteArray("x") << u"\u2400"_s << false << QString() << QByteArray("x\0", 2);
+        QTest::newRow("long appended") << QByteArray(40000, 'q') << u"z"_s << false << QString()
+                                       << QByteArray(40000, 'q') + "z";
+        QTest::newRow("no 1252 byte") << QByteArray("x") << u"\u03A9"_s << false << u"U+03A9"_s << QByteArray();
+        QTest::newRow("begins with <") << QByteArray("x") << u"<esh>"_s << true << u"\"<\""_s << QByteArray();
+    }
+    void strings()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, typed);
+        QFETCH(bool, replace);
+        QFETCH(QString, message);
+        QFETCH(QByteArray, stored);
+        Dialog d;
+        QVERIFY(d.Open(4, value));
+        QLineEdit *f = d.Dlg.Edit2;
+        if (replace)
+            f->selectAll();
+        else
+            f->end(false);
+        f->insert(typed);
+        QTest::keyClick(f, Qt::Key_Return);
+        if (message.isEmpty()) {
+            QVERIFY(d.Ui.Log.isEmpty());
+            QCOMPARE(d.Rec.Value, stored);
+            QVERIFY(Modified);
+        } else {
+            QCOMPARE(d.Ui.Messages.size(), 1);
+            QVERIFY2(d.Ui.Messages.at(0).Text.contains(message), qPrintable(d.Ui.Messages.at(0).Text));
+            QCOMPARE(d.Ui.Messages.at(0).Type, TMsgDlgType::mtError);
+            QVERIFY(d.Dlg.isVisible());
+            QCOMPARE(QApplication::focusWidget(), f);
+            QCOMPARE(d.Rec.Value, value);
+            QVERIFY(!Modified);
+        }
+    }
+
+    // The shown form of a string maps back to its bytes for every byte.
+    void stringEditTextRoundTrip()
+    {
+        const QByteArray all = Counting(256);
+        QCOMPARE(StringEditBytes(StringEditText(all)), std::optional<QByteArray>(all));
+        QVERIFY(!StringEditText(all).contains(QChar(0)));
+    }
+
+    // Tab order through the editors and the buttons.
+    void tabOrder_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QStringList>("order");
+        QStringList colours;
+        for (int i = 3; i <= 14; ++i)
+            colours.append(u"MaskEdit%1"_s.arg(i));
+        QTest::newRow("5") << 5 << Counting(12) << colours + QStringList{u"Button1"_s, u"Button2"_s};
+        QTest::newRow("14") << 14 << Counting(16)
+                            << QStringList{u"Edit3"_s, u"Edit4"_s, u"Edit5"_s, u"Edit6"_s, u"Button1"_s, u"Button2"_s};
+        QTest::newRow("3") << 3 << Counting(4) << QStringList{u"Edit2"_s, u"Button1"_s, u"Button2"_s, u"Edit2"_s};
+    }
+    void tabOrder()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, value);
+        QFETCH(QStringList, order);
+        Dialog d;
+        QVERIFY(d.Open(type, value));
+        for (qsizetype i = 0; i < order.size(); ++i) {
+            QCOMPARE(QApplication::focusWidget()->objectName(), order.at(i));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QVERIFY(d.Ui.Log.isEmpty());
+    }
+
+    // The frame: a close box and no other title bar buttons.
+    void frame()
+    {
+        TForm2 dlg;
+        const Qt::WindowFlags f = dlg.windowFlags();
+        QVERIFY(f & Qt::WindowCloseButtonHint);
+        QVERIFY(!(f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
+        QCOMPARE(dlg.pos(), QPoint(168, 220));
+        QVERIFY(dlg.Button1->isDefault());
+    }
+};
+
+QTEST_MAIN(TestEditWin)
+#include "tst_editwin.moc"
