@@ -4,14 +4,17 @@
 #include "ui/EditorState.h"
 #include "ui/editwin.h"
 #include "platform/gui/MaskEdit.h"
+#include "platform/gui/QtPlatformUi.h"
 #include "support/RecordingPlatformUi.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace kivee;
 using kivee::test::RecordingPlatformUi;
@@ -480,23 +483,67 @@ private Q_SLOTS:
     }
 
     // A window that is not active gets no focus events: OK still runs the
-    // focused field's check.
+    // focused field's check (esbin shows it: its commit alone accepts).
+    void inactiveWindowStillChecks_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("3") << 3 << Hex("0000002A") << u"abc"_s;
+        QTest::newRow("11 esbin") << 11 << QByteArray("abc") << QString();
+    }
     void inactiveWindowStillChecks()
     {
+        QFETCH(int, type);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, entry);
         Dialog d;
-        QVERIFY(d.Open(3, Hex("0000002A")));
+        QVERIFY(d.Open(type, value));
         d.Dlg.hide();
         d.Dlg.show();  // shown again, this platform does not activate it
         if (d.Dlg.isActiveWindow())
             QSKIP("the platform activated the window again");
-        d.Type(d.Dlg.Edit2, u"abc"_s);
+        d.Type(d.Dlg.Edit2, entry);
         QCOMPARE(d.Dlg.focusWidget(), d.Dlg.Edit2);
         d.Dlg.Button1->click();
         QVERIFY(d.Refused(IntMessage));
         QVERIFY(d.Dlg.isVisible());
         QCOMPARE(d.Dlg.focusWidget(), d.Dlg.Edit2);
-        QCOMPARE(d.Rec.Value, Hex("0000002A"));
+        QCOMPARE(d.Rec.Value, value);
         QVERIFY(!Modified);
+    }
+
+    // With the real message box: after it closes, the focus is back on the
+    // refused field, so the next OK checks it again.
+    void realMessageBox()
+    {
+        Dialog d;
+        QtPlatformUi qt;
+        SetPlatformUi(&qt);
+        QStringList shown;
+        QTimer closer;
+        closer.setInterval(20);
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shown.append(box->text());
+                box->accept();
+            }
+        });
+        closer.start();
+        QVERIFY(d.Open(3, Hex("0000002A")));
+        d.Type(d.Dlg.Edit2, u"abc"_s);
+        QTest::keyClick(d.Dlg.Edit2, Qt::Key_Tab);
+        QCOMPARE(shown, QStringList{IntMessage});
+        QTRY_COMPARE(QApplication::focusWidget(), d.Dlg.Edit2);
+        d.Dlg.Button1->click();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(d.Dlg.isVisible());
+        QCOMPARE(d.Rec.Value, Hex("0000002A"));
+        d.Type(d.Dlg.Edit2, u"5"_s);
+        d.Dlg.Button1->click();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(d.Rec.Value, Hex("00000005"));
+        SetPlatformUi(&d.Ui);
     }
 
     // Changed strings: the zero-byte symbols stand for zero bytes; text
