@@ -1,0 +1,183 @@
+// The editor's platform layer with real Qt dialogs, driven by a timer that
+// acts on whatever modal window is up.
+#include "platform/gui/QtPlatformUi.h"
+
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+using namespace kivee;
+
+namespace {
+
+// Runs `act` once on the first modal widget that shows up.
+class ModalActor {
+public:
+    explicit ModalActor(std::function<void(QWidget *)> act) : Act(std::move(act))
+    {
+        Poll.setInterval(10);
+        QObject::connect(&Poll, &QTimer::timeout, [this] {
+            if (QWidget *w = QApplication::activeModalWidget(); w && w->isVisible()) {
+                Poll.stop();
+                Act(w);
+            }
+        });
+        Poll.start();
+    }
+
+private:
+    std::function<void(QWidget *)> Act;
+    QTimer Poll;
+};
+
+} // namespace
+
+class TstQtPlatformUi : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void nameFilter_data();
+    void nameFilter();
+    void question_data();
+    void question();
+    void errorBox();
+    void saveDialogAddsSuffix();
+    void openDialogListsAnyCase();
+};
+
+void TstQtPlatformUi::nameFilter_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("open") << QStringLiteral("Entity files (*.ent) |*.ENT") << QStringLiteral("Entity files (*.ent *.ENT)");
+    QTest::newRow("save") << QStringLiteral("Entity files|*.ENT") << QStringLiteral("Entity files (*.ent *.ENT)");
+    QTest::newRow("mixed") << QStringLiteral("Things|*.Ab;*.cd") << QStringLiteral("Things (*.ab *.AB *.Ab *.cd *.CD)");
+}
+
+void TstQtPlatformUi::nameFilter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, expected);
+    QCOMPARE(QtNameFilter(filter), expected);
+}
+
+void TstQtPlatformUi::question_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Enter: Yes is the default") << int(Qt::Key_Return) << int(mrYes);
+    QTest::newRow("Escape: Cancel") << int(Qt::Key_Escape) << int(mrCancel);
+    QTest::newRow("close button: Cancel") << 0 << int(mrCancel);
+}
+
+void TstQtPlatformUi::question()
+{
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    QtPlatformUi ui;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    ModalActor actor([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        title = box->windowTitle();
+        icon = box->icon();
+        buttons = int(box->standardButtons());
+        if (key)
+            QTest::keyClick(box, Qt::Key(key));
+        else
+            box->close();
+    });
+    QCOMPARE(ui.MessageDlg(QStringLiteral("Save changes to a.ent?"), TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel), answer);
+    QCOMPARE(title, QStringLiteral("Warning"));
+    QCOMPARE(icon, QMessageBox::Warning);
+    QCOMPARE(buttons, int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+}
+
+void TstQtPlatformUi::errorBox()
+{
+    QtPlatformUi ui;
+    QString title, text;
+    ModalActor actor([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        title = box->windowTitle();
+        text = box->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QCOMPARE(ui.MessageDlg(QStringLiteral("<b>Could not write file!</b>"), TMsgDlgType::mtError, mbOK), int(mrOk));
+    QCOMPARE(title, QStringLiteral("Error"));
+    QCOMPARE(text, QStringLiteral("<b>Could not write file!</b>"));
+}
+
+void TstQtPlatformUi::saveDialogAddsSuffix()
+{
+    QTemporaryDir dir;
+    QtPlatformUi ui;
+    TFileDialog dlg;
+    dlg.Filter = QStringLiteral("Entity files|*.ENT");
+    dlg.DefaultExt = QStringLiteral("ent");
+    dlg.OverwritePrompt = true;
+    dlg.FileName = dir.filePath(QStringLiteral("old.ent"));
+    QString title, presetName;
+    ModalActor actor([&](QWidget *w) {
+        auto *fd = qobject_cast<QFileDialog *>(w);
+        QVERIFY(fd);
+        title = fd->windowTitle();
+        auto *name = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        presetName = name->text();
+        name->setText(QStringLiteral("new"));
+        static_cast<QDialog *>(fd)->accept();
+    });
+    QVERIFY(ui.SaveDialog(dlg));
+    QVERIFY(!title.isEmpty());  // Qt's own default title
+    QCOMPARE(presetName, QStringLiteral("old.ent"));
+    QCOMPARE(dlg.FileName, dir.filePath(QStringLiteral("new.ent")));
+}
+
+void TstQtPlatformUi::openDialogListsAnyCase()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"lower.ent", "UPPER.ENT", "Mixed.Ent", "other.txt"}) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QtPlatformUi ui;
+    TFileDialog dlg;
+    dlg.Title = QStringLiteral("Open Entity");
+    dlg.Filter = QStringLiteral("Entity files (*.ent) |*.ENT");
+    dlg.DefaultExt = QStringLiteral("ent");
+    dlg.FileName = dir.filePath(QStringLiteral("lower.ent"));
+    QString title;
+    QStringList listed;
+    ModalActor actor([&](QWidget *w) {
+        auto *fd = qobject_cast<QFileDialog *>(w);
+        QVERIFY(fd);
+        title = fd->windowTitle();
+        auto *view = fd->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+        QVERIFY(view);
+        // The folder is read in the background.
+        QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) >= 3);
+        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+            listed.append(view->model()->index(r, 0, view->rootIndex()).data().toString());
+        auto *name = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        view->clearSelection();
+        name->clear();
+        QTest::keyClicks(name, QStringLiteral("Mixed.Ent"));
+        static_cast<QDialog *>(fd)->accept();
+    });
+    QVERIFY(ui.OpenDialog(dlg));
+    QCOMPARE(title, QStringLiteral("Open Entity"));
+    listed.sort();
+    QCOMPARE(listed, (QStringList{QStringLiteral("Mixed.Ent"), QStringLiteral("UPPER.ENT"), QStringLiteral("lower.ent")}));
+    QCOMPARE(dlg.FileName, dir.filePath(QStringLiteral("Mixed.Ent")));
+}
+
+QTEST_MAIN(TstQtPlatformUi)
+#include "tst_qtplatformui.moc"
