@@ -130,6 +130,9 @@ void ReadPropertyList(TEntityStream &file, qint32 count, TKIVArr &target)
     for (qint32 i = 0; i < count; ++i) {
         TKIVRec &rec = target.emplace_back();
         rec.Name = file.ReadBytes(file.ReadInt32());
+        // A property named like a block record would be saved as that block.
+        if (IsBlockRecordName(rec.Name))
+            throw EReadError{};
         rec.ValueType = file.ReadInt32();
         const qint32 size = file.ReadInt32();
         if (!ReadValue(file, size, rec)) {

@@ -15,14 +15,15 @@ bool StartsWith(const QByteArray &name, const char *tag, qsizetype tagLen)
     // The tag and its terminating zero byte.
     return name.size() > tagLen && name.startsWith(QByteArrayView(tag, tagLen)) && name.at(tagLen) == '\0';
 }
-bool IsEntityBlock(const QByteArray &n) { return StartsWith(n, "<entity>", 8); }
-bool IsAttribsBlock(const QByteArray &n) { return StartsWith(n, "<attribs>", 9); }
-bool IsActorBlock(const QByteArray &n) { return n.startsWith("<actor>"); }
-// Exactly the name the reader gives a block record: tag, 00, version, 00.
+// Exactly the name the reader gives a block record: tag, 00, version, 00. A
+// property's name may begin with "<" too; only this form makes a block.
 bool IsBlockName(const QByteArray &n, const char *tag, qsizetype tagLen)
 {
     return n.size() == tagLen + 3 && StartsWith(n, tag, tagLen) && n.at(tagLen + 2) == '\0';
 }
+bool IsEntityBlock(const QByteArray &n) { return IsBlockName(n, "<entity>", 8); }
+bool IsActorBlock(const QByteArray &n) { return IsBlockName(n, "<actor>", 7); }
+bool IsAttribsBlock(const QByteArray &n) { return IsBlockName(n, "<attribs>", 9); }
 
 const QByteArray EshHeader = BlockName("<esh>", '1');
 
@@ -32,6 +33,8 @@ const QByteArray EshHeader = BlockName("<esh>", '1');
 class TImageWriter {
 public:
     QByteArray out;
+    // Where the last value field holding a nested block ended.
+    qsizetype nestedEnd = -1;
 
     void Int32(qint32 v)
     {
@@ -51,37 +54,37 @@ public:
         p[0] = char(u); p[1] = char(u >> 8); p[2] = char(u >> 16); p[3] = char(u >> 24);
     }
 
-    void Array(const TKIVArr &arr)
+    // Returns the number of records written.
+    qint32 Array(const TKIVArr &arr)
     {
+        qint32 written = 0;
         for (const TKIVRec &rec : arr)
             if (!rec.Name.isEmpty())
-                Record(rec);
+                written += Record(rec);
+        return written;
     }
 
     // An "<esh>" block: header, count of the named records, the records.
     void Esh(const TKIVArr *props)
     {
         out.append(EshHeader);
-        if (!props) {
-            Int32(0);
-            return;
-        }
-        Int32(qint32(std::count_if(props->begin(), props->end(),
-                                   [](const TKIVRec &r) { return !r.Name.isEmpty(); })));
-        Array(*props);
+        const qsizetype countAt = Placeholder();
+        if (props)
+            Patch(countAt, Array(*props));
     }
 
-    void Record(const TKIVRec &rec)
+    qint32 Record(const TKIVRec &rec)
     {
-        if (IsBlockName(rec.Name, "<entity>", 8))
+        if (IsEntityBlock(rec.Name))
             Entity(rec);
-        else if (IsBlockName(rec.Name, "<attribs>", 9) || IsBlockName(rec.Name, "<actor>", 7))
+        else if (IsBlockRecordName(rec.Name))
             // A block record where the format expects a record (the reader
             // makes one from an "<actor>" or "<attribs>" block that follows
             // another block): written as that block, so it reads back the same.
             Block(rec);
         else
-            Property(rec);
+            return Property(rec);
+        return 1;
     }
 
     void Entity(const TKIVRec &rec)
@@ -93,7 +96,7 @@ public:
         // gets an empty "<esh>" block, so the saved file still holds every
         // record and loads again. One that was followed by another kind of
         // block gets that block back.
-        if (rec.Children && !rec.Children->empty() && IsBlockRecord(rec.Children->front()))
+        if (rec.Children && !rec.Children->empty() && IsBlockRecordName(rec.Children->front().Name))
             Array(*rec.Children);
         else
             Esh(rec.Children.get());
@@ -129,12 +132,27 @@ public:
         out.append(payload);
     }
 
-    void Property(const TKIVRec &rec)
+    // Returns the number of records written: 2 with a spacer in front.
+    qint32 Property(const TKIVRec &rec)
     {
+        qint32 written = 1;
+        // Directly after a nested block the reader takes a "<" for a following
+        // block, and a name length of 60, 316 and so on begins with one. Such a
+        // record follows a nested block only where the file had an unnamed
+        // record or an unknown tag in between; an unnamed record of twelve
+        // zero bytes (type 0, size 0) keeps it apart, and reads back unnamed.
+        if (out.size() == nestedEnd && quint8(rec.Name.size()) == quint8('<')) {
+            Int32(0);
+            Int32(0);
+            Int32(0);
+            ++written;
+        }
         Int32(qint32(rec.Name.size()));
         out.append(rec.Name);
         Int32(rec.ValueType);
-        if (rec.Children) {
+        // Only a counted string holds a nested block. Children on any other
+        // record are a block that followed its list, which is not written back.
+        if (rec.Children && ClassOf(rec.ValueType) == ValueClass::CountedString) {
             NestedBlock(*rec.Children);
         } else if (ClassOf(rec.ValueType) == ValueClass::CountedString) {
             Int32(qint32(rec.Value.size()) + 4);
@@ -147,6 +165,7 @@ public:
             for (qsizetype g = start; g < out.size(); g += 4)
                 std::reverse(out.begin() + g, out.begin() + std::min(g + 4, out.size()));
         }
+        return written;
     }
 
     // The size field, the counted length and the nested block of a value field.
@@ -169,6 +188,7 @@ public:
         const qint64 length = out.size() - start;
         Patch(sizeAt, length + 4);
         Patch(lengthAt, length);
+        nestedEnd = out.size();
     }
 };
 
@@ -184,7 +204,13 @@ void ReportSaveFailure()
 QByteArray SerialiseArray(const TKIVArr &arr)
 {
     TImageWriter w;
-    w.Array(arr);
+    // A file that began with an "<esh>" block has its properties at the top;
+    // bare property records would not load again, so they keep their block.
+    const auto named = std::find_if(arr.begin(), arr.end(), [](const TKIVRec &r) { return !r.Name.isEmpty(); });
+    if (named != arr.end() && !IsBlockRecordName(named->Name))
+        w.Esh(&arr);
+    else
+        w.Array(arr);
     return std::move(w.out);
 }
 

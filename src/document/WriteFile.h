@@ -12,7 +12,9 @@ namespace kivee {
 // file!" are given, IOFailed is set, and an existing file keeps its bytes.
 void SaveEntityFile(const QString &path);
 
-// The byte image of an array's records, recursively.
+// The byte image of an array's records, recursively: the file image of a
+// tree. Properties at the top (from a file that began with an "<esh>" block)
+// are written inside an "<esh>" block.
 QByteArray SerialiseArray(const TKIVArr &arr);
 
 } // namespace kivee

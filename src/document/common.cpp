@@ -1,6 +1,7 @@
 #include "common.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kivee {
 
@@ -46,6 +47,16 @@ void ClearEntityData()
 bool IsBlockRecord(const TKIVRec &rec)
 {
     return !rec.Name.isEmpty() && rec.Name.at(0) == '<';
+}
+
+bool IsBlockRecordName(const QByteArray &name)
+{
+    for (const char *tag : {"<entity>", "<actor>", "<attribs>"}) {
+        const qsizetype len = qsizetype(std::strlen(tag));
+        if (name.size() == len + 3 && name.startsWith(tag) && name.at(len) == '\0' && name.at(len + 2) == '\0')
+            return true;
+    }
+    return false;
 }
 
 QByteArray BlockName(const char *tag, char version)

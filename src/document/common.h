@@ -38,6 +38,10 @@ void ClearEntityData();
 
 // A record whose name begins with "<" is a block record.
 bool IsBlockRecord(const TKIVRec &rec);
+// Exactly the name the reader gives an "<entity>", "<actor>" or "<attribs>"
+// block record: tag, 00, any version byte, 00. The writer tells block records
+// from property records by this, so the reader refuses a property named so.
+bool IsBlockRecordName(const QByteArray &name);
 
 // The full block names the reader builds: tag, 00, version byte, 00.
 QByteArray BlockName(const char *tag, char version);
