@@ -7,8 +7,9 @@
 
 namespace kivee::fuzz {
 
-// Parses the bytes; when they load, the writer's image must load again and
-// give the same image a second time. Aborts on any violation.
+// Parses the bytes; when they load, kivee-ent dump must write the tree (its
+// JSON form must parse), and the writer's image must load again and give the
+// same image a second time. Aborts on any violation.
 void CheckDocumentInput(const uint8_t *data, size_t size);
 
 } // namespace kivee::fuzz

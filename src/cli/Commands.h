@@ -2,7 +2,11 @@
 // returns the exit code: 0 done, 1 a file failed, 2 a usage error.
 #pragma once
 
+#include "document/common.h"
+
 #include <QStringList>
+
+#include <cstdio>
 
 namespace kivee::cli {
 
@@ -16,6 +20,9 @@ struct Command {
 int RunCheck(const QStringList &args);
 int RunRoundtrip(const QStringList &args);
 int RunDump(const QStringList &args);
+
+// The dump of a tree, as text or JSON; false when a write failed.
+bool WriteDump(FILE *to, const TKIVArr &tree, bool json);
 
 // Prints the usage text of one command to standard error; returns 2.
 int UsageError(const Command &cmd, const QString &problem);

@@ -275,6 +275,18 @@ void TextTree(Out &out, const TKIVArr &arr, int depth)
 
 } // namespace
 
+bool WriteDump(FILE *to, const TKIVArr &tree, bool json)
+{
+    Out out(to);
+    if (json) {
+        JsonArray(out, tree);
+        out.Put('\n');
+    } else {
+        TextTree(out, tree, 0);
+    }
+    return out.Flush();
+}
+
 int RunDump(const QStringList &args)
 {
     const Command &cmd = FindCommand("dump");
@@ -298,14 +310,7 @@ int RunDump(const QStringList &args)
     LoadEntityFile(files.front());
     int status = IOFailed ? 1 : 0;
     if (status == 0) {
-        Out out(stdout);
-        if (json) {
-            JsonArray(out, EntityData);
-            out.Put('\n');
-        } else {
-            TextTree(out, EntityData, 0);
-        }
-        if (!out.Flush()) {
+        if (!WriteDump(stdout, EntityData, json)) {
             const int err = errno;
             std::fprintf(stderr, "kivee-ent dump: cannot write the output: %s\n", std::strerror(err));
             status = 1;
