@@ -2,9 +2,12 @@
 
 #include "platform/Dialogs.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace kivee {
 
@@ -219,6 +222,16 @@ void SaveEntityFile(const QString &path)
     IOFailed = false;
     // The image first: the old file is not touched until it is complete.
     const QByteArray image = SerialiseArray(EntityData);
+
+    // Only a regular file is replaced: a device or FIFO of that name would be
+    // swapped for a regular file (as root, /dev/null too), and writing into
+    // one directly can block for ever.
+    std::error_code ec;
+    const auto status = std::filesystem::status(QFile::encodeName(path).toStdString(), ec);
+    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        ReportSaveFailure();
+        return;
+    }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
