@@ -58,7 +58,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     const QString lines[] = {
         QStringLiteral("Editor for the entity files (.ent) of Orv:KIV."),
         QStringLiteral("Version 1.1.0.0"),
-        QStringLiteral("Built with Qt and libjpeg-turbo."),
+        QStringLiteral("Made with Qt 6 and libjpeg."),
         QStringLiteral("Always keep a copy of a file before you change it."),
     };
     for (const QString &text : lines) {

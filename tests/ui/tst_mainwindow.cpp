@@ -156,6 +156,19 @@ void TstMainWindow::openWithoutEdits()
     QVERIFY(Form1->Save1->isEnabled() && Form1->SaveAs1->isEnabled() && Form1->Label4->isEnabled());
     QVERIFY(!Modified);
     QCOMPARE(f.Ui.Messages.size(), 0);
+
+    // A further open empties every view and label before the new tree shows.
+    SelectNode(Form1->TreeView1->topLevelItem(0));
+    SelectRow(0);
+    QVERIFY(Form1->Label7->isEnabled() && !Form1->Label10->text().isEmpty() && Form1->Label1->isEnabled());
+    f.Open(f.Write(QStringLiteral("b.ent"), FileB()));
+    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("beta+"));
+    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
+    for (QLabel *label : {Form1->Label3, Form1->Label6, Form1->Label10, Form1->Label11, Form1->Label12})
+        QVERIFY(label->text().isEmpty());
+    QVERIFY(!Form1->Label1->isEnabled() && Form1->Label5->isHidden());
+    QVERIFY(!Form1->Label7->isEnabled() && !Form1->Label8->isEnabled());
+    QVERIFY(Form1->Label4->isEnabled());
 }
 
 void TstMainWindow::openWithUnsavedEdits_data()
@@ -400,10 +413,18 @@ void TstMainWindow::aboutBox()
         bool shown = false;
         QTimer::singleShot(0, [&] {
             shown = AboutBox->isVisible();
-            AboutBox->OKButton->click();
+            // Escape does nothing (there is no cancel button); OK, then Enter, close it.
+            QTest::keyClick(AboutBox, Qt::Key_Escape);
+            if (!AboutBox->isVisible())
+                return;
+            if (round == 0)
+                AboutBox->OKButton->click();
+            else
+                QTest::keyClick(AboutBox, Qt::Key_Return);
         });
         Form1->About1Click();
         QVERIFY(shown);
+        QCOMPARE(AboutBox->result(), int(QDialog::Accepted));
         QVERIFY(!AboutBox->isVisible());
         QCOMPARE(AboutBox->windowTitle(), QStringLiteral("About KivEE"));
         QCOMPARE(AboutBox->ProductName->text(), QStringLiteral("KivEE"));
