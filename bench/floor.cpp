@@ -1,0 +1,54 @@
+// The machine's floor for a load and save: read each file into memory and
+// write it to a new file, nothing else.
+//   bench_floor [--durable] IN OUT [IN OUT ...]
+// --durable writes the way a save that must survive a crash does: into a
+// temporary file beside OUT, fdatasync, then rename over OUT.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    int first = 1;
+    const bool durable = argc > 1 && std::strcmp(argv[1], "--durable") == 0;
+    if (durable)
+        ++first;
+    std::vector<char> buf;
+    for (int i = first; i + 1 < argc; i += 2) {
+        const int in = open(argv[i], O_RDONLY);
+        struct stat st {};
+        if (in < 0 || fstat(in, &st) != 0)
+            return 1;
+        buf.resize(size_t(st.st_size));
+        for (size_t got = 0; got < buf.size();) {
+            const ssize_t n = read(in, buf.data() + got, buf.size() - got);
+            if (n <= 0)
+                return 1;
+            got += size_t(n);
+        }
+        close(in);
+        const std::string target = argv[i + 1];
+        const std::string path = durable ? target + ".tmp" : target;
+        const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0)
+            return 1;
+        for (size_t put = 0; put < buf.size();) {
+            const ssize_t n = write(out, buf.data() + put, buf.size() - put);
+            if (n <= 0)
+                return 1;
+            put += size_t(n);
+        }
+        if (durable && fdatasync(out) != 0)
+            return 1;
+        if (close(out) != 0)
+            return 1;
+        if (durable && rename(path.c_str(), target.c_str()) != 0)
+            return 1;
+    }
+    return 0;
+}
