@@ -11,7 +11,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -106,28 +108,59 @@ public:
     void PutInt(qint64 v)
     {
         char digits[24];
-        const int n = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(v));
-        Put(digits, size_t(n));
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        Put(digits, size_t(end - digits));
     }
 
+    // Both loops below write through a local pointer into room reserved
+    // for a whole run: with the count in the object, every byte stored
+    // could alias it and the compiler would reload it each time.
     void PutMapped(const QByteArray &bytes, const ByteMap &map)
     {
-        for (const char b : bytes) {
-            const ByteText &t = map[quint8(b)];
-            Reserve(sizeof t.Text);
-            std::memcpy(m_buf.get() + m_used, t.Text, sizeof t.Text);  // fixed size: one move
-            m_used += t.Size;
+        constexpr size_t most = sizeof(ByteText::Text);
+        const char *in = bytes.constData();
+        for (qsizetype left = bytes.size(); left > 0;) {
+            const qsizetype run = std::min<qsizetype>(left, qsizetype(Capacity / (2 * most)));
+            Reserve(size_t(run) * most);
+            char *out = m_buf.get() + m_used;
+            const char *end = in + run;
+            for (const char *p = in; p < end;) {
+                // A run of bytes that stand for themselves, as most bytes of
+                // names and texts do, in one copy; then one that does not.
+                const char *q = p;
+                while (q < end && map[quint8(*q)].Size == 1 && map[quint8(*q)].Text[0] == *q)
+                    ++q;
+                std::memcpy(out, p, size_t(q - p));
+                out += q - p;
+                if (q < end) {
+                    const ByteText &t = map[quint8(*q)];
+                    std::memcpy(out, t.Text, most);  // fixed size: one move
+                    out += t.Size;
+                    ++q;
+                }
+                p = q;
+            }
+            m_used = size_t(out - m_buf.get());
+            in += run;
+            left -= run;
         }
     }
     void PutHex(const QByteArray &bytes)
     {
         static constexpr char digits[] = "0123456789abcdef";
-        for (const char b : bytes) {
-            const quint8 u = quint8(b);
-            Reserve(2);
-            m_buf[m_used] = digits[u >> 4];
-            m_buf[m_used + 1] = digits[u & 0xF];
-            m_used += 2;
+        const char *in = bytes.constData();
+        for (qsizetype left = bytes.size(); left > 0;) {
+            const qsizetype run = std::min<qsizetype>(left, qsizetype(Capacity / 4));
+            Reserve(size_t(run) * 2);
+            char *out = m_buf.get() + m_used;
+            for (qsizetype k = 0; k < run; ++k) {
+                const quint8 u = quint8(in[k]);
+                out[2 * k] = digits[u >> 4];
+                out[2 * k + 1] = digits[u & 0xF];
+            }
+            m_used += size_t(run) * 2;
+            in += run;
+            left -= run;
         }
     }
 

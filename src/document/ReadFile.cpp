@@ -16,9 +16,16 @@ namespace {
 struct EReadError {};
 
 // The open file: the whole image in memory, read from front to back.
+//
+// Names and values are not copied out of the image: each is a slice of its
+// buffer that holds a reference on it, as a copy of the whole QByteArray
+// would, and detaches on its first change. A million properties then cost no
+// allocation each, and the buffer lives while any record read from it does.
+// Like QByteArray::fromRawData, a slice is not followed by a zero byte.
 struct TEntityStream {
-    const char *data;
+    char *data;  // the image, which the reader owns: packed values are turned in place
     qsizetype size;
+    QTypedArrayData<char> *owner;
     qsizetype pos = 0;
     int depth = 0;
 
@@ -53,11 +60,25 @@ struct TEntityStream {
         if (n <= 0)
             return QByteArray();
         Need(qsizetype(n));
-        QByteArray out(data + pos, qsizetype(n));
+        QByteArray out = Slice(pos, qsizetype(n));
         pos += qsizetype(n);
         return out;
     }
+    QByteArray Slice(qsizetype at, qsizetype n) const
+    {
+        owner->ref();
+        return QByteArray(QByteArray::DataPointer(owner, data + at, n));
+    }
 };
+
+// Bytes of a buffer that only the caller holds, as a slice like those above.
+QByteArray SliceOf(QByteArray &buffer, qsizetype at, qsizetype n)
+{
+    char *data = buffer.data();
+    QTypedArrayData<char> *owner = buffer.data_ptr().d_ptr();
+    owner->ref();
+    return QByteArray(QByteArray::DataPointer(owner, data + at, n));
+}
 
 struct DepthGuard {
     TEntityStream &file;
@@ -75,15 +96,10 @@ bool ReadBlock(TEntityStream &file, TKIVArr &target, qint32 size);
 QByteArray ReadPacked(TEntityStream &file, qint32 size)
 {
     file.Need(size);
-    QByteArray out(size, Qt::Uninitialized);
-    const char *src = file.data + file.pos;
-    char *dst = out.data();
-    for (qint32 g = 0; g < size; g += 4) {
-        const qint32 len = std::min<qint32>(4, size - g);
-        std::reverse_copy(src + g, src + g + len, dst + g);
-    }
-    file.pos += size;
-    return out;
+    char *groups = file.data + file.pos;
+    for (qint32 g = 0; g < size; g += 4)
+        std::reverse(groups + g, groups + g + std::min<qint32>(4, size - g));
+    return file.ReadBytes(size);
 }
 
 // Reads the value field; false when it holds a nested block, whose first
@@ -159,33 +175,44 @@ bool ReadBlock(TEntityStream &file, TKIVArr &target, qint32 size)
     if (!zero)
         throw EReadError{};
     const qsizetype tagLen = static_cast<const char *>(zero) - (file.data + file.pos);
+    const qsizetype tagStart = file.pos;
     const QByteArrayView tag(file.data + file.pos, tagLen);
     file.pos += tagLen + 1;
+    // Tag, 00, version byte, 00: with the fourth byte 00, as in every file
+    // the writer makes, the record's name is the header itself.
+    const auto blockName = [&](const char *tagText) {
+        const char version = file.ReadByte();
+        const char fourth = file.ReadByte();
+        return fourth == '\0' ? file.Slice(tagStart, tagLen + 3) : BlockName(tagText, version);
+    };
 
     if (tag == "<entity>") {
         TKIVRec &rec = SingleRecord(target);
-        rec.Name = BlockName("<entity>", file.ReadByte());
-        file.Skip(1);
+        rec.Name = blockName("<entity>");
         rec.Value = file.ReadBytes(file.ReadInt32());
     } else if (tag == "<esh>") {
         file.Skip(2);
         ReadPropertyList(file, file.ReadInt32(), target);
     } else if (tag == "<actor>") {
         TKIVRec &rec = SingleRecord(target);
-        rec.Name = BlockName("<actor>", file.ReadByte());
-        file.Skip(1);
+        rec.Name = blockName("<actor>");
         rec.Value = file.ReadBytes(qint64(size) - 14);
     } else if (tag == "<attribs>") {
         TKIVRec &rec = SingleRecord(target);
-        rec.Name = BlockName("<attribs>", file.ReadByte());
-        file.Skip(1);
+        rec.Name = blockName("<attribs>");
         rec.Value = file.ReadBytes(AttribsPayloadSize);
         rec.Children = std::make_unique<TKIVArr>(8);
+        // The eight derived values share one small buffer; the names are
+        // the program's own constant texts.
+        QByteArray turned(32, Qt::Uninitialized);
+        for (int i = 0; i < 8; ++i) {
+            const char *group = rec.Value.constData() + (i < 7 ? 4 * i : AttribsAgeOffset);
+            std::reverse_copy(group, group + 4, turned.data() + 4 * i);
+        }
         for (int i = 0; i < 8; ++i) {
             TKIVRec &attr = (*rec.Children)[size_t(i)];
-            const int offset = i < 7 ? 4 * i : AttribsAgeOffset;
-            attr.Name = QByteArray(DerivedAttributeNames[i]);
-            attr.Value = ReverseBytes(rec.Value.mid(offset, 4));
+            attr.Name = QByteArray::fromRawData(DerivedAttributeNames[i], qsizetype(std::strlen(DerivedAttributeNames[i])));
+            attr.Value = SliceOf(turned, 4 * i, 4);
             attr.ValueType = 3;
         }
     } else {
@@ -212,11 +239,13 @@ void ReportLoadFailure()
     IOFailed = true;
 }
 
-} // namespace
-
-bool ParseEntityImage(const QByteArray &image, TKIVArr &target)
+// Parses an image that nobody else holds; the records keep slices of it.
+bool ParseOwnedImage(QByteArray image, TKIVArr &target)
 {
-    TEntityStream file{image.constData(), image.size()};
+    if (image.isEmpty())
+        return true;
+    char *data = image.data();  // detaches: the buffer is the reader's alone
+    TEntityStream file{data, image.size(), image.data_ptr().d_ptr()};
     try {
         while (!file.Eof())
             if (!ReadBlock(file, target, 0))
@@ -225,6 +254,14 @@ bool ParseEntityImage(const QByteArray &image, TKIVArr &target)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool ParseEntityImage(const QByteArray &image, TKIVArr &target)
+{
+    // A copy of its own: the caller's bytes stay as they are.
+    return ParseOwnedImage(QByteArray(image.constData(), image.size()), target);
 }
 
 void LoadEntityFile(const QString &path)
@@ -243,12 +280,12 @@ void LoadEntityFile(const QString &path)
         return;
     }
     const qint64 expected = file.size();
-    const QByteArray image = file.read(expected);
+    QByteArray image = file.read(expected);
     const bool readAll = image.size() == expected && file.error() == QFileDevice::NoError;
     file.close();
 
     TKIVArr tree;
-    if (!readAll || !ParseEntityImage(image, tree)) {
+    if (!readAll || !ParseOwnedImage(std::move(image), tree)) {
         ReportLoadFailure();
         return;
     }

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -30,12 +31,116 @@ bool IsAttribsBlock(const QByteArray &n) { return IsBlockName(n, "<attribs>", 9)
 
 const QByteArray EshHeader = BlockName("<esh>", '1');
 
-// Builds the image into one buffer; size fields of nested blocks are written
-// as placeholders and filled in once their contents are known, so nothing is
-// copied once per nesting level.
+// Where the image goes. The writer runs twice over the tree: once counting
+// bytes and learning every length and count that precedes what it measures,
+// then writing, either into a buffer of exactly the counted size or straight
+// into the file. Nothing is patched afterwards and nothing is copied while
+// the image grows; a save needs no second copy of the document in memory.
+struct TCountSink {
+    static constexpr bool Counting = true;
+    qsizetype n = 0;
+    qsizetype Size() const { return n; }
+    void Put(const char *, qsizetype k) { n += k; }
+    void Put(const QByteArray &b) { n += b.size(); }
+    void PutReversedGroups(const QByteArray &b) { n += b.size(); }
+};
+
+// Every group of four bytes reversed, a last shorter group as a whole.
+void ReverseGroupsInto(char *to, const QByteArray &b)
+{
+    const char *from = b.constData();
+    const qsizetype size = b.size();
+    for (qsizetype g = 0; g < size; g += 4)
+        std::reverse_copy(from + g, from + std::min(g + 4, size), to + g);
+}
+
+struct TBufferSink {
+    static constexpr bool Counting = false;
+    char *base;
+    qsizetype capacity;
+    qsizetype n = 0;
+    bool overflow = false;  // the tree changed between the passes
+    qsizetype Size() const { return n; }
+    bool Room(qsizetype k)
+    {
+        overflow = overflow || k > capacity - n;
+        return !overflow;
+    }
+    void Put(const char *s, qsizetype k)
+    {
+        if (k > 0 && Room(k))
+            std::memcpy(base + n, s, size_t(k));
+        n += k;
+    }
+    void Put(const QByteArray &b) { Put(b.constData(), b.size()); }
+    void PutReversedGroups(const QByteArray &b)
+    {
+        if (Room(b.size()))
+            ReverseGroupsInto(base + n, b);
+        n += b.size();
+    }
+};
+
+// Writes through a buffer of 1 MB into the open file.
+struct TFileSink {
+    static constexpr bool Counting = false;
+    static constexpr qsizetype Chunk = qsizetype(1) << 20;
+    QIODevice *file;
+    QByteArray buf = QByteArray(Chunk, Qt::Uninitialized);
+    qsizetype used = 0;
+    qsizetype n = 0;
+    bool failed = false;
+    qsizetype Size() const { return n; }
+    void Write(const char *s, qsizetype k)
+    {
+        if (!failed && k > 0 && file->write(s, k) != k)
+            failed = true;
+    }
+    void Flush()
+    {
+        Write(buf.constData(), used);
+        used = 0;
+    }
+    char *Room(qsizetype k)
+    {
+        if (used + k > Chunk)
+            Flush();
+        return k <= Chunk ? buf.data() + used : nullptr;
+    }
+    void Put(const char *s, qsizetype k)
+    {
+        if (char *to = Room(k)) {
+            if (k > 0)
+                std::memcpy(to, s, size_t(k));
+            used += k;
+        } else {
+            Write(s, k);  // larger than the buffer: as it is
+        }
+        n += k;
+    }
+    void Put(const QByteArray &b) { Put(b.constData(), b.size()); }
+    void PutReversedGroups(const QByteArray &b)
+    {
+        if (char *to = Room(b.size())) {
+            ReverseGroupsInto(to, b);
+            used += b.size();
+            n += b.size();
+        } else {
+            QByteArray turned(b.size(), Qt::Uninitialized);
+            ReverseGroupsInto(turned.data(), b);
+            Put(turned);
+        }
+    }
+};
+
+template <class Sink>
 class TImageWriter {
 public:
-    QByteArray out;
+    Sink &out;
+    // The lengths and counts that precede what they measure, in the order
+    // they are met: filled by the counting pass, read by the writing one.
+    std::vector<qint64> &known;
+    size_t nextKnown = 0;
     // Where the last value field holding a nested block ended.
     qsizetype nestedEnd = -1;
 
@@ -43,18 +148,30 @@ public:
     {
         const quint32 u = quint32(v);
         const char b[4] = {char(u), char(u >> 8), char(u >> 16), char(u >> 24)};
-        out.append(b, 4);
+        out.Put(b, 4);
     }
-    qsizetype Placeholder()
+    // A slot for a figure that is written before the bytes it describes, and
+    // the figure itself: 0 while counting, the counted one while writing.
+    size_t Slot()
     {
-        out.append(4, '\0');
-        return out.size() - 4;
+        if constexpr (Sink::Counting) {
+            known.push_back(0);
+            return known.size() - 1;
+        } else {
+            return nextKnown++;
+        }
     }
-    void Patch(qsizetype at, qint64 v)
+    qint64 Known(size_t slot) const
     {
-        const quint32 u = quint32(qint32(v));
-        char *p = out.data() + at;
-        p[0] = char(u); p[1] = char(u >> 8); p[2] = char(u >> 16); p[3] = char(u >> 24);
+        if constexpr (Sink::Counting)
+            return 0;
+        else
+            return slot < known.size() ? known[slot] : 0;
+    }
+    void Learn(size_t slot, qint64 v)
+    {
+        if constexpr (Sink::Counting)
+            known[slot] = v;
     }
 
     // Returns the number of records written.
@@ -70,10 +187,10 @@ public:
     // An "<esh>" block: header, count of the named records, the records.
     void Esh(const TKIVArr *props)
     {
-        out.append(EshHeader);
-        const qsizetype countAt = Placeholder();
-        if (props)
-            Patch(countAt, Array(*props));
+        out.Put(EshHeader);
+        const size_t count = Slot();
+        Int32(qint32(Known(count)));
+        Learn(count, props ? Array(*props) : 0);
     }
 
     qint32 Record(const TKIVRec &rec)
@@ -92,9 +209,9 @@ public:
 
     void Entity(const TKIVRec &rec)
     {
-        out.append(rec.Name);
+        out.Put(rec.Name);
         Int32(qint32(rec.Value.size()));
-        out.append(rec.Value);
+        out.Put(rec.Value);
         // The block after an entity. An entity that was read without one
         // gets an empty "<esh>" block, so the saved file still holds every
         // record and loads again. One that was followed by another kind of
@@ -109,15 +226,19 @@ public:
     // were read with) and payload.
     void Block(const TKIVRec &rec)
     {
-        out.append(rec.Name);
+        out.Put(rec.Name);
         if (IsAttribsBlock(rec.Name))
             AttribsPayload(rec);
         else
-            out.append(rec.Value);
+            out.Put(rec.Value);
     }
 
     void AttribsPayload(const TKIVRec &rec)
     {
+        if constexpr (Sink::Counting) {
+            out.Put(nullptr, AttribsPayloadSize);
+            return;
+        }
         QByteArray payload = rec.Value.left(AttribsPayloadSize);
         if (payload.size() < AttribsPayloadSize)
             payload.append(AttribsPayloadSize - payload.size(), '\0');
@@ -132,7 +253,7 @@ public:
             const QByteArray group = ReverseBytes(attr.Value);
             std::copy(group.begin(), group.end(), payload.begin() + (i < 7 ? 4 * i : AttribsAgeOffset));
         }
-        out.append(payload);
+        out.Put(payload);
     }
 
     // Returns the number of records written: 2 with a spacer in front.
@@ -144,14 +265,14 @@ public:
         // record follows a nested block only where the file had an unnamed
         // record or an unknown tag in between; an unnamed record of twelve
         // zero bytes (type 0, size 0) keeps it apart, and reads back unnamed.
-        if (out.size() == nestedEnd && quint8(rec.Name.size()) == quint8('<')) {
+        if (out.Size() == nestedEnd && quint8(rec.Name.size()) == quint8('<')) {
             Int32(0);
             Int32(0);
             Int32(0);
             ++written;
         }
         Int32(qint32(rec.Name.size()));
-        out.append(rec.Name);
+        out.Put(rec.Name);
         Int32(rec.ValueType);
         // Only a counted string holds a nested block. Children on any other
         // record are a block that followed its list, which is not written back.
@@ -160,13 +281,10 @@ public:
         } else if (ClassOf(rec.ValueType) == ValueClass::CountedString) {
             Int32(qint32(rec.Value.size()) + 4);
             Int32(qint32(rec.Value.size()));
-            out.append(rec.Value);
+            out.Put(rec.Value);
         } else {
             Int32(qint32(rec.Value.size()));
-            const qsizetype start = out.size();
-            out.append(rec.Value);
-            for (qsizetype g = start; g < out.size(); g += 4)
-                std::reverse(out.begin() + g, out.begin() + std::min(g + 4, out.size()));
+            out.PutReversedGroups(rec.Value);
         }
         return written;
     }
@@ -174,9 +292,10 @@ public:
     // The size field, the counted length and the nested block of a value field.
     void NestedBlock(const TKIVArr &children)
     {
-        const qsizetype sizeAt = Placeholder();
-        const qsizetype lengthAt = Placeholder();
-        const qsizetype start = out.size();
+        const size_t slot = Slot();
+        Int32(qint32(Known(slot) + 4));
+        Int32(qint32(Known(slot)));
+        const qsizetype start = out.Size();
         const TKIVRec *first = children.empty() ? nullptr : &children.front();
         if (first && IsEntityBlock(first->Name))
             Array(children);
@@ -188,10 +307,8 @@ public:
             // A nested "<esh>" block; a present but empty array is one
             // without properties, and stays one.
             Esh(&children);
-        const qint64 length = out.size() - start;
-        Patch(sizeAt, length + 4);
-        Patch(lengthAt, length);
-        nestedEnd = out.size();
+        Learn(slot, out.Size() - start);
+        nestedEnd = out.Size();
     }
 };
 
@@ -202,26 +319,68 @@ void ReportSaveFailure()
     IOFailed = true;
 }
 
+// The file image of a tree, in two passes over it: Count, then Write.
+class TImage {
+public:
+    explicit TImage(const TKIVArr &arr) : m_arr(arr)
+    {
+        // A file that began with an "<esh>" block has its properties at the
+        // top; bare property records would not load again, so they keep
+        // their block.
+        const auto named = std::find_if(arr.begin(), arr.end(), [](const TKIVRec &r) { return !r.Name.isEmpty(); });
+        m_propertyList = named != arr.end() && !IsBlockRecordName(named->Name);
+        TCountSink count;
+        TImageWriter<TCountSink> counter{count, m_known};
+        Walk(counter);
+        m_size = count.Size();
+    }
+    qsizetype Size() const { return m_size; }
+
+    // False when the sink got other bytes than were counted.
+    template <class Sink>
+    bool Write(Sink &sink)
+    {
+        TImageWriter<Sink> writer{sink, m_known};
+        Walk(writer);
+        return writer.nextKnown == m_known.size() && sink.Size() == m_size;
+    }
+
+private:
+    template <class Writer>
+    void Walk(Writer &w)
+    {
+        if (m_propertyList)
+            w.Esh(&m_arr);
+        else
+            w.Array(m_arr);
+    }
+
+    const TKIVArr &m_arr;
+    bool m_propertyList = false;
+    std::vector<qint64> m_known;
+    qsizetype m_size = 0;
+};
+
 } // namespace
 
 QByteArray SerialiseArray(const TKIVArr &arr)
 {
-    TImageWriter w;
-    // A file that began with an "<esh>" block has its properties at the top;
-    // bare property records would not load again, so they keep their block.
-    const auto named = std::find_if(arr.begin(), arr.end(), [](const TKIVRec &r) { return !r.Name.isEmpty(); });
-    if (named != arr.end() && !IsBlockRecordName(named->Name))
-        w.Esh(&arr);
-    else
-        w.Array(arr);
-    return std::move(w.out);
+    TImage image(arr);
+    QByteArray bytes(image.Size(), Qt::Uninitialized);
+    TBufferSink sink{bytes.data(), bytes.size()};
+    const bool same = image.Write(sink);
+    Q_ASSERT(same && !sink.overflow);
+    Q_UNUSED(same);
+    return bytes;
 }
 
 void SaveEntityFile(const QString &path)
 {
     IOFailed = false;
-    // The image first: the old file is not touched until it is complete.
-    const QByteArray image = SerialiseArray(EntityData);
+    // Every length and count of the image first; then the image goes into a
+    // temporary file beside the target, which replaces the target only once
+    // it is complete.
+    TImage image(EntityData);
 
     // Only a regular file is replaced: a device or FIFO of that name would be
     // swapped for a regular file (as root, /dev/null too), and writing into
@@ -240,8 +399,10 @@ void SaveEntityFile(const QString &path)
     }
     // QSaveFile can commit after a short write; only a complete, flushed
     // image may replace the file.
-    const bool written = file.write(image) == image.size() && file.flush()
-        && file.error() == QFileDevice::NoError;
+    TFileSink sink{&file};
+    const bool complete = image.Write(sink);
+    sink.Flush();
+    const bool written = complete && !sink.failed && file.flush() && file.error() == QFileDevice::NoError;
     if (!written) {
         file.cancelWriting();
         ReportSaveFailure();
