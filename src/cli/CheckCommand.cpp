@@ -18,7 +18,6 @@ int RunCheck(const QStringList &args)
         if (IOFailed)
             status = 1;
     }
-    ClearEntityData();
     SetPlatformUi(nullptr);
     return status;
 }

@@ -349,7 +349,6 @@ int RunDump(const QStringList &args)
             status = 1;
         }
     }
-    ClearEntityData();
     SetPlatformUi(nullptr);
     return status;
 }

@@ -20,7 +20,6 @@ int RunRoundtrip(const QStringList &args)
         SaveEntityFile(args.at(1));
         status = IOFailed ? 1 : 0;
     }
-    ClearEntityData();
     SetPlatformUi(nullptr);
     return status;
 }

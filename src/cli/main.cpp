@@ -5,6 +5,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -75,7 +76,12 @@ int main(int argc, char **argv)
                 std::printf("Usage: kivee-ent %s %s\n%s\n", cmd.Name, cmd.Synopsis, cmd.Description);
                 return 0;
             }
-            return cmd.Run(args);
+            const int status = cmd.Run(args);
+            // The tree of a large file takes longer to free than to read, and
+            // the process is ending: its memory goes back to the system whole.
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(status);
         }
     std::fprintf(stderr, "kivee-ent: unknown command '%s'\n", first.toLocal8Bit().constData());
     PrintUsage(stderr);

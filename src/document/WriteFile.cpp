@@ -195,15 +195,15 @@ public:
 
     qint32 Record(const TKIVRec &rec)
     {
+        if (!IsBlockRecordName(rec.Name))
+            return Property(rec);
         if (IsEntityBlock(rec.Name))
             Entity(rec);
-        else if (IsBlockRecordName(rec.Name))
+        else
             // A block record where the format expects a record (the reader
             // makes one from an "<actor>" or "<attribs>" block that follows
             // another block): written as that block, so it reads back the same.
             Block(rec);
-        else
-            return Property(rec);
         return 1;
     }
 

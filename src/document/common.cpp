@@ -49,10 +49,8 @@ bool IsBlockRecord(const TKIVRec &rec)
     return !rec.Name.isEmpty() && rec.Name.at(0) == '<';
 }
 
-bool IsBlockRecordName(const QByteArray &name)
+bool IsBlockRecordNameSlow(const QByteArray &name)
 {
-    if (name.size() < 10 || name.size() > 12 || name.at(0) != '<')
-        return false;
     for (const char *tag : {"<entity>", "<actor>", "<attribs>"}) {
         const qsizetype len = qsizetype(std::strlen(tag));
         if (name.size() == len + 3 && name.startsWith(tag) && name.at(len) == '\0' && name.at(len + 2) == '\0')

@@ -38,10 +38,16 @@ void ClearEntityData();
 
 // A record whose name begins with "<" is a block record.
 bool IsBlockRecord(const TKIVRec &rec);
+// The tag comparison behind IsBlockRecordName.
+bool IsBlockRecordNameSlow(const QByteArray &name);
 // Exactly the name the reader gives an "<entity>", "<actor>" or "<attribs>"
 // block record: tag, 00, any version byte, 00. The writer tells block records
 // from property records by this, so the reader refuses a property named so.
-bool IsBlockRecordName(const QByteArray &name);
+// It runs for every record: a property name is answered without a call.
+inline bool IsBlockRecordName(const QByteArray &name)
+{
+    return name.size() >= 10 && name.size() <= 12 && name.front() == '<' && IsBlockRecordNameSlow(name);
+}
 
 // The full block names the reader builds: tag, 00, version byte, 00.
 QByteArray BlockName(const char *tag, char version);
