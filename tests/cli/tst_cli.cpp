@@ -1,8 +1,9 @@
 // kivee-ent as users run it: exit codes, messages, files written and kept.
 #include "support/EntBuilder.h"
+#include "support/KiveeEnt.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -10,39 +11,10 @@ using namespace kivee::test;
 
 namespace {
 
-struct Result {
-    int Code = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-Result Run(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(KIVEE_ENT_PATH), args);
-    Result r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
-        p.kill();
-        p.waitForFinished();
-        r.Err = "did not finish normally";
-        return r;
-    }
-    r.Code = p.exitCode();
-    r.Out = p.readAllStandardOutput();
-    r.Err = p.readAllStandardError();
-    return r;
-}
-
-bool Write(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
+// The file's bytes; "<unreadable>" names a missing output in a failed comparison.
 QByteArray Read(const QString &path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    return ReadFileBytes(path, "<unreadable>");
 }
 
 QByteArray NotValid(const QString &path)
@@ -66,28 +38,28 @@ private Q_SLOTS:
         good2 = dir.filePath(QStringLiteral("unknown tag.ent"));
         bad = dir.filePath(QStringLiteral("bad.ent"));
         missing = dir.filePath(QStringLiteral("missing.ent"));
-        QVERIFY(Write(good, ExampleFile()));
-        QVERIFY(Write(good2, QByteArray("<other>\0", 8)));
-        QVERIFY(Write(bad, ExampleFile().left(40)));
+        QVERIFY(WriteFileBytes(good, ExampleFile()));
+        QVERIFY(WriteFileBytes(good2, QByteArray("<other>\0", 8)));
+        QVERIFY(WriteFileBytes(bad, ExampleFile().left(40)));
     }
 
     void help()
     {
         for (const QString &opt : {QStringLiteral("--help"), QStringLiteral("-h")}) {
-            const Result r = Run({opt});
+            const auto r = RunKiveeEnt({opt});
             QCOMPARE(r.Code, 0);
             QVERIFY(r.Out.contains("check FILE..."));
             QVERIFY(r.Out.contains("roundtrip IN OUT"));
             QCOMPARE(r.Err, QByteArray());
         }
-        const Result r = Run({QStringLiteral("roundtrip"), QStringLiteral("--help")});
+        const auto r = RunKiveeEnt({QStringLiteral("roundtrip"), QStringLiteral("--help")});
         QCOMPARE(r.Code, 0);
         QVERIFY(r.Out.startsWith("Usage: kivee-ent roundtrip IN OUT"));
     }
 
     void version()
     {
-        const Result r = Run({QStringLiteral("--version")});
+        const auto r = RunKiveeEnt({QStringLiteral("--version")});
         QCOMPARE(r.Code, 0);
         QCOMPARE(r.Out, QByteArray("kivee-ent 1.1.0.0\n"));
         QCOMPARE(r.Err, QByteArray());
@@ -107,7 +79,7 @@ private Q_SLOTS:
     void usageErrors()
     {
         QFETCH(QStringList, args);
-        const Result r = Run(args);
+        const auto r = RunKiveeEnt(args);
         QCOMPARE(r.Code, 2);
         QVERIFY2(r.Err.contains("Usage: kivee-ent"), r.Err.constData());
         QCOMPARE(r.Out, QByteArray());
@@ -130,7 +102,7 @@ private Q_SLOTS:
         QFETCH(QStringList, files);
         QFETCH(int, code);
         QFETCH(QStringList, failing);
-        const Result r = Run(QStringList{QStringLiteral("check")} + files);
+        const auto r = RunKiveeEnt(QStringList{QStringLiteral("check")} + files);
         QCOMPARE(r.Code, code);
         QByteArray expected;
         for (const QString &f : failing)
@@ -160,14 +132,14 @@ private Q_SLOTS:
         const QString in = dir.filePath(QStringLiteral("rt-in.ent"));
         const QString out = dir.filePath(QStringLiteral("rt-out.ent"));
         QFile::remove(out);
-        QVERIFY(Write(in, file));
-        const Result r = Run({QStringLiteral("roundtrip"), in, out});
+        QVERIFY(WriteFileBytes(in, file));
+        const auto r = RunKiveeEnt({QStringLiteral("roundtrip"), in, out});
         QCOMPARE(r.Code, 0);
         QCOMPARE(r.Err, QByteArray());
         QCOMPARE(r.Out, QByteArray());
         QCOMPARE(Read(out), file);
         // Onto itself, too.
-        QCOMPARE(Run({QStringLiteral("roundtrip"), out, out}).Code, 0);
+        QCOMPARE(RunKiveeEnt({QStringLiteral("roundtrip"), out, out}).Code, 0);
         QCOMPARE(Read(out), file);
     }
 
@@ -185,9 +157,9 @@ private Q_SLOTS:
         const QString out = dir.filePath(QStringLiteral("keep-out.ent"));
         QFile::remove(out);
         if (outExists)
-            QVERIFY(Write(out, "precious"));
+            QVERIFY(WriteFileBytes(out, "precious"));
         for (const QString &in : {bad, missing}) {
-            const Result r = Run({QStringLiteral("roundtrip"), in, out});
+            const auto r = RunKiveeEnt({QStringLiteral("roundtrip"), in, out});
             QCOMPARE(r.Code, 1);
             QCOMPARE(r.Err, NotValid(in));
             QCOMPARE(QFile::exists(out), outExists);
@@ -199,10 +171,10 @@ private Q_SLOTS:
     void roundtripWriteFails()
     {
         const QString out = dir.filePath(QStringLiteral("nowhere/out.ent"));
-        const Result r = Run({QStringLiteral("roundtrip"), good, out});
+        const auto r = RunKiveeEnt({QStringLiteral("roundtrip"), good, out});
         QCOMPARE(r.Code, 1);
         QCOMPARE(r.Err, QFile::encodeName(out) + ": Could not write file!\n");
-        const Result onDir = Run({QStringLiteral("roundtrip"), good, dir.path()});
+        const auto onDir = RunKiveeEnt({QStringLiteral("roundtrip"), good, dir.path()});
         QCOMPARE(onDir.Code, 1);
         QCOMPARE(onDir.Err, QFile::encodeName(dir.path()) + ": Could not write file!\n");
     }
@@ -212,8 +184,8 @@ private Q_SLOTS:
     {
         const QString path = dir.filePath(QStringLiteral("deep.ent"));
         const QByteArray level = I32(1) + "P" + I32(4) + I32(5) + I32(1) + Header("<esh>", '1') + I32(1);
-        QVERIFY(Write(path, EntityBlock("x") + Header("<esh>", '1') + I32(1) + level.repeated(100000)));
-        const Result r = Run({QStringLiteral("check"), path});
+        QVERIFY(WriteFileBytes(path, EntityBlock("x") + Header("<esh>", '1') + I32(1) + level.repeated(100000)));
+        const auto r = RunKiveeEnt({QStringLiteral("check"), path});
         QCOMPARE(r.Code, 1);
         QCOMPARE(r.Err, NotValid(path));
     }

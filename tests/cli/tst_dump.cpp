@@ -3,6 +3,8 @@
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
 #include "support/EntBuilder.h"
+#include "support/KiveeEnt.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -17,20 +19,9 @@ using namespace kivee::test;
 
 namespace {
 
-struct Run {
-    int Exit = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
-
-Run Dump(const QStringList &args)
+KiveeEntResult Dump(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(KIVEE_ENT_PATH), QStringList{QStringLiteral("dump")} + args);
-    if (!p.waitForFinished(60000))
-        return {};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return RunKiveeEnt(QStringList{QStringLiteral("dump")} + args);
 }
 
 // Every kind of record: 1252 bytes and JSON specials in names and values,
@@ -54,10 +45,7 @@ QByteArray NestedFixture()
 QString WriteFile(const QTemporaryDir &dir, const char *name, const QByteArray &bytes)
 {
     const QString path = dir.filePath(QLatin1String(name));
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        return QString();
-    return path;
+    return WriteFileBytes(path, bytes) ? path : QString();
 }
 
 // Compares one JSON level with the tree the reader builds from the same bytes.
@@ -121,8 +109,8 @@ void TestDump::jsonMatchesTheTree()
     const QByteArray image = NestedFixture();
     const QString path = WriteFile(m_dir, "nested.ent", image);
     QVERIFY(!path.isEmpty());
-    const Run run = Dump({QStringLiteral("--json"), path});
-    QCOMPARE(run.Exit, 0);
+    const KiveeEntResult run = Dump({QStringLiteral("--json"), path});
+    QCOMPARE(run.Code, 0);
     QVERIFY(run.Err.isEmpty());
 
     // Valid UTF-8 throughout, zero bytes as \u0000.
@@ -204,8 +192,8 @@ void TestDump::textForm()
         + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
     const QString path = WriteFile(m_dir, "text.ent", EntityBlock("Obj") + EshBlock(6, props));
     QVERIFY(!path.isEmpty());
-    const Run run = Dump({path});
-    QCOMPARE(run.Exit, 0);
+    const KiveeEntResult run = Dump({path});
+    QCOMPARE(run.Code, 0);
     QVERIFY(run.Err.isEmpty());
 
     const QByteArray attribsPayload = (I32(6) + I32(7) + QByteArray(788 - 8, '\0')).toHex();
@@ -259,8 +247,8 @@ void TestDump::refusedInput()
     const QString path = file.isEmpty() ? m_dir.filePath(QStringLiteral("missing.ent"))
                                         : WriteFile(m_dir, "refused.ent", file);
     QVERIFY(!path.isEmpty());
-    const Run run = Dump(extra + QStringList{path});
-    QCOMPARE(run.Exit, exit);
+    const KiveeEntResult run = Dump(extra + QStringList{path});
+    QCOMPARE(run.Code, exit);
     QVERIFY(run.Out.isEmpty());
     QVERIFY(!run.Err.isEmpty());
     QVERIFY2(run.Err.contains(message), run.Err.constData());

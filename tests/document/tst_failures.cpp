@@ -11,9 +11,6 @@
 #include <QtTest>
 
 #include <csignal>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,34 +22,6 @@ namespace {
 
 const QString NotValid = QStringLiteral("Not a valid entity file!");
 const QString NotWritten = QStringLiteral("Could not write file!");
-
-// Sets or clears the immutable flag; as root this is what makes a file
-// refuse writes. False where the file system has no such flag.
-bool SetImmutable(const QString &path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
-
-struct ImmutableFile {
-    QString Path;
-    bool Set;
-    explicit ImmutableFile(const QString &path) : Path(path), Set(SetImmutable(path, true)) {}
-    ~ImmutableFile()
-    {
-        if (Set)
-            SetImmutable(Path, false);
-    }
-};
 
 // A small file with one of everything, for cutting short.
 QByteArray RichFile()
@@ -210,7 +179,7 @@ private Q_SLOTS:
     void unwritableFileFailsToLoad()
     {
         const QString path = Fixture(QStringLiteral("locked.ent"), ExampleFile());
-        ImmutableFile lock(path);
+        InodeFlag lock(path, FS_IMMUTABLE_FL);
         if (!lock.Set)
             QSKIP("the file system has no immutable flag");
         VerifyLoadFails(path);
@@ -295,7 +264,7 @@ private Q_SLOTS:
     void saveOntoUnwritableFile()
     {
         const QString path = Fixture(QStringLiteral("locked-out.ent"), ExampleFile());
-        ImmutableFile lock(path);
+        InodeFlag lock(path, FS_IMMUTABLE_FL);
         if (!lock.Set)
             QSKIP("the file system has no immutable flag");
         VerifySaveFails(path);

@@ -20,7 +20,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -36,36 +35,6 @@ const QString NotWritten = QStringLiteral("Could not write file!");
 const QString NotValid = QStringLiteral("Not a valid entity file!");
 
 QByteArray Path8(const QString &path) { return QFile::encodeName(path); }
-
-// Adds or removes an inode flag (FS_IMMUTABLE_FL, FS_APPEND_FL); false where
-// the file system has no such flags.
-bool SetInodeFlag(const QString &path, int flag, bool on)
-{
-    const int fd = ::open(Path8(path).constData(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? flags | flag : flags & ~flag;
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
-
-// An inode flag for the lifetime of the object.
-struct InodeFlag {
-    QString Path;
-    int Flag;
-    bool Set;
-    InodeFlag(const QString &path, int flag) : Path(path), Flag(flag), Set(SetInodeFlag(path, flag, true)) {}
-    ~InodeFlag()
-    {
-        if (Set)
-            SetInodeFlag(Path, Flag, false);
-    }
-};
 
 // A tmpfs of the given size on a fresh folder, unmounted again at the end.
 struct TmpfsMount {

@@ -6,12 +6,12 @@
 #include "document/common.h"
 #include "presentation/ValueDisplay.h"
 #include "support/RecordingPlatformUi.h"
+#include "support/TestFiles.h"
 #include "ui/PropertyList.h"
 #include "ui/StartUp.h"
 #include "ui/editor.h"
 #include "ui/splash.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -21,18 +21,6 @@
 #include <functional>
 
 namespace kivee::test {
-
-inline bool WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-inline QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The platform fake, which can also look at the window when a message comes.
 class ProbingPlatformUi : public RecordingPlatformUi {
@@ -88,7 +76,7 @@ struct EditorFixture {
     QString Write(const QString &name, const QByteArray &bytes) const
     {
         const QString path = Path(name);
-        WriteBytes(path, bytes);
+        WriteFileBytes(path, bytes);
         return path;
     }
 

@@ -209,9 +209,9 @@ void TstMainWindow::openWithUnsavedEdits()
     QCOMPARE(question.Buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel));
 
     const QByteArray savedA = FileA99();
-    QCOMPARE(ReadBytes(a) == savedA, savesA);
+    QCOMPARE(ReadFileBytes(a) == savedA, savesA);
     if (!savesA)
-        QCOMPARE(ReadBytes(a), FileA());
+        QCOMPARE(ReadFileBytes(a), FileA());
     if (opensB) {
         QCOMPARE(CurrentFileName, b);
         QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("beta+"));
@@ -285,8 +285,8 @@ void TstMainWindow::failedOpenLeavesNoDocument()
     const int messages = f.Ui.Messages.size();
     QVERIFY(Form1->close());
     QCOMPARE(f.Ui.Messages.size(), messages);
-    QCOMPARE(ReadBytes(bad), QByteArray("garbage"));
-    QCOMPARE(ReadBytes(a) == FileA(), answer != mrYes);
+    QCOMPARE(ReadFileBytes(bad), QByteArray("garbage"));
+    QCOMPARE(ReadFileBytes(a) == FileA(), answer != mrYes);
 }
 
 void TstMainWindow::save()
@@ -298,7 +298,7 @@ void TstMainWindow::save()
     const QString caption = Form1->windowTitle();
     Form1->Save1Click();
     QVERIFY(!Modified);
-    QCOMPARE(ReadBytes(a), FileA99());
+    QCOMPARE(ReadFileBytes(a), FileA99());
     QCOMPARE(Form1->windowTitle(), caption);
 
     EditA();
@@ -336,7 +336,7 @@ void TstMainWindow::saveAs()
     QCOMPARE(dlg.DefaultExt, QStringLiteral("ent"));
     QVERIFY(dlg.OverwritePrompt);
 
-    QCOMPARE(ReadBytes(a), FileA());
+    QCOMPARE(ReadFileBytes(a), FileA());
     if (cancel) {
         QCOMPARE(CurrentFileName, a);
         QVERIFY(Modified);
@@ -353,12 +353,12 @@ void TstMainWindow::saveAs()
     }
     QVERIFY(!Modified);
     QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
-    QCOMPARE(ReadBytes(target), FileA99());
+    QCOMPARE(ReadFileBytes(target), FileA99());
     // A later Save writes to the new file.
     EntityData.front().Children->front().Value = BytesFromWord(5);
     Form1->Save1Click();
-    QCOMPARE(ReadBytes(target).right(4), I32(5));
-    QCOMPARE(ReadBytes(a), FileA());
+    QCOMPARE(ReadFileBytes(target).right(4), I32(5));
+    QCOMPARE(ReadFileBytes(a), FileA());
 }
 
 void TstMainWindow::closing_data()
@@ -398,7 +398,7 @@ void TstMainWindow::closing()
     QCOMPARE(f.Ui.Log.mid(0, 2), (QStringList{QStringLiteral("beep:warning"), QStringLiteral("message:Save changes to a.ent?")}));
     QCOMPARE(Form1->isVisible(), !closes);
     if (!saveFails) {
-        QCOMPARE(ReadBytes(a) == FileA99(), saved);
+        QCOMPARE(ReadFileBytes(a) == FileA99(), saved);
     } else {
         QCOMPARE(f.Ui.MessageTexts().last(), CouldNotWrite);
         QVERIFY(Modified);

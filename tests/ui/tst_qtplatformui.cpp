@@ -1,6 +1,7 @@
 // The editor's platform layer with real Qt dialogs, driven by a timer that
 // acts on whatever modal window is up.
 #include "platform/gui/QtPlatformUi.h"
+#include "support/TestFiles.h"
 
 #include <QAbstractItemView>
 #include <QFileDialog>
@@ -13,6 +14,7 @@
 #include <functional>
 
 using namespace kivee;
+using kivee::test::WriteFileBytes;
 
 namespace {
 
@@ -145,8 +147,7 @@ void TstQtPlatformUi::openDialogListsAnyCase()
 {
     QTemporaryDir dir;
     for (const char *name : {"lower.ent", "UPPER.ENT", "Mixed.Ent", "other.txt"}) {
-        QFile f(dir.filePath(QLatin1String(name)));
-        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(WriteFileBytes(dir.filePath(QLatin1String(name)), QByteArray()));
     }
     QtPlatformUi ui;
     TFileDialog dlg;
