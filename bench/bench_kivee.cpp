@@ -230,9 +230,13 @@ void PrintTable(const MedianReporter &r)
         const std::string f = file;
         const double rt = r.Get("roundtrip/" + f), fl = r.Get("floor/" + f), fd = r.Get("floor_durable/" + f);
         const double check = r.Get("check/" + f), dump = r.Get("dump_json/" + f);
-        std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", file,
+        // Below a megabyte the peak is the process's own start-up, not the file.
+        char peak[32] = "(start-up)";
+        if (f.find("1k") == std::string::npos)
+            std::snprintf(peak, sizeof peak, "%.2f", r.Counter("roundtrip/" + f, "peak_x_file"));
+        std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %s |\n", file,
                     r.Get("load/" + f), r.Get("save/" + f), rt, fl, fd, rt / fl, rt / fd, check, dump, dump / check,
-                    r.Counter("roundtrip/" + f, "peak_x_file"));
+                    peak);
     }
     const double check = r.Get("check_2000_files"), floor = r.Get("floor_2000_files");
     std::printf("\n| 2,000 files of about 4.5 KB, one process | check | floor | check / floor |\n|---|---:|---:|---:|\n");
