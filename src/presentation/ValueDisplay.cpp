@@ -34,15 +34,20 @@ Group GroupAt(const QByteArray &value, qsizetype g)
     return {begin, end};
 }
 
-// The hex pairs of a group's bytes, one blank between pairs.
+// The hex pairs of a group's bytes, one blank between pairs; built on the
+// stack and appended once, as this runs for every packed value listed.
 void AppendPairs(QByteArray &out, const QByteArray &value, Group grp)
 {
+    char buf[11];  // four pairs and three blanks at most
+    char *p = buf;
     for (qsizetype i = grp.Begin; i < grp.End; ++i) {
         if (i != grp.Begin)
-            out.append(' ');
+            *p++ = ' ';
         const quint8 b = quint8(value[i]);
-        out.append(HexDigits[b >> 4]).append(HexDigits[b & 0xF]);
+        *p++ = HexDigits[b >> 4];
+        *p++ = HexDigits[b & 0xF];
     }
+    out.append(buf, p - buf);
 }
 
 void AppendDecimal(QByteArray &out, qint32 v)
