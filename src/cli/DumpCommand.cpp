@@ -87,6 +87,10 @@ public:
     explicit Out(FILE *to) : m_to(to), m_buf(new char[Capacity]) {}
     ~Out() { Flush(); }
 
+    // Where the display text of the record being written is built, reused
+    // from record to record.
+    QByteArray TextBuffer;
+
     void Put(char c)
     {
         Reserve(1);
@@ -220,7 +224,7 @@ void JsonArray(Out &out, const TKIVArr &arr)
         out.Put(",\"value\":\"");
         out.PutHex(rec.Value);
         out.Put("\",\"text\":");
-        JsonString(out, FormatValue(rec));
+        JsonString(out, FormatValueInto(rec, out.TextBuffer));
         if (rec.Children) {
             out.Put(",\"children\":");
             JsonArray(out, *rec.Children);
@@ -275,7 +279,7 @@ void TextPropertyLine(Out &out, const TKIVRec &rec)
         out.PutInt(rec.ValueType);
     }
     out.Put(']');
-    const QByteArray text = FormatValue(rec);
+    const QByteArray &text = FormatValueInto(rec, out.TextBuffer);
     if (!text.isEmpty()) {
         out.Put(": ", 2);
         out.PutMapped(text, Texts().Visible);

@@ -111,19 +111,20 @@ QByteArray HexWords(const QByteArray &value, const QByteArray &separator, int co
     return out;
 }
 
-QByteArray FormatValue(const TKIVRec &rec)
+const QByteArray &FormatValueInto(const TKIVRec &rec, QByteArray &buffer)
 {
     const QByteArray &v = rec.Value;
-    QByteArray out;
+    buffer.resize(0);  // keeps the capacity for the next record
     switch (rec.ValueType) {
     case 1:
-        return v.size() == 1 && v[0] == 1 ? QByteArrayLiteral("TRUE") : QByteArrayLiteral("FALSE");
+        buffer.append(v.size() == 1 && v[0] == 1 ? QByteArrayView("TRUE") : QByteArrayView("FALSE"));
+        break;
     case 2:
-        AppendPairs(out, v, GroupAt(v, 0));
-        return out;
+        AppendPairs(buffer, v, GroupAt(v, 0));
+        break;
     case 3:
-        AppendGroupDecimal(out, v, GroupAt(v, 0));
-        return out;
+        AppendGroupDecimal(buffer, v, GroupAt(v, 0));
+        break;
     case 4:
     case 8:
     case 9:
@@ -131,35 +132,39 @@ QByteArray FormatValue(const TKIVRec &rec)
     case 26:
         return v;
     case 5:
-        out.reserve(3 * 11 + 2 * 5 + 2);
-        out.append('"');
-        AppendHexWords(out, v, QByteArrayLiteral("\"   \""), 3);
-        out.append('"');
-        return out;
+        buffer.append('"');
+        AppendHexWords(buffer, v, QByteArrayLiteral("\"   \""), 3);
+        buffer.append('"');
+        break;
     case 6:
     case 13: {
         const int count = int(std::min<qsizetype>(v.size() / 4, INT_MAX));
-        out.reserve(qsizetype(count) * 16 + 2);
-        out.append('[');
-        AppendHexWords(out, v, QByteArrayLiteral("]   ["), count);
-        out.append(']');
-        return out;
+        buffer.append('[');
+        AppendHexWords(buffer, v, QByteArrayLiteral("]   ["), count);
+        buffer.append(']');
+        break;
     }
     case 14:
-        out.reserve(64);
-        out.append('(');
-        AppendGroupDecimal(out, v, GroupAt(v, 0));
-        out.append("; ", 2);
-        AppendGroupDecimal(out, v, GroupAt(v, 1));
-        out.append("),   (", 6);
-        AppendGroupDecimal(out, v, GroupAt(v, 2));
-        out.append("; ", 2);
-        AppendGroupDecimal(out, v, GroupAt(v, 3));
-        out.append(')');
-        return out;
+        buffer.append('(');
+        AppendGroupDecimal(buffer, v, GroupAt(v, 0));
+        buffer.append("; ", 2);
+        AppendGroupDecimal(buffer, v, GroupAt(v, 1));
+        buffer.append("),   (", 6);
+        AppendGroupDecimal(buffer, v, GroupAt(v, 2));
+        buffer.append("; ", 2);
+        AppendGroupDecimal(buffer, v, GroupAt(v, 3));
+        buffer.append(')');
+        break;
     default:
-        return out;
+        break;
     }
+    return buffer;
+}
+
+QByteArray FormatValue(const TKIVRec &rec)
+{
+    QByteArray buffer;
+    return FormatValueInto(rec, buffer);
 }
 
 } // namespace kivee

@@ -13,5 +13,8 @@ QByteArray HexPairs(const QByteArray &digits);
 QByteArray HexWords(const QByteArray &value, const QByteArray &separator, int count);
 // The text shown in the Value column for a record (a byte string, Windows-1252).
 QByteArray FormatValue(const TKIVRec &rec);
+// The same text without an allocation per call, for loops over many records:
+// built in `buffer`, whose capacity is reused, or for a string the value itself.
+const QByteArray &FormatValueInto(const TKIVRec &rec, QByteArray &buffer);
 
 } // namespace kivee
