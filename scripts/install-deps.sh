@@ -7,8 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libjpeg-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core
-  clang libclang-rt-14-dev llvm
-  libbenchmark-dev valgrind hyperfine
+  clang libclang-rt-14-dev llvm  # llvm: the symbolizer for sanitizer reports
+  libbenchmark-dev
 )
 
 missing=()
