@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 // Packed values shorter than their type's size (never made by the reader or
 // the edit dialog, but possible in a tree built some other way) are shown
@@ -34,52 +35,83 @@ Group GroupAt(const QByteArray &value, qsizetype g)
     return {begin, end};
 }
 
-// The hex pairs of a group's bytes, one blank between pairs; built on the
-// stack and appended once, as this runs for every packed value listed.
-void AppendPairs(QByteArray &out, const QByteArray &value, Group grp)
-{
-    char buf[11];  // four pairs and three blanks at most
-    char *p = buf;
-    for (qsizetype i = grp.Begin; i < grp.End; ++i) {
-        if (i != grp.Begin)
-            *p++ = ' ';
-        const quint8 b = quint8(value[i]);
-        *p++ = HexDigits[b >> 4];
-        *p++ = HexDigits[b & 0xF];
+// Display texts are written through a plain pointer into room reserved up
+// front: one resize per text instead of a library call per piece, as this runs
+// for every row listed and every record dumped.
+class TextWriter {
+public:
+    TextWriter(QByteArray &buffer, qsizetype room) : m_buffer(buffer)
+    {
+        m_buffer.resize(room);
+        m_start = m_p = m_buffer.data();
     }
-    out.append(buf, p - buf);
-}
+    ~TextWriter() { m_buffer.resize(m_p - m_start); }
 
-void AppendDecimal(QByteArray &out, qint32 v)
-{
-    char buf[12];
-    char *p = buf + sizeof buf;
-    // Work on the magnitude as unsigned so that -2147483648 needs no special case.
-    quint32 u = v < 0 ? 0u - quint32(v) : quint32(v);
-    do {
-        *--p = char('0' + u % 10);
-        u /= 10;
-    } while (u != 0);
-    if (v < 0)
-        *--p = '-';
-    out.append(p, buf + sizeof buf - p);
-}
-
-// The decimal form of a group's word; the empty text for a group with no bytes.
-void AppendGroupDecimal(QByteArray &out, const QByteArray &value, Group grp)
-{
-    if (grp.empty())
-        return;
-    AppendDecimal(out, WordFromBytes(QByteArray::fromRawData(value.constData() + grp.Begin, grp.End - grp.Begin)));
-}
-
-void AppendHexWords(QByteArray &out, const QByteArray &value, const QByteArray &separator, int count)
-{
-    for (int g = 0; g < count; ++g) {
-        if (g != 0)
-            out.append(separator);
-        AppendPairs(out, value, GroupAt(value, g));
+    void Put(char c) { *m_p++ = c; }
+    void Put(const char *s, qsizetype n)
+    {
+        std::memcpy(m_p, s, size_t(n));
+        m_p += n;
     }
+    void Put(const QByteArray &s) { Put(s.constData(), s.size()); }
+
+    // The hex pairs of a group's bytes, one blank between pairs: 11 at most.
+    void Pairs(const QByteArray &value, Group grp)
+    {
+        for (qsizetype i = grp.Begin; i < grp.End; ++i) {
+            if (i != grp.Begin)
+                Put(' ');
+            const quint8 b = quint8(value[i]);
+            Put(HexDigits[b >> 4]);
+            Put(HexDigits[b & 0xF]);
+        }
+    }
+
+    // 11 at most. Works on the magnitude as unsigned so that -2147483648
+    // needs no special case.
+    void Decimal(qint32 v)
+    {
+        char buf[12];
+        char *p = buf + sizeof buf;
+        quint32 u = v < 0 ? 0u - quint32(v) : quint32(v);
+        do {
+            *--p = char('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        if (v < 0)
+            *--p = '-';
+        Put(p, buf + sizeof buf - p);
+    }
+
+    // The decimal form of a group's word; the empty text for a group with no bytes.
+    void GroupDecimal(const QByteArray &value, Group grp)
+    {
+        if (!grp.empty())
+            Decimal(WordFromBytes(QByteArray::fromRawData(value.constData() + grp.Begin, grp.End - grp.Begin)));
+    }
+
+    void HexWords(const QByteArray &value, const QByteArray &separator, int count)
+    {
+        for (int g = 0; g < count; ++g) {
+            if (g != 0)
+                Put(separator);
+            Pairs(value, GroupAt(value, g));
+        }
+    }
+
+private:
+    QByteArray &m_buffer;
+    char *m_start;
+    char *m_p;
+};
+
+// Groups past the value's end show no pairs, only their separators.
+qsizetype HexWordsRoom(const QByteArray &value, const QByteArray &separator, int count)
+{
+    if (count <= 0)
+        return 0;
+    const qsizetype withBytes = std::min<qsizetype>(count, (value.size() + 3) / 4);
+    return withBytes * 11 + qsizetype(count - 1) * separator.size();
 }
 
 } // namespace
@@ -104,26 +136,29 @@ QByteArray HexPairs(const QByteArray &digits)
 QByteArray HexWords(const QByteArray &value, const QByteArray &separator, int count)
 {
     QByteArray out;
-    if (count <= 0)
-        return out;
-    out.reserve(qsizetype(count) * (11 + separator.size()));
-    AppendHexWords(out, value, separator, count);
+    TextWriter(out, HexWordsRoom(value, separator, count)).HexWords(value, separator, count);
     return out;
 }
 
 const QByteArray &FormatValueInto(const TKIVRec &rec, QByteArray &buffer)
 {
+    static const QByteArray ColourSeparator = QByteArrayLiteral("\"   \"");
+    static const QByteArray GroupSeparator = QByteArrayLiteral("]   [");
     const QByteArray &v = rec.Value;
-    buffer.resize(0);  // keeps the capacity for the next record
     switch (rec.ValueType) {
-    case 1:
-        buffer.append(v.size() == 1 && v[0] == 1 ? QByteArrayView("TRUE") : QByteArrayView("FALSE"));
+    case 1: {
+        TextWriter out(buffer, 5);
+        if (v.size() == 1 && v[0] == 1)
+            out.Put("TRUE", 4);
+        else
+            out.Put("FALSE", 5);
         break;
+    }
     case 2:
-        AppendPairs(buffer, v, GroupAt(v, 0));
+        TextWriter(buffer, 11).Pairs(v, GroupAt(v, 0));
         break;
     case 3:
-        AppendGroupDecimal(buffer, v, GroupAt(v, 0));
+        TextWriter(buffer, 11).GroupDecimal(v, GroupAt(v, 0));
         break;
     case 4:
     case 8:
@@ -131,31 +166,37 @@ const QByteArray &FormatValueInto(const TKIVRec &rec, QByteArray &buffer)
     case 11:
     case 26:
         return v;
-    case 5:
-        buffer.append('"');
-        AppendHexWords(buffer, v, QByteArrayLiteral("\"   \""), 3);
-        buffer.append('"');
+    case 5: {
+        TextWriter out(buffer, 2 + HexWordsRoom(v, ColourSeparator, 3));
+        out.Put('"');
+        out.HexWords(v, ColourSeparator, 3);
+        out.Put('"');
         break;
+    }
     case 6:
     case 13: {
         const int count = int(std::min<qsizetype>(v.size() / 4, INT_MAX));
-        buffer.append('[');
-        AppendHexWords(buffer, v, QByteArrayLiteral("]   ["), count);
-        buffer.append(']');
+        TextWriter out(buffer, 2 + HexWordsRoom(v, GroupSeparator, count));
+        out.Put('[');
+        out.HexWords(v, GroupSeparator, count);
+        out.Put(']');
         break;
     }
-    case 14:
-        buffer.append('(');
-        AppendGroupDecimal(buffer, v, GroupAt(v, 0));
-        buffer.append("; ", 2);
-        AppendGroupDecimal(buffer, v, GroupAt(v, 1));
-        buffer.append("),   (", 6);
-        AppendGroupDecimal(buffer, v, GroupAt(v, 2));
-        buffer.append("; ", 2);
-        AppendGroupDecimal(buffer, v, GroupAt(v, 3));
-        buffer.append(')');
+    case 14: {
+        TextWriter out(buffer, 4 * 11 + 12);
+        out.Put('(');
+        out.GroupDecimal(v, GroupAt(v, 0));
+        out.Put("; ", 2);
+        out.GroupDecimal(v, GroupAt(v, 1));
+        out.Put("),   (", 6);
+        out.GroupDecimal(v, GroupAt(v, 2));
+        out.Put("; ", 2);
+        out.GroupDecimal(v, GroupAt(v, 3));
+        out.Put(')');
         break;
+    }
     default:
+        buffer.resize(0);
         break;
     }
     return buffer;
