@@ -11,7 +11,9 @@ bash scripts/install-deps.sh
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIVEE_BUILD_BENCH=ON -DKIVEE_BUILD_TESTS=OFF >/dev/null
 targets=(bench_make_files bench_kivee bench_floor kivee-ent)
 gui=0
-if ninja -C "$dir" -t targets all 2>/dev/null | grep -qE '(^|/)gui_list_bench: CXX_EXECUTABLE'; then
+# grep reads the whole list: with -q it could stop early, and pipefail would
+# then take ninja's broken pipe for "not built".
+if ninja -C "$dir" -t targets all 2>/dev/null | grep -E '(^|/)gui_list_bench: CXX_EXECUTABLE' >/dev/null; then
   targets+=(gui_list_bench)
   gui=1
 fi
