@@ -264,7 +264,7 @@ bool ParseEntityImage(const QByteArray &image, TKIVArr &target)
     return ParseOwnedImage(QByteArray(image.constData(), image.size()), target);
 }
 
-void LoadEntityFile(const QString &path)
+void LoadEntityFile(const QString &path, TEmptyTree emptyTree)
 {
     IOFailed = false;
     // Nothing of an earlier tree may survive this load.
@@ -285,7 +285,9 @@ void LoadEntityFile(const QString &path)
     file.close();
 
     TKIVArr tree;
-    if (!readAll || !ParseOwnedImage(std::move(image), tree)) {
+    const bool hadBytes = !image.isEmpty();
+    if (!readAll || !ParseOwnedImage(std::move(image), tree)
+        || (emptyTree == TEmptyTree::Refuse && hadBytes && tree.empty())) {
         ReportLoadFailure();
         return;
     }

@@ -12,10 +12,17 @@ namespace kivee {
 // walk of the tree (writer, views) well inside the stack.
 constexpr int MaxBlockDepth = 1000;
 
-// Reads the file into EntityData (emptied first). On failure the error sound
-// and "Not a valid entity file!" are given, EntityData is left empty and
-// IOFailed is set. Never creates the file.
-void LoadEntityFile(const QString &path);
+// What a load makes of a file whose bytes give no record at all.
+enum class TEmptyTree {
+    Accept,  // an empty tree, as read
+    Refuse,  // a failed load, unless the file itself is empty
+};
+
+// Reads the file into EntityData. On failure the error sound and "Not a valid
+// entity file!" (or "Not enough memory to open FILE") are given, EntityData is
+// left empty and IOFailed is set. An earlier tree stays in place until the new
+// one is ready or the failure has been reported. Never creates the file.
+void LoadEntityFile(const QString &path, TEmptyTree emptyTree = TEmptyTree::Accept);
 
 // The same parse over bytes already in memory; returns false on a malformed
 // image without reporting anything. The fuzzer and the benchmark use it.
