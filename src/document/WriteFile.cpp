@@ -319,49 +319,46 @@ void ReportSaveFailure()
     IOFailed = true;
 }
 
-// The file image of a tree, in two passes over it: Count, then Write.
-class TImage {
-public:
-    explicit TImage(const TKIVArr &arr) : m_arr(arr)
-    {
-        // A file that began with an "<esh>" block has its properties at the
-        // top; bare property records would not load again, so they keep
-        // their block.
-        const auto named = std::find_if(arr.begin(), arr.end(), [](const TKIVRec &r) { return !r.Name.isEmpty(); });
-        m_propertyList = named != arr.end() && !IsBlockRecordName(named->Name);
-        TCountSink count;
-        TImageWriter<TCountSink> counter{count, m_known};
-        Walk(counter);
-        m_size = count.Size();
-    }
-    qsizetype Size() const { return m_size; }
-
-    // False when the sink got other bytes than were counted.
-    template <class Sink>
-    bool Write(Sink &sink)
-    {
-        TImageWriter<Sink> writer{sink, m_known};
-        Walk(writer);
-        return writer.nextKnown == m_known.size() && sink.Size() == m_size;
-    }
-
-private:
-    template <class Writer>
-    void Walk(Writer &w)
-    {
-        if (m_propertyList)
-            w.Esh(&m_arr);
-        else
-            w.Array(m_arr);
-    }
-
-    const TKIVArr &m_arr;
-    bool m_propertyList = false;
-    std::vector<qint64> m_known;
-    qsizetype m_size = 0;
-};
-
 } // namespace
+
+TImage::TImage(const TKIVArr &arr) : m_arr(arr)
+{
+    // A file that began with an "<esh>" block has its properties at the
+    // top; bare property records would not load again, so they keep
+    // their block.
+    const auto named = std::find_if(arr.begin(), arr.end(), [](const TKIVRec &r) { return !r.Name.isEmpty(); });
+    m_propertyList = named != arr.end() && !IsBlockRecordName(named->Name);
+    TCountSink count;
+    TImageWriter<TCountSink> counter{count, m_known};
+    Walk(counter);
+    m_size = count.Size();
+}
+
+template <class Sink>
+bool TImage::Write(Sink &sink)
+{
+    TImageWriter<Sink> writer{sink, m_known};
+    Walk(writer);
+    return writer.nextKnown == m_known.size() && sink.Size() == m_size;
+}
+
+template <class Writer>
+void TImage::Walk(Writer &w)
+{
+    if (m_propertyList)
+        w.Esh(&m_arr);
+    else
+        w.Array(m_arr);
+}
+
+bool TImage::WriteTo(QIODevice &to)
+{
+    TFileSink sink{&to};
+    const bool complete = Write(sink);
+    sink.Flush();
+    return complete && !sink.failed;
+}
+
 
 QByteArray SerialiseArray(const TKIVArr &arr)
 {

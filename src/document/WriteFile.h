@@ -5,12 +5,40 @@
 
 #include <QString>
 
+#include <vector>
+
+class QIODevice;
+
 namespace kivee {
 
 // Writes EntityData to the file. The file is replaced only once the whole
 // image has been written; on any failure the error sound and "Could not write
 // file!" are given, IOFailed is set, and an existing file keeps its bytes.
 void SaveEntityFile(const QString &path);
+
+// The file image of a tree, in two passes over it: the constructor counts
+// every length and count that precedes what it measures, then the image is
+// written in one stream. The tree must not change in between.
+class TImage {
+public:
+    explicit TImage(const TKIVArr &arr);
+    qint64 Size() const { return m_size; }
+    // Streams the image into the device through a 1 MB buffer; false when a
+    // write failed.
+    bool WriteTo(QIODevice &to);
+    // False when the sink got other bytes than were counted.
+    template <class Sink>
+    bool Write(Sink &sink);
+
+private:
+    template <class Writer>
+    void Walk(Writer &w);
+
+    const TKIVArr &m_arr;
+    bool m_propertyList = false;
+    std::vector<qint64> m_known;
+    qint64 m_size = 0;
+};
 
 // The byte image of an array's records, recursively: the file image of a
 // tree. Properties at the top (from a file that began with an "<esh>" block)
