@@ -16,6 +16,20 @@ QString ColourRangeMessage()
     return QStringLiteral("Enter a value between 0 and 255");
 }
 
+std::optional<QString> ColourEntryProblem(const QString &entry)
+{
+    if (entry.isEmpty() || entry.at(0) == QLatin1Char(' '))
+        return InvalidInputMessage();
+    // The mask takes digits only and the text as read drops unfilled
+    // positions at its end, so a failed conversion is a blank inside.
+    const auto v = TryStrToInt(entry);
+    if (!v)
+        return QStringLiteral("\"%1\" is not a whole number: remove the blank between its digits.").arg(entry);
+    if (*v < 0 || *v > 255)
+        return ColourRangeMessage();
+    return std::nullopt;
+}
+
 int HexDigitCount(qint32 valueType)
 {
     switch (valueType) {
@@ -146,10 +160,10 @@ CommitResult CommitValue(const TKIVRec &rec, const EditEntries &e)
     case 5: {
         QByteArray value;
         for (int i = 0; i < 12; ++i) {
-            const auto v = TryStrToInt(e.Colours.value(i));
-            if (!v || *v < 0 || *v > 255)
-                return Refuse(EntryField::Colour, i, ColourRangeMessage());
-            value += char(*v);
+            const QString entry = e.Colours.value(i);
+            if (const auto problem = ColourEntryProblem(entry))
+                return Refuse(EntryField::Colour, i, *problem);
+            value += char(StrToInt(entry));
         }
         return Accept(value);
     }

@@ -36,6 +36,12 @@ struct CommitResult {
 QString IntRangeMessage();     // "Enter a value between –2147483648 and 2147483648"
 QString ColourRangeMessage();  // "Enter a value between 0 and 255"
 
+// Why a colour field's entry (its text as read, "099" mask) cannot be stored:
+// a first digit missing is the field's own unfilled-position refusal, a
+// blank between digits is named, a number above 255 gets the range message.
+// None when the entry is a number from 0 to 255.
+std::optional<QString> ColourEntryProblem(const QString &entry);
+
 // The hex digits the hex editor holds for a type (2, 6, 13), else 0.
 int HexDigitCount(qint32 valueType);
 bool IsStringType(qint32 valueType);  // 4, 8, 9, 26: edited as text

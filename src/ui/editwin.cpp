@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <limits>
 
 namespace kivee {
@@ -43,6 +44,19 @@ QLabel *MakeLabel(const QString &text, QWidget *parent, int left, int top)
     auto *label = new QLabel(text, parent);
     label->move(left, top);
     label->adjustSize();
+    return label;
+}
+
+// A label left of `field` (same parent), its text centred on the field's row.
+// A fixed top only suits the font it was measured with: a taller one puts
+// the text below the field's.
+QLabel *MakeFieldLabel(const QString &text, QWidget *parent, int left, const QWidget *field)
+{
+    auto *label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const QSize hint = label->sizeHint();
+    const int height = std::max(hint.height(), field->height());
+    label->setGeometry(left, field->y() + (field->height() - height) / 2, hint.width(), height);
     return label;
 }
 
@@ -79,8 +93,6 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
     GroupBox1 = MakeFrame(QStringLiteral("GroupBox1"), this, QRect(0, 0, 345, 96));
-    Label1 = MakeLabel(QStringLiteral("Name:"), GroupBox1, 8, 32);
-    Label2 = MakeLabel(QStringLiteral("Value:"), GroupBox1, 8, 64);
 
     Edit1 = new QLineEdit(GroupBox1);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -90,12 +102,17 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     QPalette tip = Edit1->palette();
     tip.setColor(QPalette::Base, tip.color(QPalette::ToolTipBase));
     Edit1->setPalette(tip);
+    Label1 = MakeFieldLabel(QStringLiteral("Name:"), GroupBox1, 8, Edit1);
+    Label1->setObjectName(QStringLiteral("Label1"));
 
     Edit2 = new QLineEdit(GroupBox1);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setGeometry(48, 56, 289, 21);
     // Strings have any length; the default limit would cut a long one.
     Edit2->setMaxLength(std::numeric_limits<int>::max());
+    // Every value editor shares Edit2's row.
+    Label2 = MakeFieldLabel(QStringLiteral("Value:"), GroupBox1, 8, Edit2);
+    Label2->setObjectName(QStringLiteral("Label2"));
 
     ComboBox1 = new QComboBox(GroupBox1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -141,16 +158,16 @@ TForm2::TForm2(QWidget *parent) : QDialog(parent)
     const int columnLeft[4] = {24, 96, 168, 240};
     const int labelLeft[4] = {8, 80, 152, 224};
     const int rowTop[3] = {16, 40, 64};
-    const int labelTop[3] = {24, 48, 70};
     const QString columnNames[4] = {QStringLiteral("C:"), QStringLiteral("M:"), QStringLiteral("Y:"),
                                     QStringLiteral("K:")};
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 4; ++col) {
-            MakeLabel(columnNames[col], GroupBox2, labelLeft[col], labelTop[row]);
-            auto *edit = new TMaskEdit(GroupBox2);
             const int i = row * 4 + col;
+            auto *edit = new TMaskEdit(GroupBox2);
             edit->setObjectName(QStringLiteral("MaskEdit%1").arg(i + 3));
             edit->setGeometry(columnLeft[col], rowTop[row], 41, 21);
+            MakeFieldLabel(columnNames[col], GroupBox2, labelLeft[col], edit)
+                ->setObjectName(QStringLiteral("ColourLabel%1").arg(i + 3));
             edit->SetEditMask(ColourMask);
             edit->SetEditText(QStringLiteral("0"));
             edit->FreeExitTarget = Button2;
@@ -200,6 +217,9 @@ void TForm2::PrepareEditor(TKIVRec *rec, const QString &caption)
     OpenedText.clear();
 
     Edit1->setText(caption);
+    // setText leaves the cursor at the end, which scrolls a long name to its
+    // tail; a name is read from its start.
+    Edit1->setCursorPosition(0);
 
     // No editor: OK, which only closes (and marks the document modified).
     Active = Button1;
@@ -314,12 +334,12 @@ void TForm2::CheckCMYKRng(TMaskEdit *field, QWidget *next)
 {
     if (next == Button2)
         return;
-    // A blank between two digits fails the conversion; it is refused like a
-    // number out of range rather than let through.
-    const auto v = TryStrToInt(field->EditText());
-    if (v && *v <= 255)
+    // A blank between two digits fails the conversion; it is refused, and
+    // named, rather than let through.
+    const auto problem = ColourEntryProblem(field->EditText());
+    if (!problem)
         return;
-    RefuseExit(field, ColourRangeMessage());
+    RefuseExit(field, *problem);
     CheckFailed = true;
 }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,6 +26,12 @@ namespace {
 const QString IntMessage = u"Enter a value between \u2013" "2147483648 and 2147483648"_s;
 const QString ColourMessage = u"Enter a value between 0 and 255"_s;
 const QString MaskMessage = u"Invalid input value.  Use escape key to abandon changes"_s;
+
+// A colour entry with a blank between its digits.
+QString GapMessage(const QString &entry)
+{
+    return u"\"%1\" is not a whole number: remove the blank between its digits."_s.arg(entry);
+}
 
 QByteArray Hex(const char *digits)
 {
@@ -189,6 +196,56 @@ private Q_SLOTS:
         QVERIFY(d.Ui.Log.isEmpty());
     }
 
+    // A label sits beside its field with its text centred on the field's
+    // text, whatever the font's height.
+    void labelsBesideFields_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("Name") << 3 << u"Label1"_s << u"Edit1"_s;
+        QTest::newRow("Value, edit field") << 3 << u"Label2"_s << u"Edit2"_s;
+        QTest::newRow("Value, list") << 1 << u"Label2"_s << u"ComboBox1"_s;
+        QTest::newRow("Value, hex field") << 2 << u"Label2"_s << u"MaskEdit2"_s;
+        QTest::newRow("C: row 1") << 5 << u"ColourLabel3"_s << u"MaskEdit3"_s;
+        QTest::newRow("C: row 2") << 5 << u"ColourLabel7"_s << u"MaskEdit7"_s;
+        QTest::newRow("C: row 3") << 5 << u"ColourLabel11"_s << u"MaskEdit11"_s;
+        QTest::newRow("K: row 1") << 5 << u"ColourLabel6"_s << u"MaskEdit6"_s;
+    }
+    void labelsBesideFields()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, label);
+        QFETCH(QString, field);
+        Dialog d;
+        QVERIFY(d.Open(type, Counting(12)));
+        auto *l = d.Control<QLabel>(label);
+        QWidget *f = d.Control(field);
+        QVERIFY(l && f);
+        QVERIFY(l->isVisible() && f->isVisible());
+        const QRect lr(l->mapTo(&d.Dlg, QPoint(0, 0)), l->size());
+        const QRect fr(f->mapTo(&d.Dlg, QPoint(0, 0)), f->size());
+        QVERIFY2(qAbs(lr.center().y() - fr.center().y()) <= 2,
+                 qPrintable(u"label centre %1, field centre %2"_s.arg(lr.center().y()).arg(fr.center().y())));
+        // The whole text shows, left of the field.
+        QVERIFY(l->height() >= l->sizeHint().height());
+        QVERIFY(lr.left() + l->sizeHint().width() <= fr.left());
+    }
+
+    // A name longer than the field shows from its start.
+    void longNameShowsStart()
+    {
+        Dialog d;
+        const QByteArray name = "start_of_a_long_name" + QByteArray(200, 'n') + "_end";
+        QVERIFY(d.Open(3, Hex("00000001"), name));
+        QLineEdit *f = d.Dlg.Edit1;
+        QCOMPARE(f->text(), QString::fromLatin1(name));
+        QCOMPARE(f->cursorPosition(), 0);
+        // Not scrolled: the cursor before the first character is at the field's left edge.
+        const int cursorLeft = f->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+        QVERIFY2(cursorLeft < 8, qPrintable(QString::number(cursorLeft)));
+    }
+
     // Entries typed into a field and committed with Enter: accepted ones are
     // stored, refused ones give their message and keep the focus.
     void entries_data()
@@ -222,6 +279,10 @@ private Q_SLOTS:
         QTest::newRow("5 300") << 5 << colour << u"MaskEdit4"_s << u"300"_s << ColourMessage << QByteArray();
         QTest::newRow("5 255") << 5 << colour << u"MaskEdit3"_s << u"255"_s << QString() << Hex("FF80FF10" "01020304" "FFFFFFFF");
         QTest::newRow("5 last") << 5 << colour << u"MaskEdit14"_s << u"7"_s << QString() << Hex("0080FF10" "01020304" "FFFFFF07");
+        QTest::newRow("5 blank between digits") << 5 << colour << u"MaskEdit8"_s << u"1 5"_s << GapMessage(u"1 5"_s)
+                                                << QByteArray();
+        QTest::newRow("5 trailing blanks") << 5 << colour << u"MaskEdit3"_s << u"7  "_s << QString()
+                                           << Hex("0780FF10" "01020304" "FFFFFFFF");
         QTest::newRow("14 letter") << 14 << rect << u"Edit5"_s << u"x"_s << IntMessage << QByteArray();
         QTest::newRow("14 negative") << 14 << rect << u"Edit6"_s << u"-7"_s << QString()
                                      << Hex("0000000A" "00000014" "0000012C" "FFFFFFF9");
@@ -272,7 +333,10 @@ private Q_SLOTS:
                                    << IntMessage;
         QTest::newRow("integer") << 3 << Hex("0000002A") << u"Edit2"_s << u"1x"_s << IntMessage;
         QTest::newRow("colour") << 5 << Counting(12) << u"MaskEdit5"_s << u"999"_s << ColourMessage;
-        QTest::newRow("colour with a gap") << 5 << Counting(12) << u"MaskEdit9"_s << u"1 2"_s << ColourMessage;
+        QTest::newRow("colour with a gap") << 5 << Counting(12) << u"MaskEdit9"_s << u"1 2"_s << GapMessage(u"1 2"_s);
+        QTest::newRow("colour emptied") << 5 << Counting(12) << u"MaskEdit4"_s << QString() << MaskMessage;
+        QTest::newRow("colour blank only") << 5 << Counting(12) << u"MaskEdit6"_s << u" "_s << MaskMessage;
+        QTest::newRow("colour first digit blank") << 5 << Counting(12) << u"MaskEdit3"_s << u" 5"_s << MaskMessage;
         QTest::newRow("hex digit missing") << 2 << Hex("0A1B2C3D") << u"MaskEdit2"_s << u"0a1b2c3"_s << MaskMessage;
     }
     void towardCancel()
@@ -286,7 +350,7 @@ private Q_SLOTS:
         QVERIFY(d.Open(type, value));
         auto *w = d.Control<QLineEdit>(field);
         d.Type(w, entry);
-        if (entry.contains(QLatin1Char(' ')))  // a gap: skip the middle position
+        if (entry.trimmed().contains(QLatin1Char(' ')))  // a gap: skip the middle position
             QCOMPARE(qobject_cast<TMaskEdit *>(w)->EditText(), entry);
 
         QTest::keyClick(w, Qt::Key_Tab);
