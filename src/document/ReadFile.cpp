@@ -146,9 +146,6 @@ void ReadPropertyList(TEntityStream &file, qint32 count, TKIVArr &target)
     for (qint32 i = 0; i < count; ++i) {
         TKIVRec &rec = target.emplace_back();
         rec.Name = file.ReadBytes(file.ReadInt32());
-        // A property named like a block record would be saved as that block.
-        if (IsBlockRecordName(rec.Name))
-            throw EReadError{};
         rec.ValueType = file.ReadInt32();
         const qint32 size = file.ReadInt32();
         if (!ReadValue(file, size, rec)) {
@@ -164,6 +161,7 @@ TKIVRec &SingleRecord(TKIVArr &target)
         target.emplace_back();
     else
         target.resize(1);
+    target.front().Kind = TRecordKind::Block;
     return target.front();
 }
 
@@ -214,6 +212,7 @@ bool ReadBlock(TEntityStream &file, TKIVArr &target, qint32 size)
             attr.Name = QByteArray::fromRawData(DerivedAttributeNames[i], qsizetype(std::strlen(DerivedAttributeNames[i])));
             attr.Value = SliceOf(turned, 4 * i, 4);
             attr.ValueType = 3;
+            attr.Kind = TRecordKind::DerivedAttribute;
         }
     } else {
         return false;

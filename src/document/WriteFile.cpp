@@ -195,7 +195,7 @@ public:
 
     qint32 Record(const TKIVRec &rec)
     {
-        if (!IsBlockRecordName(rec.Name))
+        if (rec.Kind != TRecordKind::Block)
             return Property(rec);
         if (IsEntityBlock(rec.Name))
             Entity(rec);
@@ -216,7 +216,7 @@ public:
         // gets an empty "<esh>" block, so the saved file still holds every
         // record and loads again. One that was followed by another kind of
         // block gets that block back.
-        if (rec.Children && !rec.Children->empty() && IsBlockRecordName(rec.Children->front().Name))
+        if (rec.Children && !rec.Children->empty() && rec.Children->front().Kind == TRecordKind::Block)
             Array(*rec.Children);
         else
             Esh(rec.Children.get());
@@ -296,7 +296,7 @@ public:
         Int32(qint32(Known(slot) + 4));
         Int32(qint32(Known(slot)));
         const qsizetype start = out.Size();
-        const TKIVRec *first = children.empty() ? nullptr : &children.front();
+        const TKIVRec *first = children.empty() || children.front().Kind != TRecordKind::Block ? nullptr : &children.front();
         if (first && IsEntityBlock(first->Name))
             Array(children);
         else if (first && IsAttribsBlock(first->Name))
@@ -327,7 +327,7 @@ TImage::TImage(const TKIVArr &arr) : m_arr(arr)
     // top; bare property records would not load again, so they keep
     // their block.
     const auto named = std::find_if(arr.begin(), arr.end(), [](const TKIVRec &r) { return !r.Name.isEmpty(); });
-    m_propertyList = named != arr.end() && !IsBlockRecordName(named->Name);
+    m_propertyList = named != arr.end() && named->Kind != TRecordKind::Block;
     TCountSink count;
     TImageWriter<TCountSink> counter{count, m_known};
     Walk(counter);

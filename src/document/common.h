@@ -15,10 +15,15 @@ struct TKIVRec;
 // views may keep plain pointers into it until the next load.
 using TKIVArr = std::vector<TKIVRec>;
 
+// What the reader made a record from. A property may carry any name, the
+// name of a block record included, so the writer goes by this, not by names.
+enum class TRecordKind : quint8 { Property, Block, DerivedAttribute };
+
 struct TKIVRec {
     QByteArray Name;   // property name, or tag + 00 + version + 00 for a block record
     QByteArray Value;  // memory encoding: every 4-byte group most significant byte first
     qint32 ValueType = 0;
+    TRecordKind Kind = TRecordKind::Property;  // fits beside ValueType: no larger record
     // Three states: null (no children), present and empty, present and filled.
     std::unique_ptr<TKIVArr> Children;
 
@@ -41,9 +46,8 @@ bool IsBlockRecord(const TKIVRec &rec);
 // The tag comparison behind IsBlockRecordName.
 bool IsBlockRecordNameSlow(const QByteArray &name);
 // Exactly the name the reader gives an "<entity>", "<actor>" or "<attribs>"
-// block record: tag, 00, any version byte, 00. The writer tells block records
-// from property records by this, so the reader refuses a property named so.
-// It runs for every record: a property name is answered without a call.
+// block record: tag, 00, any version byte, 00. A property may be named so too.
+// A property name is answered without a call.
 inline bool IsBlockRecordName(const QByteArray &name)
 {
     return name.size() >= 10 && name.size() <= 12 && name.front() == '<' && IsBlockRecordNameSlow(name);

@@ -70,23 +70,33 @@ private Q_SLOTS:
         QCOMPARE(SerialiseArray(again), first);
     }
 
-    // A property named exactly like a block record cannot be told from one
-    // once loaded: the file is refused rather than saved as a different one.
-    void propertyNamedLikeABlockRecordIsRefused_data()
+    // A property may be named exactly like a block record (tag, 00, version,
+    // 00): it is read, kept and written back as the property it is, wherever
+    // it stands.
+    void propertyNamedLikeABlockRecord_data()
     {
-        QTest::addColumn<QByteArray>("name");
-        QTest::newRow("entity") << QByteArray("<entity>\0" "2\0", 11);
-        QTest::newRow("actor, any version") << QByteArray("<actor>\0" "7\0", 10);
-        QTest::newRow("attribs") << QByteArray("<attribs>\0" "3\0", 12);
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray actor("<actor>\0" "1\0", 10);
+        QTest::newRow("actor name, first in the entity's list")
+            << QByteArray::fromHex("3c656e746974793e003200000000003c6573683e003100010000000a0000003c6163746f723e"
+                                   "00310003000000040000002a000000");
+        QTest::newRow("entity name, first in the entity's list")
+            << EntityBlock("x") + EshBlock(2, IntProp(QByteArray("<entity>\0" "2\0", 11), 1) + IntProp("B", 2));
+        QTest::newRow("attribs name, later in the list")
+            << EntityBlock("x") + EshBlock(2, IntProp("A", 1) + IntProp(QByteArray("<attribs>\0" "3\0", 12), 2));
+        QTest::newRow("actor name, first in a nested list")
+            << EntityBlock("x") + EshBlock(1, NestedProp("m", EshBlock(2, IntProp(actor, 1) + IntProp("B", 2))));
+        QTest::newRow("entity name as a string holding a nested entity")
+            << EntityBlock("x")
+                   + EshBlock(1, NestedProp(QByteArray("<entity>\0" "2\0", 11), EntityBlock("in") + EshBlock(1, IntProp("n", 1))));
+        QTest::newRow("top-level list starting with an actor name") << EshBlock(2, IntProp(actor, 1) + StrProp("s", "t"));
     }
-    void propertyNamedLikeABlockRecordIsRefused()
+    void propertyNamedLikeABlockRecord()
     {
-        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, file);
         TKIVArr tree;
-        QVERIFY(!ParseEntityImage(EntityBlock("x") + EshBlock(1, IntProp(name, 1)), tree));
-        // One byte shorter is an ordinary name.
-        TKIVArr shorter;
-        QVERIFY(ParseEntityImage(EntityBlock("x") + EshBlock(1, IntProp(name.chopped(1), 1)), shorter));
+        QVERIFY(ParseEntityImage(file, tree));
+        QCOMPARE(SerialiseArray(tree), file);
     }
 };
 

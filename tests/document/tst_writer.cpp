@@ -38,6 +38,9 @@ TKIVRec Rec(const QByteArray &name, qint32 type, const QByteArray &value)
     r.Name = name;
     r.ValueType = type;
     r.Value = value;
+    // As the reader makes them: a block record has a block's name.
+    if (IsBlockRecordName(name))
+        r.Kind = TRecordKind::Block;
     return r;
 }
 
@@ -45,8 +48,7 @@ TKIVRec Rec(const QByteArray &name, qint32 type, const QByteArray &value)
 TKIVArr EntityWith(std::vector<TKIVRec> props)
 {
     TKIVArr arr;
-    TKIVRec &root = arr.emplace_back();
-    root.Name = BlockName("<entity>", '2');
+    TKIVRec &root = arr.emplace_back(Rec(BlockName("<entity>", '2'), 0, ""));
     root.Value = "abc";
     root.Children = std::make_unique<TKIVArr>(std::move(props));
     return arr;
