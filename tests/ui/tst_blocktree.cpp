@@ -4,6 +4,7 @@
 
 #include "document/ReadFile.h"
 #include "support/EntBuilder.h"
+#include "support/GuiTestMain.h"
 #include "ui/TreeBuild.h"
 
 #include <QtTest>
@@ -94,5 +95,5 @@ void TstBlockTree::nodesKeepTheirRecords()
     QCOMPARE(Form1->TreeView1->topLevelItemCount(), 0);
 }
 
-QTEST_MAIN(TstBlockTree)
+KIVEE_GUI_TEST_MAIN(TstBlockTree)
 #include "tst_blocktree.moc"

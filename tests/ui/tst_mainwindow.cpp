@@ -4,6 +4,7 @@
 
 #include "document/ReadFile.h"
 #include "support/EntBuilder.h"
+#include "support/GuiTestMain.h"
 #include "ui/about.h"
 
 #include <QAction>
@@ -434,5 +435,5 @@ void TstMainWindow::aboutBox()
     }
 }
 
-QTEST_MAIN(TstMainWindow)
+KIVEE_GUI_TEST_MAIN(TstMainWindow)
 #include "tst_mainwindow.moc"

@@ -1,6 +1,7 @@
 // The editor's platform layer with real Qt dialogs, driven by a timer that
 // acts on whatever modal window is up.
 #include "platform/gui/QtPlatformUi.h"
+#include "support/GuiTestMain.h"
 #include "support/TestFiles.h"
 
 #include <QAbstractItemView>
@@ -180,5 +181,5 @@ void TstQtPlatformUi::openDialogListsAnyCase()
     QCOMPARE(dlg.FileName, dir.filePath(QStringLiteral("Mixed.Ent")));
 }
 
-QTEST_MAIN(TstQtPlatformUi)
+KIVEE_GUI_TEST_MAIN(TstQtPlatformUi)
 #include "tst_qtplatformui.moc"

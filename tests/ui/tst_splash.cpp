@@ -1,4 +1,5 @@
 // The splash screen's four ways of closing, its picture, and the JPEG decoder.
+#include "support/GuiTestMain.h"
 #include "ui/JpegImage.h"
 #include "ui/StartUp.h"
 #include "ui/about.h"
@@ -153,5 +154,5 @@ void TstSplash::greyPictureDecodesAsRgb()
     QVERIFY(qAbs(qGray(image.pixel(3, 3)) - 128) <= 2);
 }
 
-QTEST_MAIN(TstSplash)
+KIVEE_GUI_TEST_MAIN(TstSplash)
 #include "tst_splash.moc"

@@ -3,6 +3,7 @@
 #include "UiFixture.h"
 
 #include "support/EntBuilder.h"
+#include "support/GuiTestMain.h"
 #include "ui/editwin.h"
 
 #include <QLabel>
@@ -255,5 +256,5 @@ void TstViews::bigBlockLists()
     QCOMPARE(Form1->ListView1->model()->index(99999, 1).data().toString(), QStringLiteral("99999"));
 }
 
-QTEST_MAIN(TstViews)
+KIVEE_GUI_TEST_MAIN(TstViews)
 #include "tst_views.moc"
