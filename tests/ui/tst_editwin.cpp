@@ -5,6 +5,7 @@
 #include "ui/editwin.h"
 #include "platform/gui/MaskEdit.h"
 #include "platform/gui/QtPlatformUi.h"
+#include "support/GuiTestMain.h"
 #include "support/RecordingPlatformUi.h"
 
 #include <QApplication>
@@ -707,5 +708,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestEditWin)
+KIVEE_GUI_TEST_MAIN(TestEditWin)
 #include "tst_editwin.moc"
