@@ -12,6 +12,7 @@
 #include "ui/editor.h"
 #include "ui/splash.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -104,6 +105,14 @@ struct EditorFixture {
         // FormShow runs queued after the show and returns after the splash.
         QTRY_VERIFY_WITH_TIMEOUT(SplashSeen && !Form3->isVisible(), 2500);
         QCoreApplication::processEvents();
+        // The offscreen platform activates a window it shows later, from its
+        // event queue: the splash, closed at once, can become the active
+        // window after the main window did, and focus events then never reach
+        // the main window. A request queued behind the splash's settles it.
+        // (qWaitForWindowActive cannot tell: it counts the main window active
+        // while its child window, the splash, has the focus.)
+        Form1->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == Form1, 2500);
     }
 
     // The document state after a successful open of the file.

@@ -148,8 +148,6 @@ void TstViews::leavingTheList()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile())});
-    Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
     SelectNode(Root());
     Form1->ListView1->setFocus();
     const QRect rowRect = Form1->ListView1->visualRect(Form1->ListView1->model()->index(1, 0));
@@ -218,8 +216,6 @@ void TstViews::doubleClick()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile())});
-    Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
     SelectNode(Root());
     int opened = 0;
     QTimer closer;
