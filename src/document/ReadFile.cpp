@@ -111,7 +111,7 @@ bool ReadValue(TEntityStream &file, qint32 size, TKIVRec &rec)
         throw EReadError{};
     switch (ClassOf(rec.ValueType)) {
     case ValueClass::OneByte:
-        rec.Value = QByteArray(1, file.ReadByte());
+        rec.Value = file.ReadBytes(1);
         break;
     case ValueClass::Packed:
         rec.Value = ReadPacked(file, size);
@@ -230,12 +230,77 @@ bool ReadBlock(TEntityStream &file, TKIVArr &target, qint32 size)
     return ReadBlock(file, *first.Children, 0);
 }
 
-void ReportLoadFailure()
+// The earlier tree lives until the report is over: a window may still paint
+// it while the box is up.
+void ReportLoadFailure(const QString &text)
 {
     MessageBeep(TBeep::Error);
-    MessageDlg(QStringLiteral("Not a valid entity file!"), TMsgDlgType::mtError, mbOK);
+    MessageDlg(text, TMsgDlgType::mtError, mbOK);
     ClearEntityData();
     IOFailed = true;
+}
+
+QString NotValidText() { return QStringLiteral("Not a valid entity file!"); }
+
+// Whether the parse goes past the image's first zero byte: only when the
+// image begins with a tag the reader knows.
+bool BeginsWithKnownTag(QByteArrayView head)
+{
+    for (const char *tag : {"<entity>", "<esh>", "<actor>", "<attribs>"}) {
+        const QByteArrayView t(tag, qsizetype(std::strlen(tag)) + 1);  // with its zero byte
+        if (head.startsWith(t))
+            return true;
+    }
+    return false;
+}
+
+// Reads what the parse needs: the whole file when it begins with a block,
+// otherwise up to its first zero byte, where the parse stops. Reads to the
+// end rather than trusting the size the system reports (0 for many files
+// that have content). False on a read error.
+bool ReadImage(QFile &file, QByteArray &image)
+{
+    constexpr qint64 Chunk = 64 * 1024;
+    const QByteArray head = file.read(Chunk);
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    if (head.size() == Chunk && !BeginsWithKnownTag(head)) {
+        // The parse stops at the first zero byte (or fails without one): the
+        // bytes after it are never read.
+        image = head;
+        QByteArray more = head;
+        while (!more.contains('\0')) {
+            more = file.read(Chunk);
+            if (file.error() != QFileDevice::NoError)
+                return false;
+            if (more.isEmpty())
+                return true;
+        }
+        image += more.left(more.indexOf('\0') + 1);
+        return true;
+    }
+    // One buffer of the size the system reports, then on to the end: many
+    // files that have content report a size of 0.
+    image = QByteArray(std::max<qint64>(file.size(), head.size()), Qt::Uninitialized);
+    std::memcpy(image.data(), head.constData(), size_t(head.size()));
+    qint64 at = head.size();
+    while (at < image.size()) {
+        const qint64 got = file.read(image.data() + at, image.size() - at);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        at += got;
+    }
+    image.truncate(at);
+    for (;;) {
+        const QByteArray more = file.read(Chunk);
+        if (file.error() != QFileDevice::NoError)
+            return false;
+        if (more.isEmpty())
+            return true;
+        image += more;
+    }
 }
 
 // Parses an image that nobody else holds; the records keep slices of it.
@@ -266,30 +331,31 @@ bool ParseEntityImage(const QByteArray &image, TKIVArr &target)
 void LoadEntityFile(const QString &path, TEmptyTree emptyTree)
 {
     IOFailed = false;
-    // Nothing of an earlier tree may survive this load.
-    ClearEntityData();
-
-    // Only regular files: a FIFO or a device would block or never end.
-    std::error_code ec;
-    const auto status = std::filesystem::status(QFile::encodeName(path).toStdString(), ec);
-    QFile file(path);
-    if (ec || !std::filesystem::is_regular_file(status)
-        || !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-        ReportLoadFailure();
-        return;
-    }
-    const qint64 expected = file.size();
-    QByteArray image = file.read(expected);
-    const bool readAll = image.size() == expected && file.error() == QFileDevice::NoError;
-    file.close();
-
     TKIVArr tree;
-    const bool hadBytes = !image.isEmpty();
-    if (!readAll || !ParseOwnedImage(std::move(image), tree)
-        || (emptyTree == TEmptyTree::Refuse && hadBytes && tree.empty())) {
-        ReportLoadFailure();
+    bool loaded = false;
+    try {
+        // Only regular files: a FIFO or a device would block or never end.
+        std::error_code ec;
+        const auto status = std::filesystem::status(QFile::encodeName(path).toStdString(), ec);
+        QFile file(path);
+        QByteArray image;
+        if (!ec && std::filesystem::is_regular_file(status) && file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)
+            && ReadImage(file, image)) {
+            const bool hadBytes = !image.isEmpty();
+            loaded = ParseOwnedImage(std::move(image), tree)
+                && !(emptyTree == TEmptyTree::Refuse && hadBytes && tree.empty());
+        }
+    } catch (const std::bad_alloc &) {
+        tree = TKIVArr();  // what was read goes first: the report needs memory too
+        ReportLoadFailure(QStringLiteral("Not enough memory to open ") + path);
         return;
     }
+    if (!loaded) {
+        tree = TKIVArr();
+        ReportLoadFailure(NotValidText());
+        return;
+    }
+    // Nothing of an earlier tree survives a load.
     EntityData = std::move(tree);
 }
 

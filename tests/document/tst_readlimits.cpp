@@ -1,0 +1,217 @@
+// What a load reads and what it holds: no more of the file than the parse
+// needs, files whose size the system does not know, memory that runs out, and
+// the earlier tree, which lives until the new one is ready or the failure has
+// been reported.
+#include "DocTestFiles.h"
+#include "document/ReadFile.h"
+#include "support/EntBuilder.h"
+#include "support/RecordingPlatformUi.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+using namespace kivee;
+using namespace kivee::test;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
+const QString NotValid = QStringLiteral("Not a valid entity file!");
+
+// Bytes this process has read through read() and its kin so far.
+qint64 BytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A sparse file: the head, then zeros up to the size.
+bool WriteSparse(const QString &path, const QByteArray &head, qint64 size)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(head) == head.size() && f.resize(size);
+}
+
+// A message box that sees what the tree holds while it is up.
+class TreeProbe : public RecordingPlatformUi {
+public:
+    QStringList TreeAtMessage;
+    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons) override
+    {
+        TreeAtMessage = Describe(EntityData);
+        return RecordingPlatformUi::MessageDlg(msg, type, buttons);
+    }
+};
+
+} // namespace
+
+class ReadLimitsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+    void cleanupTestCase() { ClearEntityData(); }
+
+    // A file that does not begin with a block the reader knows ends the parse
+    // at its first zero byte: the rest is never read, however large.
+    void readsOnlyWhatTheParseNeeds_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("unknown tag") << QByteArray("x\0", 2) << false;
+        QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << false;
+        QTest::newRow("long text before the first zero") << QByteArray(200000, 'a') + QByteArray(1, '\0') << false;
+    }
+    void readsOnlyWhatTheParseNeeds()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, fails);
+        const QString path = dir.filePath(QStringLiteral("big.ent"));
+        const qint64 size = qint64(512) << 20;
+        QVERIFY(WriteSparse(path, head, size));
+        RecordingPlatformUi ui;
+        const qint64 before = BytesRead();
+        LoadEntityFile(path);
+        const qint64 read = BytesRead() - before;
+        QFile::remove(path);
+        QCOMPARE(IOFailed, fails);
+        QVERIFY(EntityData.empty());
+        QVERIFY2(read < head.size() + (qint64(1) << 20), qPrintable(QStringLiteral("read %1 bytes").arg(read)));
+    }
+
+    // The system reports a size of 0 for these, yet they have content: read
+    // to the end, they are no entity files.
+    void sizeReportedAsZero()
+    {
+        const QString path = QStringLiteral("/proc/self/status");
+        QCOMPARE(QFileInfo(path).size(), 0);
+        FillWithOldTree();
+        RecordingPlatformUi ui;
+        LoadEntityFile(path);
+        QVERIFY(IOFailed);
+        QVERIFY(EntityData.empty());
+        QCOMPARE(ui.MessageTexts(), QStringList{NotValid});
+    }
+
+    // A one-byte value shares the file's image like every other value, and
+    // costs no allocation of its own (once 32 bytes of heap for each).
+    void oneByteValuesCostNoAllocation()
+    {
+        if (Sanitized)
+            QSKIP("the sanitizer's allocator is not seen by mallinfo2");
+        constexpr int Count = 20000;
+        QByteArray props;
+        for (int i = 0; i < Count; ++i)
+            props += BoolProp("b", i % 2);
+        const QByteArray file = EntityBlock("x") + EshBlock(Count, props);
+        const QString path = dir.filePath(QStringLiteral("bytes.ent"));
+        QVERIFY(WriteFileBytes(path, file));
+        ClearEntityData();
+        RecordingPlatformUi ui;
+        // Small blocks and the mapped ones (the image) together.
+        const auto heap = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return m.uordblks + m.hblkhd;
+        };
+        const size_t before = heap();
+        LoadEntityFile(path);
+        const size_t held = heap() - before;
+        QVERIFY(!IOFailed);
+        QCOMPARE(EntityData.front().Children->size(), size_t(Count));
+        // The image and one record of 64 bytes per property, nothing more.
+        const size_t bound = size_t(file.size()) + Count * sizeof(TKIVRec) + 4096;
+        QVERIFY2(held <= bound, qPrintable(QStringLiteral("%1 bytes held, at most %2 expected").arg(held).arg(bound)));
+        ClearEntityData();
+    }
+
+    // Memory that runs out is reported as such, and nothing is left held.
+    void outOfMemory()
+    {
+        if (Sanitized)
+            QSKIP("the sanitizer reserves more address space than the limit would leave");
+        const QString path = dir.filePath(QStringLiteral("huge.ent"));
+        const qint64 size = qint64(1) << 30;
+        // A payload as long as the file: the whole of it has to be read.
+        QVERIFY(WriteSparse(path, Header("<entity>", '2') + I32(qint32(size - 15)), size));
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_AS, &old), 0);
+        rlimit tight = old;
+        tight.rlim_cur = rlim_t(512) << 20;
+        // The limit counts what is mapped already; leave room above it.
+        QFile maps(QStringLiteral("/proc/self/statm"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        tight.rlim_cur += rlim_t(maps.readAll().split(' ').value(0).toLongLong()) * rlim_t(getpagesize());
+        FillWithOldTree();
+        RecordingPlatformUi ui;
+        QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
+        LoadEntityFile(path);
+        setrlimit(RLIMIT_AS, &old);
+        QFile::remove(path);
+        QVERIFY(IOFailed);
+        QVERIFY(EntityData.empty());
+        QCOMPARE(ui.Log, (QStringList{QStringLiteral("beep:error"),
+                                      QStringLiteral("message:Not enough memory to open ") + path}));
+    }
+
+    // While a failure is reported the earlier tree is still whole (a window
+    // may paint it); afterwards nothing of it is left.
+    void earlierTreeLivesUntilTheFailureIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("truncated") << ExampleFile().left(30);
+        QTest::newRow("bad size field") << EntityBlock("x") + EshBlock(1, Prop("A", 3, 5, "12345"));
+    }
+    void earlierTreeLivesUntilTheFailureIsReported()
+    {
+        QFETCH(QByteArray, file);
+        const QString path = dir.filePath(QStringLiteral("bad.ent"));
+        QVERIFY(WriteFileBytes(path, file));
+        FillWithOldTree();
+        const QStringList old = Describe(EntityData);
+        TreeProbe ui;
+        LoadEntityFile(path);
+        QVERIFY(IOFailed);
+        QCOMPARE(ui.TreeAtMessage, old);
+        QVERIFY(EntityData.empty());
+    }
+
+    // Where an empty tree is refused, only an empty file gives one.
+    void emptyTreeRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("empty file") << QByteArray() << false;
+        QTest::newRow("unknown tag") << QByteArray("<x>\0rest", 8) << true;
+        QTest::newRow("regular") << ExampleFile() << false;
+    }
+    void emptyTreeRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, fails);
+        const QString path = dir.filePath(QStringLiteral("e.ent"));
+        QVERIFY(WriteFileBytes(path, file));
+        RecordingPlatformUi ui;
+        LoadEntityFile(path, TEmptyTree::Refuse);
+        QCOMPARE(IOFailed, fails);
+        QCOMPARE(ui.MessageTexts(), fails ? QStringList{NotValid} : QStringList());
+        LoadEntityFile(path);
+        QVERIFY(!IOFailed);
+    }
+};
+
+QTEST_GUILESS_MAIN(ReadLimitsTest)
+#include "tst_readlimits.moc"
