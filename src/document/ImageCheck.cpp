@@ -53,9 +53,7 @@ private:
     qint64 m_lastEndMismatch = -1;
 };
 
-} // namespace
-
-std::optional<TImageDifference> CompareSavedImage(const QString &path, const TKIVArr &tree)
+std::optional<TImageDifference> Compare(const QString &path, const TKIVArr &tree)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -90,6 +88,17 @@ std::optional<TImageDifference> CompareSavedImage(const QString &path, const TKI
     if (diff.ChangedBytes == 0 && newSize != oldSize)
         diff.ChangedBytes = std::max<qint64>(newSize - oldSize, 1);
     return diff;
+}
+
+} // namespace
+
+std::optional<TImageDifference> CompareSavedImage(const QString &path, const TKIVArr &tree)
+{
+    try {
+        return Compare(path, tree);
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;  // not knowing is no reason to stop the caller
+    }
 }
 
 } // namespace kivee
