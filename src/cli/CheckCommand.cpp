@@ -1,21 +1,54 @@
 #include "Commands.h"
 
+#include "document/ImageCheck.h"
 #include "document/ReadFile.h"
 #include "platform/Dialogs.h"
 
 namespace kivee::cli {
 
+namespace {
+
+// With --strict: false, after a message, when saving the loaded tree would
+// not give back the file as it is.
+bool SavesBack(const QString &file)
+{
+    const std::optional<TImageDifference> diff = CompareSavedImage(file, EntityData);
+    const QByteArray name = file.toLocal8Bit();
+    if (!diff) {
+        std::fprintf(stderr, "%s: could not read the file again to compare it with a save\n", name.constData());
+        return false;
+    }
+    if (diff->ChangedBytes == 0)
+        return true;
+    std::fprintf(stderr, "%s: saving would change %lld %s\n", name.constData(),
+                 static_cast<long long>(diff->ChangedBytes), diff->ChangedBytes == 1 ? "byte" : "bytes");
+    return false;
+}
+
+} // namespace
+
 int RunCheck(const QStringList &args)
 {
-    if (args.isEmpty())
-        return UsageError(FindCommand("check"), QStringLiteral("no file given"));
+    const Command &cmd = FindCommand("check");
+    bool strict = false;
+    QStringList files;
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--strict"))
+            strict = true;
+        else if (arg.startsWith(QLatin1String("--")))
+            return UsageError(cmd, QStringLiteral("unknown option '%1'").arg(arg));
+        else
+            files.append(arg);
+    }
+    if (files.isEmpty())
+        return UsageError(cmd, QStringLiteral("no file given"));
     StderrPlatformUi ui;
     SetPlatformUi(&ui);
     int status = 0;
-    for (const QString &file : args) {
+    for (const QString &file : files) {
         ui.Prefix = file;
         LoadEntityFile(file);
-        if (IOFailed)
+        if (IOFailed || (strict && !SavesBack(file)))
             status = 1;
     }
     SetPlatformUi(nullptr);

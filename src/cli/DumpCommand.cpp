@@ -172,10 +172,12 @@ public:
     bool Flush()
     {
         Spill();
-        if (std::fflush(m_to) != 0)
-            m_failed = true;
+        if (!m_failed && std::fflush(m_to) != 0)
+            Fail();
         return !m_failed;
     }
+    // The errno of the first failed write.
+    int Error() const { return m_error; }
 
 private:
     static constexpr size_t Capacity = size_t(1) << 20;
@@ -193,13 +195,19 @@ private:
     void Write(const char *s, size_t n)
     {
         if (n != 0 && !m_failed && std::fwrite(s, 1, n, m_to) != n)
-            m_failed = true;
+            Fail();
+    }
+    void Fail()
+    {
+        m_failed = true;
+        m_error = errno;
     }
 
     FILE *m_to;
     std::unique_ptr<char[]> m_buf;
     size_t m_used = 0;
     bool m_failed = false;
+    int m_error = 0;
 };
 
 void JsonString(Out &out, const QByteArray &bytes)
@@ -321,7 +329,10 @@ bool WriteDump(FILE *to, const TKIVArr &tree, bool json)
     } else {
         TextTree(out, tree, 0);
     }
-    return out.Flush();
+    if (out.Flush())
+        return true;
+    errno = out.Error();
+    return false;
 }
 
 int RunDump(const QStringList &args)
@@ -347,11 +358,8 @@ int RunDump(const QStringList &args)
     LoadEntityFile(files.front());
     int status = IOFailed ? 1 : 0;
     if (status == 0) {
-        if (!WriteDump(stdout, EntityData, json)) {
-            const int err = errno;
-            std::fprintf(stderr, "kivee-ent dump: cannot write the output: %s\n", std::strerror(err));
-            status = 1;
-        }
+        if (!WriteDump(stdout, EntityData, json))
+            status = OutputError(cmd.Name, errno);
     }
     SetPlatformUi(nullptr);
     return status;

@@ -1,14 +1,20 @@
 // kivee [FILE]: the entity file editor.
 #include "StartUp.h"
 #include "editor.h"
+#include "platform/FileNames.h"
 #include "platform/gui/QtPlatformUi.h"
 
 #include <QApplication>
 #include <QIcon>
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
     using namespace kivee;
+    // Past a file size limit a save then fails and says so, instead of the
+    // signal ending the editor with the edits.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KivEE"));
     QApplication::setApplicationVersion(QStringLiteral("1.1.0.0"));
@@ -17,6 +23,13 @@ int main(int argc, char *argv[])
     QtPlatformUi ui;
     SetPlatformUi(&ui);
     CommandLineArgs = QApplication::arguments().mid(1);
+    // A name that is not UTF-8 would decode to another file's name.
+    if (argc > 1 && !FileNameFromArgument(argv[1])) {
+        CommandLineArgs.clear();
+        MessageBeep(TBeep::Error);
+        MessageDlg(QStringLiteral("Cannot open %1: its name is not valid UTF-8.").arg(EscapedFileName(argv[1])),
+                   TMsgDlgType::mtError, mbOK);
+    }
 
     CreateForms();
     // The program's title; X11 shows it for the window when it is iconified.

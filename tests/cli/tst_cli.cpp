@@ -3,11 +3,28 @@
 #include "support/KiveeEnt.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace kivee::test;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KIVEE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIVEE_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef KIVEE_ADDRESS_SANITIZER
+#define KIVEE_ADDRESS_SANITIZER 0
+#endif
 
 namespace {
 
@@ -22,13 +39,41 @@ QByteArray NotValid(const QString &path)
     return QFile::encodeName(path) + ": Not a valid entity file!\n";
 }
 
+// A file of about 1 KB.
+QByteArray LargerFile()
+{
+    return EntityBlock("Item") + EshBlock(1, NestedProp("Attributes", AttribsBlock(I32(6) + I32(7))));
+}
+
+// What runs in the child before kivee-ent starts.
+void LimitFileSize(rlim_t bytes)
+{
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+void StdoutToFullDisk()
+{
+    const int fd = ::open("/dev/full", O_WRONLY);
+    ::dup2(fd, STDOUT_FILENO);
+    ::close(fd);
+}
+void CloseStdout()
+{
+    ::close(STDOUT_FILENO);
+}
+
+bool ExistsBytes(const QByteArray &path)
+{
+    return ::access(path.constData(), F_OK) == 0 || errno != ENOENT;
+}
+
 } // namespace
 
 class CliTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
-    QString good, good2, bad, missing;
+    QString good, good2, good3, bad, missing;
 
 private Q_SLOTS:
     void initTestCase()
@@ -36,10 +81,12 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         good = dir.filePath(QStringLiteral("good.ent"));
         good2 = dir.filePath(QStringLiteral("unknown tag.ent"));
+        good3 = dir.filePath(QStringLiteral(u"K\u00e4se \u20ac.ent"));
         bad = dir.filePath(QStringLiteral("bad.ent"));
         missing = dir.filePath(QStringLiteral("missing.ent"));
         QVERIFY(WriteFileBytes(good, ExampleFile()));
         QVERIFY(WriteFileBytes(good2, QByteArray("<other>\0", 8)));
+        QVERIFY(WriteFileBytes(good3, LargerFile()));
         QVERIFY(WriteFileBytes(bad, ExampleFile().left(40)));
     }
 
@@ -48,7 +95,7 @@ private Q_SLOTS:
         for (const QString &opt : {QStringLiteral("--help"), QStringLiteral("-h")}) {
             const auto r = RunKiveeEnt({opt});
             QCOMPARE(r.Code, 0);
-            QVERIFY(r.Out.contains("check FILE..."));
+            QVERIFY(r.Out.contains("check [--strict] FILE..."));
             QVERIFY(r.Out.contains("roundtrip IN OUT"));
             QCOMPARE(r.Err, QByteArray());
         }
@@ -72,6 +119,10 @@ private Q_SLOTS:
         QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")};
         QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")};
         QTest::newRow("check without files") << QStringList{QStringLiteral("check")};
+        QTest::newRow("check --strict without files")
+            << QStringList{QStringLiteral("check"), QStringLiteral("--strict")};
+        QTest::newRow("check with an unknown option")
+            << QStringList{QStringLiteral("check"), QStringLiteral("--strict=yes"), QStringLiteral("a.ent")};
         QTest::newRow("roundtrip without OUT") << QStringList{QStringLiteral("roundtrip"), QStringLiteral("in.ent")};
         QTest::newRow("roundtrip with three files")
             << QStringList{QStringLiteral("roundtrip"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
@@ -92,6 +143,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("failing");
         QTest::newRow("one good") << QStringList{good} << 0 << QStringList();
         QTest::newRow("unknown tag is not a failure") << QStringList{good, good2} << 0 << QStringList();
+        QTest::newRow("name not in ASCII") << QStringList{good3} << 0 << QStringList();
         QTest::newRow("one bad") << QStringList{bad} << 1 << QStringList{bad};
         QTest::newRow("missing") << QStringList{missing} << 1 << QStringList{missing};
         QTest::newRow("a directory") << QStringList{dir.path()} << 1 << QStringList{dir.path()};
@@ -168,15 +220,215 @@ private Q_SLOTS:
         }
     }
 
+    // An OUT that cannot be written: the message and exit 1, and an existing
+    // OUT keeps its bytes. A file size limit must not kill the process.
+    void roundtripWriteFails_data()
+    {
+        QTest::addColumn<QString>("name");  // OUT in the test folder; empty: the folder itself
+        QTest::addColumn<QByteArray>("old");  // the bytes of an existing OUT; empty: none
+        QTest::addColumn<int>("sizeLimit");  // for the files kivee-ent writes; 0: none
+        QTest::newRow("missing folder") << QStringLiteral("nowhere/out.ent") << QByteArray() << 0;
+        QTest::newRow("a directory") << QString() << QByteArray() << 0;
+        QTest::newRow("over the file size limit") << QStringLiteral("limited.ent") << QByteArray("precious") << 100;
+    }
     void roundtripWriteFails()
     {
-        const QString out = dir.filePath(QStringLiteral("nowhere/out.ent"));
-        const auto r = RunKiveeEnt({QStringLiteral("roundtrip"), good, out});
-        QCOMPARE(r.Code, 1);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, old);
+        QFETCH(int, sizeLimit);
+        const QString out = name.isEmpty() ? dir.path() : dir.filePath(name);
+        if (!old.isEmpty())
+            QVERIFY(WriteFileBytes(out, old));
+        QVERIFY(QFileInfo(good3).size() > sizeLimit);
+        const auto r = RunKiveeEnt({QStringLiteral("roundtrip"), good3, out}, [sizeLimit] {
+            if (sizeLimit > 0)
+                LimitFileSize(rlim_t(sizeLimit));
+        });
         QCOMPARE(r.Err, QFile::encodeName(out) + ": Could not write file!\n");
-        const auto onDir = RunKiveeEnt({QStringLiteral("roundtrip"), good, dir.path()});
-        QCOMPARE(onDir.Code, 1);
-        QCOMPARE(onDir.Err, QFile::encodeName(dir.path()) + ": Could not write file!\n");
+        QCOMPARE(r.Code, 1);
+        if (!old.isEmpty()) {
+            QCOMPARE(Read(out), old);
+            // Nor is a part-written copy left beside it.
+            QCOMPARE(QDir(dir.path()).entryList({name + u'*'}, QDir::Files | QDir::Hidden), QStringList{name});
+        } else if (!name.isEmpty()) {
+            QVERIFY(!QFile::exists(out));
+        }
+    }
+
+    // A name that is not UTF-8 is refused, never taken for the file whose
+    // name Qt would decode it to: that decoy keeps its bytes and is not read.
+    void nameNotUtf8_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("args");  // "BAD": the name, "SRC": a good file, "NEW": a new one
+        QTest::newRow("check") << QList<QByteArray>{"check", "BAD"};
+        QTest::newRow("check among good files") << QList<QByteArray>{"check", "SRC", "BAD", "SRC"};
+        QTest::newRow("roundtrip onto it") << QList<QByteArray>{"roundtrip", "SRC", "BAD"};
+        QTest::newRow("roundtrip from it") << QList<QByteArray>{"roundtrip", "BAD", "NEW"};
+        QTest::newRow("dump") << QList<QByteArray>{"dump", "BAD"};
+        QTest::newRow("dump --json") << QList<QByteArray>{"dump", "--json", "BAD"};
+    }
+    void nameNotUtf8()
+    {
+        QFETCH(QList<QByteArray>, args);
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QByteArray badName = folder + "/victim\xfe.ent";
+        const QString decoy = dir.filePath(QStringLiteral(u"victim\ufffd.ent"));
+        QCOMPARE(QFile::decodeName(badName), decoy);  // what a lossy decoding would act on
+        const QString made = dir.filePath(QStringLiteral("made.ent"));
+        QVERIFY(WriteFileBytes(decoy, ExampleFile()));
+        for (QByteArray &arg : args)
+            arg = arg == "BAD"   ? badName
+                : arg == "SRC" ? QFile::encodeName(good3)
+                : arg == "NEW" ? QFile::encodeName(made)
+                               : arg;
+
+        const auto r = RunKiveeEntBytes(args);
+        QCOMPARE(r.Err,
+                 "kivee-ent: " + folder + "/victim\\xfe.ent: the file name is not valid UTF-8; rename the file\n");
+        QCOMPARE(r.Code, 1);
+        QCOMPARE(r.Out, QByteArray());
+        QCOMPARE(Read(decoy), ExampleFile());
+        QVERIFY(!ExistsBytes(badName));
+        QVERIFY(!QFile::exists(made));
+        QVERIFY(QFile::remove(decoy));
+    }
+
+    // Output that cannot be written is an error on every path that prints;
+    // a closed standard output is named as such. Commands that print
+    // nothing on success do not mind it.
+    void outputFails_data()
+    {
+        QTest::addColumn<QStringList>("args");  // "GOOD": a good file
+        QTest::addColumn<bool>("closed");  // standard output closed; otherwise a full disk
+        QTest::addColumn<QByteArray>("message");  // on standard error; empty: exit 0 and no message
+        const QList<QStringList> printing{{QStringLiteral("--help")},
+                                          {QStringLiteral("-h")},
+                                          {QStringLiteral("--version")},
+                                          {QStringLiteral("-v")},
+                                          {QStringLiteral("check"), QStringLiteral("--help")},
+                                          {QStringLiteral("roundtrip"), QStringLiteral("--help")},
+                                          {QStringLiteral("dump"), QStringLiteral("--help")},
+                                          {QStringLiteral("dump"), QStringLiteral("GOOD")},
+                                          {QStringLiteral("dump"), QStringLiteral("--json"), QStringLiteral("GOOD")}};
+        for (const bool closed : {false, true})
+            for (const QStringList &args : printing)
+                QTest::addRow("%s, %s", qPrintable(args.join(u' ')), closed ? "closed" : "full")
+                    << args << closed
+                    << QByteArray(closed ? "cannot write the output: standard output is closed\n"
+                                         : "cannot write the output: No space left on device\n");
+        QTest::newRow("check, closed") << QStringList{QStringLiteral("check"), QStringLiteral("GOOD")} << true
+                                       << QByteArray();
+        QTest::newRow("roundtrip, closed")
+            << QStringList{QStringLiteral("roundtrip"), QStringLiteral("GOOD"), QStringLiteral("OUT")} << true
+            << QByteArray();
+    }
+    void outputFails()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, closed);
+        QFETCH(QByteArray, message);
+        const QString out = dir.filePath(QStringLiteral("closed-out.ent"));
+        QFile::remove(out);
+        args.replaceInStrings(QStringLiteral("GOOD"), good3).replaceInStrings(QStringLiteral("OUT"), out);
+        const auto r = RunKiveeEnt(args, closed ? CloseStdout : StdoutToFullDisk);
+        if (message.isEmpty()) {
+            QCOMPARE(r.Err, QByteArray());
+            QCOMPARE(r.Code, 0);
+        } else {
+            QVERIFY2(r.Err.startsWith("kivee-ent") && r.Err.endsWith(message) && r.Err.count('\n') == 1,
+                     r.Err.constData());
+            QCOMPARE(r.Code, 1);
+        }
+        if (args.contains(out))
+            QCOMPARE(Read(out), LargerFile());
+    }
+
+    // --strict also fails a file that a save would not give back byte for
+    // byte; without it such a file passes as before.
+    void checkStrict_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("images");
+        QTest::addColumn<QList<int>>("changed");  // per file: bytes a save changes; -1: not a valid entity file
+        const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 29);
+        QTest::newRow("as saved") << QList<QByteArray>{ExampleFile(), LargerFile()} << QList<int>{0, 0};
+        QTest::newRow("empty") << QList<QByteArray>{QByteArray()} << QList<int>{0};
+        QTest::newRow("unknown tag: no records") << QList<QByteArray>{QByteArray("<other>\0", 8)} << QList<int>{8};
+        QTest::newRow("a picture: no records") << QList<QByteArray>{png} << QList<int>{int(png.size())};
+        QTest::newRow("bytes after the last block") << QList<QByteArray>{ExampleFile() + QByteArray("junk\0", 5)}
+                                                    << QList<int>{5};
+        QTest::newRow("odd <esh> version")
+            << QList<QByteArray>{EntityBlock("x") + EshBlock(1, IntProp("n", 5), '7')} << QList<int>{1};
+        QTest::newRow("not valid") << QList<QByteArray>{ExampleFile().left(40)} << QList<int>{-1};
+        QTest::newRow("mixed, in order")
+            << QList<QByteArray>{ExampleFile(), png, ExampleFile().left(40), ExampleFile() + QByteArray("junk\0", 5)}
+            << QList<int>{0, int(png.size()), -1, 5};
+    }
+    void checkStrict()
+    {
+        QFETCH(QList<QByteArray>, images);
+        QFETCH(QList<int>, changed);
+        QStringList files;
+        QByteArray strictErr, plainErr;
+        for (qsizetype i = 0; i < images.size(); ++i) {
+            files.append(dir.filePath(QStringLiteral("strict-%1.ent").arg(i)));
+            QVERIFY(WriteFileBytes(files.back(), images[i]));
+            if (changed[i] < 0) {
+                strictErr += NotValid(files.back());
+                plainErr += NotValid(files.back());
+            } else if (changed[i] > 0) {
+                strictErr += QFile::encodeName(files.back()) + ": saving would change "
+                    + QByteArray::number(changed[i]) + (changed[i] == 1 ? " byte\n" : " bytes\n");
+            }
+        }
+        const auto strict = RunKiveeEnt(QStringList{QStringLiteral("check"), QStringLiteral("--strict")} + files);
+        QCOMPARE(strict.Err, strictErr);
+        QCOMPARE(strict.Out, QByteArray());
+        QCOMPARE(strict.Code, strictErr.isEmpty() ? 0 : 1);
+        const auto plain = RunKiveeEnt(QStringList{QStringLiteral("check")} + files);
+        QCOMPARE(plain.Err, plainErr);
+        QCOMPARE(plain.Code, plainErr.isEmpty() ? 0 : 1);
+        for (qsizetype i = 0; i < images.size(); ++i)
+            QCOMPARE(Read(files[i]), images[i]);
+    }
+
+    // A file too large for the memory the process may take: a message and
+    // exit 1, whichever allocation fails, never an abort.
+    void outOfMemory_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("check") << QStringLiteral("check");
+        QTest::newRow("roundtrip") << QStringLiteral("roundtrip");
+        QTest::newRow("dump") << QStringLiteral("dump");
+    }
+    void outOfMemory()
+    {
+#if KIVEE_ADDRESS_SANITIZER
+        QSKIP("the address sanitizer reserves more address space than the limit");
+#endif
+        QFETCH(QString, command);
+        // About 34 MB that load into a tree of about 130 MB, under a limit of
+        // 128 MB, where the program itself takes about 50 MB.
+        const rlim_t limit = rlim_t(128) << 20;
+        const QString big = dir.filePath(QStringLiteral("big.ent"));
+        if (!QFile::exists(big)) {
+            const int count = 2000000;
+            QVERIFY(WriteFileBytes(big, EntityBlock("big") + EshBlock(count, IntProp("A", 42).repeated(count))));
+        }
+        const QString out = dir.filePath(QStringLiteral("big-out.ent"));
+        const auto limitMemory = [limit] {
+            const rlimit as{limit, limit};
+            ::setrlimit(RLIMIT_AS, &as);
+        };
+        QCOMPARE(RunKiveeEnt({QStringLiteral("check"), good3}, limitMemory).Code, 0);
+
+        QStringList args{command, big};
+        if (command == QLatin1String("roundtrip"))
+            args.append(out);
+        const auto r = RunKiveeEnt(args, limitMemory);
+        QVERIFY2(r.Err.toLower().contains("not enough memory"), r.Err.constData());
+        QCOMPARE(r.Code, 1);
+        QCOMPARE(r.Out, QByteArray());
+        QVERIFY(!QFile::exists(out));
     }
 
     // A hostile file ends in a message and exit 1, not a crash.

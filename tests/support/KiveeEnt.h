@@ -2,8 +2,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QStringList>
+
+#include <functional>
+#include <vector>
+
+#include <unistd.h>
 
 namespace kivee::test {
 
@@ -13,10 +20,26 @@ struct KiveeEntResult {
     QByteArray Err;
 };
 
-inline KiveeEntResult RunKiveeEnt(const QStringList &args)
+// Runs kivee-ent with arguments given as the bytes it receives; `inChild`
+// runs in the new process just before it starts (limits, closed streams).
+// QProcess passes its arguments as UTF-8 text, which cannot carry a name that
+// is not valid UTF-8, so the child starts the program itself.
+inline KiveeEntResult RunKiveeEntBytes(const QList<QByteArray> &args, const std::function<void()> &inChild = {})
 {
+    static const char program[] = KIVEE_ENT_PATH;
+    std::vector<char *> argv{const_cast<char *>(program)};
+    for (const QByteArray &arg : args)
+        argv.push_back(const_cast<char *>(arg.constData()));
+    argv.push_back(nullptr);
+
     QProcess p;
-    p.start(QStringLiteral(KIVEE_ENT_PATH), args);
+    p.setChildProcessModifier([&] {
+        if (inChild)
+            inChild();
+        ::execv(program, argv.data());
+        ::_exit(127);
+    });
+    p.start(QString::fromUtf8(program), QStringList());
     KiveeEntResult r;
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
         p.kill();
@@ -28,6 +51,14 @@ inline KiveeEntResult RunKiveeEnt(const QStringList &args)
     r.Out = p.readAllStandardOutput();
     r.Err = p.readAllStandardError();
     return r;
+}
+
+inline KiveeEntResult RunKiveeEnt(const QStringList &args, const std::function<void()> &inChild = {})
+{
+    QList<QByteArray> bytes;
+    for (const QString &arg : args)
+        bytes.append(QFile::encodeName(arg));
+    return RunKiveeEntBytes(bytes, inChild);
 }
 
 } // namespace kivee::test
