@@ -1,5 +1,6 @@
 #include "WriteFile.h"
 
+#include "FileReplace.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>
@@ -374,38 +375,10 @@ QByteArray SerialiseArray(const TKIVArr &arr)
 void SaveEntityFile(const QString &path)
 {
     IOFailed = false;
-    // Every length and count of the image first; then the image goes into a
-    // temporary file beside the target, which replaces the target only once
-    // it is complete.
+    // Every length and count of the image first: its size is known before
+    // a byte of the file changes.
     TImage image(EntityData);
-
-    // Only a regular file is replaced: a device or FIFO of that name would be
-    // swapped for a regular file (as root, /dev/null too), and writing into
-    // one directly can block for ever.
-    std::error_code ec;
-    const auto status = std::filesystem::status(QFile::encodeName(path).toStdString(), ec);
-    if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        ReportSaveFailure();
-        return;
-    }
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ReportSaveFailure();
-        return;
-    }
-    // QSaveFile can commit after a short write; only a complete, flushed
-    // image may replace the file.
-    TFileSink sink{&file};
-    const bool complete = image.Write(sink);
-    sink.Flush();
-    const bool written = complete && !sink.failed && file.flush() && file.error() == QFileDevice::NoError;
-    if (!written) {
-        file.cancelWriting();
-        ReportSaveFailure();
-        return;
-    }
-    if (!file.commit())
+    if (!ReplaceFileContents(path, image.Size(), [&image](QIODevice &to) { return image.WriteTo(to); }))
         ReportSaveFailure();
 }
 

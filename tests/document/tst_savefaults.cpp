@@ -113,29 +113,19 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { ClearEntityData(); }
 
-    // The save cannot start: no temporary file can be made beside the target.
+    // The save cannot start: neither a new file beside the target nor the
+    // target itself may be written (a folder that only refuses new names
+    // saves into the file itself: tst_saveidentity).
     void folderUnwritable()
     {
-        const QString folder = dir.filePath(QStringLiteral("locked"));
-        QVERIFY(QDir().mkpath(folder));
-        const QString target = folder + QStringLiteral("/keep.ent");
-        QVERIFY(WriteFileBytes(target, oldFile));
-        {
-            InodeFlag lock(folder, FS_IMMUTABLE_FL);
-            if (lock.Set) {
-                VerifySaveFails(target, oldFile);
-                QCOMPARE(FilesIn(folder), QStringList{QStringLiteral("keep.ent")});
-                return;
-            }
-        }
-        // No immutable flag here: a read-only mount does the same.
         TmpfsMount mount(dir.filePath(QStringLiteral("ro")), 1 << 20);
         if (!mount.Mounted)
-            QSKIP(qPrintable(QStringLiteral("neither chattr +i nor a tmpfs mount works here: ") + mount.Error));
-        const QString roTarget = mount.Path + QStringLiteral("/keep.ent");
-        QVERIFY(WriteFileBytes(roTarget, oldFile));
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + mount.Error));
+        const QString target = mount.Path + QStringLiteral("/keep.ent");
+        QVERIFY(WriteFileBytes(target, oldFile));
         QVERIFY(mount.MakeReadOnly());
-        VerifySaveFails(roTarget, oldFile);
+        VerifySaveFails(target, oldFile);
+        QCOMPARE(FilesIn(mount.Path), QStringList{QStringLiteral("keep.ent")});
     }
 
     // The disk fills part-way through the image.
