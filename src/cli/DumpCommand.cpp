@@ -299,7 +299,8 @@ void TextTree(Out &out, const TKIVArr &arr, int depth)
     for (const TKIVRec &rec : arr) {
         for (int i = 0; i < depth; ++i)
             out.Put("  ", 2);
-        if (IsBlockRecord(rec))
+        // By what the record was read from: a property may carry a block's name.
+        if (rec.Kind == TRecordKind::Block)
             TextBlockLine(out, rec);
         else
             TextPropertyLine(out, rec);

@@ -187,10 +187,11 @@ void TestDump::textForm()
     const QByteArray props = BoolProp("Human", false)
         + StrProp("Sprite", QByteArray("a\0b\x96.spr", 8), 8)
         + Prop("Odd", 20, 0, QByteArray())
+        + IntProp(QByteArray("<actor>\0" "1\0", 10), 42)  // a property, though named like a block
         + NestedProp("Mode[0]", EntityBlock("w") + EshBlock(1, IntProp("Ammo Usage", -3)))
         + NestedProp("Mode[1]", EshBlock(0, QByteArray()))
         + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
-    const QString path = WriteFile(m_dir, "text.ent", EntityBlock("Obj") + EshBlock(6, props));
+    const QString path = WriteFile(m_dir, "text.ent", EntityBlock("Obj") + EshBlock(7, props));
     QVERIFY(!path.isEmpty());
     const KiveeEntResult run = Dump({path});
     QCOMPARE(run.Code, 0);
@@ -202,6 +203,7 @@ void TestDump::textForm()
         u"  Human [Boolean]: FALSE\n"
         u"  Sprite [Path to sprite]: a\u2400b\u2013.spr\n"
         u"  Odd [type 20]\n"
+        u"  <actor>\u24001\u2400 [Integer]: 42\n"
         u"  Mode[0] [Custom string]\n"
         u"    <entity> v2: w\n"
         u"      Ammo Usage [Integer]: -3\n"
