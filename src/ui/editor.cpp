@@ -4,6 +4,7 @@
 #include "TreeBuild.h"
 #include "WindowPlacement.h"
 #include "about.h"
+#include "document/ImageCheck.h"
 #include "document/ReadFile.h"
 #include "document/WriteFile.h"
 #include "editwin.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -83,6 +86,21 @@ void LayOutGroup(QGroupBox *box, QLabel *name, QLabel *nameValue, QLabel *second
     grid->setRowStretch(4, 1);
 }
 
+// A name from the command line or a dialog, taken from the current folder
+// when relative; a link keeps its own name.
+QString AbsolutePath(const QString &path)
+{
+    return path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+}
+
+bool SameFile(const QString &a, const QString &b)
+{
+    if (AbsolutePath(a) == AbsolutePath(b))
+        return true;
+    const QString real = QFileInfo(a).canonicalFilePath();
+    return !real.isEmpty() && real == QFileInfo(b).canonicalFilePath();
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
@@ -132,6 +150,7 @@ void TForm1::CreateViews()
     TreeView1->setIndentation(19);
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    TreeView1->installEventFilter(this);
     connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] {
         const QList<QTreeWidgetItem *> selected = TreeView1->selectedItems();
         TreeView1Change(selected.value(0));
@@ -164,6 +183,12 @@ void TForm1::CreateViews()
                     if (index.column() == 0)
                         ListView1SelectItem(index.row(), true);
             });
+    // A click on the selected row shows it again, though its selection does
+    // not change: the panel may have been emptied by leaving the list.
+    connect(ListView1, &QAbstractItemView::pressed, this, [this](const QModelIndex &index) {
+        if (ListView1->selectionModel()->isRowSelected(index.row()))
+            ListView1SelectItem(index.row(), true);
+    });
 
     Splitter1 = new QSplitter(Qt::Horizontal);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -176,12 +201,41 @@ void TForm1::CreateViews()
     Splitter1->setSizes({241, 811 - 241 - 5 - 288});
 
     auto *central = new QWidget;
-    auto *row = new QHBoxLayout(central);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(CreateImageWarning());
+    auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(Splitter1, 1);
     row->addWidget(CreatePanel());
+    column->addLayout(row, 1);
     setCentralWidget(central);
+}
+
+QWidget *TForm1::CreateImageWarning()
+{
+    ImageWarning = new QFrame;
+    ImageWarning->setObjectName(QStringLiteral("ImageWarning"));
+    ImageWarning->setFrameShape(QFrame::StyledPanel);
+    ImageWarning->setAutoFillBackground(true);
+    ImageWarning->setBackgroundRole(QPalette::ToolTipBase);
+    ImageWarning->setForegroundRole(QPalette::ToolTipText);
+    auto *icon = new QLabel(ImageWarning);
+    const int side = style()->pixelMetric(QStyle::PM_SmallIconSize);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side));
+    ImageWarningText = new QLabel(ImageWarning);
+    ImageWarningText->setObjectName(QStringLiteral("ImageWarningText"));
+    ImageWarningText->setTextFormat(Qt::PlainText);
+    ImageWarningText->setWordWrap(true);
+    auto *row = new QHBoxLayout(ImageWarning);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(6);
+    row->addWidget(icon);
+    row->addWidget(ImageWarningText, 1);
+    ImageWarning->hide();
+    return ImageWarning;
 }
 
 QWidget *TForm1::CreatePanel()
@@ -244,12 +298,9 @@ void TForm1::FormShow()
     Form3->ShowModal();
     if (CommandLineArgs.isEmpty())
         return;
-    CurrentFileName = CommandLineArgs.first();
-    LoadEntityFile(CurrentFileName);
-    if (IOFailed) {
-        OpenFailed();
-        return;
-    }
+    CurrentFileName = AbsolutePath(CommandLineArgs.first());
+    if (!ReadCurrentFile())
+        return OpenFailed();
     BuildBlockTree();
     Save1->setEnabled(true);
     SaveAs1->setEnabled(true);
@@ -268,11 +319,14 @@ void TForm1::Open1Click()
 {
     if (!Platform().OpenDialog(OpenDialog1))
         return;
+    const QString chosen = AbsolutePath(OpenDialog1.FileName);
     if (!Modified) {
-        CurrentFileName = OpenDialog1.FileName;
+        CurrentFileName = chosen;
         ResetPanels();
-        LoadEntityFile(CurrentFileName);
-        if (IOFailed)
+        // Nothing shows the old tree any more: its memory goes before the
+        // new one is read.
+        ClearEntityData();
+        if (!ReadCurrentFile())
             return OpenFailed();
         BuildBlockTree();
         return FinishOpen();
@@ -280,20 +334,40 @@ void TForm1::Open1Click()
     const int answer = AskSaveChanges();
     if (answer != mrYes && answer != mrNo)
         return;
-    if (answer == mrYes) {
-        SaveEntityFile(CurrentFileName);
-        if (IOFailed)
-            return;
-    }
+    if (answer == mrYes && !SaveDocument())
+        return;
     // The old tree stays in view while the file is read and while a failure
     // is reported.
-    CurrentFileName = OpenDialog1.FileName;
-    LoadEntityFile(CurrentFileName);
-    ResetPanels();
-    if (IOFailed)
+    CurrentFileName = chosen;
+    if (!ReadCurrentFile())
         return OpenFailed();
     BuildBlockTree();
     FinishOpen();
+}
+
+bool TForm1::ReadCurrentFile()
+{
+    {
+        // The views point into the tree they show, so the window keeps that
+        // tree until they are empty: the reader frees or replaces EntityData,
+        // and its message box repaints the window while it is up.
+        TKIVArr shown;
+        shown.swap(EntityData);
+        LoadEntityFile(CurrentFileName, TEmptyTree::Refuse);
+        ResetPanels();
+    }
+    LossyFile.clear();
+    if (IOFailed)
+        return false;
+    const std::optional<TImageDifference> difference = CompareSavedImage(CurrentFileName, EntityData);
+    if (difference && difference->ChangedBytes > 0) {
+        LossyFile = CurrentFileName;
+        ImageWarningText->setText(QStringLiteral("Saving will change this file: %1 of its %2 bytes are not kept as they are.")
+                                      .arg(difference->ChangedBytes)
+                                      .arg(difference->FileSize));
+        ImageWarning->show();
+    }
+    return true;
 }
 
 void TForm1::FinishOpen()
@@ -316,10 +390,31 @@ void TForm1::OpenFailed()
     setWindowTitle(InitialCaption() + CaptionVersion());
 }
 
+bool TForm1::MayRewrite(const QString &path)
+{
+    if (LossyFile.isEmpty() || !SameFile(path, LossyFile))
+        return true;
+    MessageBeep(TBeep::Warning);
+    const int answer = MessageDlg(QStringLiteral("Saving will rewrite ") + QFileInfo(path).fileName()
+                                      + QStringLiteral(" and drop what the editor could not read. Save anyway?"),
+                                  TMsgDlgType::mtWarning, mbYes | mbNo);
+    if (answer != mrYes)
+        return false;
+    LossyFile.clear();
+    return true;
+}
+
+bool TForm1::SaveDocument()
+{
+    if (!MayRewrite(CurrentFileName))
+        return false;
+    SaveEntityFile(CurrentFileName);
+    return !IOFailed;
+}
+
 void TForm1::Save1Click()
 {
-    SaveEntityFile(CurrentFileName);
-    if (!IOFailed)
+    if (SaveDocument())
         Modified = false;
 }
 
@@ -328,12 +423,14 @@ void TForm1::SaveAs1Click()
     SaveDialog1.FileName = CurrentFileName;
     if (!Platform().SaveDialog(SaveDialog1))
         return;
-    CurrentFileName = SaveDialog1.FileName;
-    SaveEntityFile(CurrentFileName);
-    if (!IOFailed) {
-        Modified = false;
-        UpdateCaption();
-    }
+    CurrentFileName = AbsolutePath(SaveDialog1.FileName);
+    if (!SaveDocument())
+        return;
+    Modified = false;
+    UpdateCaption();
+    // Saved under its new name, the document no longer stands for the file
+    // it was read from.
+    LossyFile.clear();
 }
 
 void TForm1::Exit1Click()
@@ -352,8 +449,7 @@ bool TForm1::FormClose()
         return true;
     switch (AskSaveChanges()) {
     case mrYes:
-        SaveEntityFile(CurrentFileName);
-        return !IOFailed;
+        return SaveDocument();
     case mrNo:
         return true;
     default:
@@ -383,6 +479,7 @@ void TForm1::ResetPanels()
     Label12->clear();
     ListModel->Clear();
     TreeView1->clear();
+    ImageWarning->hide();
 }
 
 void TForm1::UpdateCaption()
@@ -447,8 +544,8 @@ void TForm1::ListView1SelectItem(int row, bool)
         return;
     Label10->setText(VisibleText(rec->Name));
     Label7->setEnabled(true);
-    if (const std::optional<QString> type = TypeName(rec->ValueType))
-        Label11->setText(*type);
+    const std::optional<QString> type = TypeName(rec->ValueType);
+    Label11->setText(type ? *type : QStringLiteral("Unknown (code %1)").arg(rec->ValueType));
     Label8->setEnabled(true);
     Label12->setText(FromWin1252(FindHelpText(rec->Name)));
 }
@@ -487,21 +584,51 @@ void TForm1::ListView1Exit()
     Label12->clear();
 }
 
+void TForm1::SelectCurrentItem(QAbstractItemView *view)
+{
+    QItemSelectionModel *selection = view->selectionModel();
+    if (selection->hasSelection())
+        return;
+    // Without a current item the view makes its first one current on the
+    // focus; it is selected here instead.
+    QModelIndex current = view->currentIndex();
+    if (!current.isValid())
+        current = view->model()->index(0, 0);
+    if (current.isValid())
+        selection->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         ListView1DblClick();
         return true;
     }
-    if (watched == ListView1 && event->type() == QEvent::KeyPress)
-        return ListView1KeyDown(static_cast<QKeyEvent *>(event)->key());
+    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // Space on the selected row shows it again, as a click on it does.
+        const int current = ListView1->currentIndex().row();
+        if (key->key() == Qt::Key_Space && !(key->modifiers() & Qt::ControlModifier)
+            && ListView1->selectionModel()->isRowSelected(current))
+            ListView1SelectItem(current, true);
+        return ListView1KeyDown(key->key());
+    }
+    if ((watched == TreeView1 || watched == ListView1) && event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
+        // A current item that is not selected leaves the keyboard stuck in a
+        // view of one item: no key moves the selection there and Enter finds
+        // no row. A click selects what it hits by itself.
+        SelectCurrentItem(static_cast<QAbstractItemView *>(watched));
+    }
     if (watched == ListView1 && event->type() == QEvent::FocusOut) {
         // Only a move to another control of this window leaves the list; a
-        // dialog, a menu or another program taking the focus does not.
+        // dialog, a menu, the menu bar or another program taking the focus
+        // does not.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         QWidget *next = QApplication::focusWidget();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && next
-            && next != ListView1 && next->window() == this)
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+            && reason != Qt::MenuBarFocusReason && next && next != ListView1 && next != MainMenu1
+            && next->window() == this)
             ListView1Exit();
     }
     return QMainWindow::eventFilter(watched, event);

@@ -8,7 +8,9 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class QAbstractItemView;
 class QAction;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -55,6 +57,11 @@ public:
     QLabel *Label1 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr, *Label6 = nullptr;
     QLabel *Label7 = nullptr, *Label8 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label12 = nullptr;
 
+    // Above the views, shown only while the open file would not save back
+    // as it is.
+    QFrame *ImageWarning = nullptr;
+    QLabel *ImageWarningText = nullptr;
+
     TFileDialog OpenDialog1;
     TFileDialog SaveDialog1;
 
@@ -93,9 +100,22 @@ private:
     void CreateMenu();
     void CreateViews();
     QWidget *CreatePanel();
+    QWidget *CreateImageWarning();
     int AskSaveChanges();
+    // Reads CurrentFileName, then empties the views; false after a failed
+    // load. Shows the warning when a save would not give the file back.
+    bool ReadCurrentFile();
     void FinishOpen();
     void OpenFailed();
+    // Asks before a save over the file that holds bytes the editor could not
+    // read, once; false when the user keeps the file.
+    bool MayRewrite(const QString &path);
+    // Saves to CurrentFileName; false when nothing was written.
+    bool SaveDocument();
+    void SelectCurrentItem(QAbstractItemView *view);
+    // The file read last, while a save over it would drop bytes of it and
+    // the user has not agreed to that.
+    QString LossyFile;
     bool Shown = false;
 };
 

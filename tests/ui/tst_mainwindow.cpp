@@ -8,8 +8,10 @@
 #include "ui/about.h"
 
 #include <QAction>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace kivee;
@@ -65,11 +67,17 @@ private Q_SLOTS:
     void openWithUnsavedEditsSaveFails();
     void failedOpenLeavesNoDocument_data();
     void failedOpenLeavesNoDocument();
+    void memoryFailureLeavesNoDocument();
+    void relativePath_data();
+    void relativePath();
     void save();
     void saveAs_data();
     void saveAs();
     void closing_data();
     void closing();
+    void lossyFile_data();
+    void lossyFile();
+    void lossyWarningGoes();
     void aboutBox();
 };
 
@@ -85,6 +93,7 @@ void TstMainWindow::startWithoutArgument()
     QVERIFY(Form1->Open1->isEnabled() && Form1->Exit1->isEnabled() && Form1->About1->isEnabled());
     QVERIFY(!Form1->Label4->isEnabled() && !Form1->Label1->isEnabled());
     QVERIFY(!Form1->Label7->isEnabled() && !Form1->Label8->isEnabled());
+    QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
     QCOMPARE(Form1->width(), 811);
     QCOMPARE(Form1->minimumSize(), QSize(671, 393));
     QVERIFY(Form1->close());
@@ -112,14 +121,17 @@ void TstMainWindow::startWithFile()
     QCOMPARE(f.Ui.Log, QStringList{QStringLiteral("splash")});
     QCOMPARE(CurrentFileName, path);
     QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("abc+[N]"));
-    QVERIFY(Form1->TreeView1->selectedItems().isEmpty());
     QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("first.ent")));
     QVERIFY(Form1->Label4->isEnabled());
     QVERIFY(Form1->Save1->isEnabled() && Form1->SaveAs1->isEnabled());
     QVERIFY(!Modified);
-    // Nothing is listed until a node is selected.
-    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
-    QVERIFY(Form1->Label3->text().isEmpty());
+    QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
+    // The tree has the focus, and with it the root is selected: a keyboard
+    // alone gets on from there even in a tree of one node.
+    QCOMPARE(QApplication::focusWidget(), Form1->TreeView1);
+    QCOMPARE(Form1->TreeView1->selectedItems(), QList<QTreeWidgetItem *>{Form1->TreeView1->topLevelItem(0)});
+    QCOMPARE(Form1->Label3->text(), QStringLiteral("abc"));
+    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);  // N holds a block: no row
 }
 
 void TstMainWindow::startWithUnreadableFile()
@@ -248,46 +260,135 @@ void TstMainWindow::openWithUnsavedEditsSaveFails()
 
 void TstMainWindow::failedOpenLeavesNoDocument_data()
 {
+    QTest::addColumn<QByteArray>("badFile");
     QTest::addColumn<bool>("edited");
     QTest::addColumn<int>("answer");
     // Without edits the views are emptied before the load; after Yes or No
     // only after it, so the old tree is in view while the failure is shown.
     QTest::addColumn<bool>("treeShownAtMessage");
-    QTest::newRow("no edits") << false << int(mrNone) << false;
-    QTest::newRow("edits, Yes") << true << int(mrYes) << true;
-    QTest::newRow("edits, No") << true << int(mrNo) << true;
+    const QByteArray truncated = FileB().chopped(3);
+    QTest::newRow("no edits") << truncated << false << int(mrNone) << false;
+    QTest::newRow("edits, Yes") << truncated << true << int(mrYes) << true;
+    QTest::newRow("edits, No") << truncated << true << int(mrNo) << true;
+    QTest::newRow("garbage") << QByteArray("garbage") << false << int(mrNone) << false;
+    // Bytes that give no record at all are no entity file either.
+    static const char picture[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0";
+    QTest::newRow("picture renamed") << QByteArray(picture, sizeof picture - 1) << false << int(mrNone) << false;
 }
 
 void TstMainWindow::failedOpenLeavesNoDocument()
 {
+    QFETCH(QByteArray, badFile);
     QFETCH(bool, edited);
     QFETCH(int, answer);
     QFETCH(bool, treeShownAtMessage);
     EditorFixture f;
     const QString a = f.Write(QStringLiteral("a.ent"), FileA());
-    const QString bad = f.Write(QStringLiteral("bad.ent"), "garbage");
+    const QString bad = f.Write(QStringLiteral("bad.ent"), badFile);
     f.Start({a});
     if (edited) {
         EditA();
         f.Ui.Answers.push_back(answer);
     }
+    SelectNode(Form1->TreeView1->topLevelItem(0));
+    SelectRow(0);
+    const QStringList rowsBefore = ListRows();
+    const QString propertyBefore = Form1->Label10->text() + u' ' + Form1->Label11->text();
+    QCOMPARE(rowsBefore.size(), 1);
+    // While the report is up the window repaints: whatever the views show
+    // must still be there (an ASan build tells a freed record).
+    QStringList rowsSeen{QStringLiteral("no report")};
+    QString propertySeen;
     int treeNodesAtError = -1;
     f.Ui.OnMessage = [&] {
-        if (f.Ui.Beeps.value(f.Ui.Beeps.size() - 1) == TBeep::Error)
-            treeNodesAtError = Form1->TreeView1->topLevelItemCount();
+        if (f.Ui.Beeps.value(f.Ui.Beeps.size() - 1) != TBeep::Error)
+            return;
+        treeNodesAtError = Form1->TreeView1->topLevelItemCount();
+        rowsSeen = ListRows();
+        QStringList labels;
+        for (QLabel *label : Form1->findChildren<QLabel *>())
+            labels.append(label->text());
+        propertySeen = Form1->Label10->text() + u' ' + Form1->Label11->text();
+        Form1->grab();
     };
     f.Open(bad);
-    QCOMPARE(f.Ui.MessageTexts().last(), NotValid);
+    const QStringList texts = f.Ui.MessageTexts();
+    QCOMPARE(texts.value(texts.size() - 1), NotValid);
     QCOMPARE(treeNodesAtError > 0, treeShownAtMessage);
+    QCOMPARE(rowsSeen, treeShownAtMessage ? rowsBefore : QStringList());
+    QCOMPARE(propertySeen, treeShownAtMessage ? propertyBefore : QStringLiteral(" "));
 
     // No document: the emptied tree can be neither saved nor asked about.
     QVERIFY(NoDocumentState());
     QVERIFY(!Form1->Label4->isEnabled());
+    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
     const int messages = f.Ui.Messages.size();
     QVERIFY(Form1->close());
     QCOMPARE(f.Ui.Messages.size(), messages);
-    QCOMPARE(ReadFileBytes(bad), QByteArray("garbage"));
+    QCOMPARE(ReadFileBytes(bad), badFile);
     QCOMPARE(ReadFileBytes(a) == FileA(), answer != mrYes);
+}
+
+// A file the reader has no memory for is a failed open like any other.
+void TstMainWindow::memoryFailureLeavesNoDocument()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("The sanitizer's allocator ends the program on a request this large instead of failing it");
+#endif
+    // With the kernel's overcommit heuristic (0) or strict accounting (2) a
+    // terabyte is refused; always overcommitting (1) would hand it out.
+    if (!QByteArrayList{"0\n", "2\n"}.contains(ReadFileBytes(QStringLiteral("/proc/sys/vm/overcommit_memory"))))
+        QSKIP("This system hands out any amount of memory");
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("a.ent"), FileA())});
+    // A terabyte that takes no room on the disk: the reader asks for it whole.
+    const QString huge = f.Write(QStringLiteral("huge.ent"), FileA());
+    QFile file(huge);
+    if (!file.resize(qint64(1) << 40))
+        QSKIP("The file system holds no file this large");
+    f.Open(huge);
+    QCOMPARE(f.Ui.MessageTexts(), QStringList{QStringLiteral("Not enough memory to open ") + huge});
+    QVERIFY(NoDocumentState());
+    QVERIFY(Form1->isVisible());
+    // The window goes on working.
+    f.Open(f.Path(QStringLiteral("a.ent")));
+    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
+}
+
+void TstMainWindow::relativePath_data()
+{
+    QTest::addColumn<bool>("fromMenu");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("command line") << false << QStringLiteral("work/types.ent");
+    // The name stays the link's: it is not resolved.
+    QTest::newRow("command line, link") << false << QStringLiteral("work/link.ent");
+    QTest::newRow("open dialog") << true << QStringLiteral("work/types.ent");
+}
+
+// A relative name is taken from the folder the program started in, so Save
+// As opens in the file's own folder.
+void TstMainWindow::relativePath()
+{
+    QFETCH(bool, fromMenu);
+    QFETCH(QString, name);
+    EditorFixture f;
+    QVERIFY(QDir(f.Dir.path()).mkpath(QStringLiteral("work")));
+    f.Write(QStringLiteral("work/types.ent"), FileA());
+    QVERIFY(QFile::link(f.Path(QStringLiteral("work/types.ent")), f.Path(QStringLiteral("work/link.ent"))));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(f.Dir.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    f.Start(fromMenu ? QStringList() : QStringList{name});
+    if (fromMenu)
+        f.Open(name);
+    const QString absolute = QDir(QDir::currentPath()).filePath(name);
+    QCOMPARE(CurrentFileName, absolute);
+    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
+    QCOMPARE(Form1->windowTitle(), CaptionFor(QFileInfo(name).fileName()));
+
+    QVERIFY(QDir::setCurrent(QDir::tempPath()));
+    Form1->SaveAs1Click();
+    QCOMPARE(f.Ui.SaveRequests.first().FileName, absolute);
 }
 
 void TstMainWindow::save()
@@ -404,6 +505,129 @@ void TstMainWindow::closing()
         QCOMPARE(f.Ui.MessageTexts().last(), CouldNotWrite);
         QVERIFY(Modified);
     }
+}
+
+namespace {
+enum LossyCommand { SaveIt, SaveAsOntoIt, CloseWithYes, OpenWithYes, SaveAsElsewhereThenOntoIt };
+}
+
+void TstMainWindow::lossyFile_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("answer");  // to the question before rewriting, when it comes
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("rewritten");
+    QTest::newRow("Save, Yes") << int(SaveIt) << int(mrYes) << true << true;
+    QTest::newRow("Save, No") << int(SaveIt) << int(mrNo) << true << false;
+    QTest::newRow("Save As onto it, Yes") << int(SaveAsOntoIt) << int(mrYes) << true << true;
+    QTest::newRow("Save As onto it, No") << int(SaveAsOntoIt) << int(mrNo) << true << false;
+    QTest::newRow("closing, Yes") << int(CloseWithYes) << int(mrYes) << true << true;
+    QTest::newRow("closing, No") << int(CloseWithYes) << int(mrNo) << true << false;
+    QTest::newRow("open with edits, Yes") << int(OpenWithYes) << int(mrYes) << true << true;
+    QTest::newRow("open with edits, No") << int(OpenWithYes) << int(mrNo) << true << false;
+    // Saved elsewhere, the document no longer stands for the file it came from.
+    QTest::newRow("Save As elsewhere, then onto it") << int(SaveAsElsewhereThenOntoIt) << int(mrNone) << false << true;
+}
+
+// A file with bytes the reader passes over: its warning, and the question
+// before a save rewrites it.
+void TstMainWindow::lossyFile()
+{
+    QFETCH(int, command);
+    QFETCH(int, answer);
+    QFETCH(bool, asks);
+    QFETCH(bool, rewritten);
+    EditorFixture f;
+    // The reader stops at the unknown tag; what follows is never read.
+    const QByteArray tail("junk\0more", 9);
+    const QString a = f.Write(QStringLiteral("a.ent"), FileA() + tail);
+    const QString b = f.Write(QStringLiteral("b.ent"), FileB());
+    f.Start({a});
+    QVERIFY(Form1->ImageWarning->isVisibleTo(Form1));
+    QCOMPARE(Form1->ImageWarningText->text(),
+             QStringLiteral("Saving will change this file: %1 of its %2 bytes are not kept as they are.")
+                 .arg(tail.size())
+                 .arg(FileA().size() + tail.size()));
+    EditA();
+    f.Ui.Clear();
+    if (answer != mrNone)
+        f.Ui.Answers.push_back(answer);
+    switch (command) {
+    case SaveIt:
+        Form1->Save1Click();
+        break;
+    case SaveAsOntoIt:
+        f.Ui.SaveAnswers.push_back(a);
+        Form1->SaveAs1Click();
+        break;
+    case CloseWithYes:
+        f.Ui.Answers.push_front(mrYes);
+        Form1->close();
+        break;
+    case OpenWithYes:
+        f.Ui.Answers.push_front(mrYes);
+        f.Open(b);
+        break;
+    case SaveAsElsewhereThenOntoIt:
+        f.Ui.SaveAnswers.push_back(f.Path(QStringLiteral("c.ent")));
+        Form1->SaveAs1Click();
+        QCOMPARE(ReadFileBytes(f.Path(QStringLiteral("c.ent"))), FileA99());
+        f.Ui.SaveAnswers.push_back(a);
+        Form1->SaveAs1Click();
+        break;
+    }
+    const QString question = QStringLiteral("Saving will rewrite a.ent and drop what the editor could not read. Save anyway?");
+    QCOMPARE(f.Ui.MessageTexts().contains(question), asks);
+    if (asks) {
+        const qsizetype at = f.Ui.Log.indexOf(QStringLiteral("message:") + question);
+        QCOMPARE(f.Ui.Log.value(at - 1), QStringLiteral("beep:warning"));
+        const RecordedMessage &box = f.Ui.Messages.at(f.Ui.MessageTexts().indexOf(question));
+        QCOMPARE(box.Type, TMsgDlgType::mtWarning);
+        QCOMPARE(box.Buttons, TMsgDlgButtons(mbYes | mbNo));
+    }
+    QCOMPARE(ReadFileBytes(a), rewritten ? FileA99() : FileA() + tail);
+
+    if (!rewritten) {
+        // Nothing saved and nothing else done either.
+        QVERIFY(Modified);
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(CurrentFileName, a);
+        QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
+        QVERIFY(Form1->ImageWarning->isVisibleTo(Form1));
+        return;
+    }
+    if (command == CloseWithYes) {
+        QVERIFY(!Form1->isVisible());
+        return;
+    }
+    if (command == OpenWithYes) {
+        QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("beta+"));
+        QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
+        return;
+    }
+    // Asked once only.
+    const qsizetype messages = f.Ui.Messages.size();
+    EntityData.front().Children->front().Value = BytesFromWord(5);
+    Form1->Save1Click();
+    QCOMPARE(f.Ui.Messages.size(), messages);
+    QCOMPARE(ReadFileBytes(a).right(4), I32(5));
+}
+
+// The warning goes with the next open, failed or not, and a file that saves
+// back as it is gets none.
+void TstMainWindow::lossyWarningGoes()
+{
+    EditorFixture f;
+    const QString lossy = f.Write(QStringLiteral("lossy.ent"), FileA() + QByteArray("junk\0", 5));
+    f.Start({lossy});
+    QVERIFY(Form1->ImageWarning->isVisibleTo(Form1));
+    f.Open(f.Write(QStringLiteral("bad.ent"), "garbage"));
+    QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
+    f.Open(lossy);
+    QVERIFY(Form1->ImageWarning->isVisibleTo(Form1));
+    f.Open(f.Write(QStringLiteral("a.ent"), FileA()));
+    QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
+    QCOMPARE(f.Ui.MessageTexts(), QStringList{NotValid});
 }
 
 void TstMainWindow::aboutBox()

@@ -6,7 +6,10 @@
 #include "support/GuiTestMain.h"
 #include "ui/editwin.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QtTest>
 
 using namespace kivee;
@@ -60,6 +63,9 @@ private Q_SLOTS:
     void nestedBlocks();
     void rowSelection();
     void leavingTheList();
+    void menuBarKeepsThePanel_data();
+    void menuBarKeepsThePanel();
+    void keyboardOnly();
     void editKeys_data();
     void editKeys();
     void doubleClick();
@@ -128,9 +134,13 @@ void TstViews::rowSelection()
     QCOMPARE(Panel().mid(2), (QStringList{QStringLiteral("+Name: Packed"), QStringLiteral("+Type: esbin")}));
     QCOMPARE(Form1->Label12->text(), QString());
 
-    // A type without a name leaves the type label as it was.
+    // A type without a name shows its code, not the type of the row before.
     SelectRow(4);
-    QCOMPARE(Panel().mid(2), (QStringList{QStringLiteral("+Name: Odd"), QStringLiteral("+Type: esbin")}));
+    QCOMPARE(Panel().mid(2), (QStringList{QStringLiteral("+Name: Odd"), QStringLiteral("+Type: Unknown (code 0)")}));
+    EntityData.front().Children->at(9).ValueType = -7;
+    SelectRow(2);
+    SelectRow(4);
+    QCOMPARE(Panel().at(3), QStringLiteral("+Type: Unknown (code -7)"));
 
     // Unselecting (a click on empty space) keeps the last row in the panel.
     SelectRow(3);
@@ -161,9 +171,87 @@ void TstViews::leavingTheList()
     QCOMPARE(Form1->SelectedRow(), 1);
     QCOMPARE(Form1->TreeView1->selectedItems().value(0), Root());
 
-    // The same row again: its selection does not change, so nothing shows.
+    // The same row again shows it again, though its selection does not change.
     QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowRect.center());
+    QCOMPARE(Panel().mid(2), (QStringList{QStringLiteral("+Name: Minimum Damage"), QStringLiteral("+Type: Integer")}));
+    QVERIFY(!Form1->Label12->text().isEmpty());
+
+    // Back by keyboard: the focus alone shows nothing, Space on the row does.
+    Form1->TreeView1->setFocus(Qt::TabFocusReason);
+    Form1->ListView1->setFocus(Qt::TabFocusReason);
     QCOMPARE(Panel().at(2), QStringLiteral("-Name: "));
+    QTest::keyClick(Form1->ListView1, Qt::Key_Space);
+    QCOMPARE(Panel().at(2), QStringLiteral("+Name: Minimum Damage"));
+    QCOMPARE(Form1->SelectedRow(), 1);
+}
+
+void TstViews::menuBarKeepsThePanel_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Alt+F, Esc") << QStringLiteral("alt-f esc");
+    QTest::newRow("Alt+F, Esc, Esc") << QStringLiteral("alt-f esc esc");
+    QTest::newRow("Alt alone, Esc") << QStringLiteral("alt esc");
+    QTest::newRow("click on File, Esc") << QStringLiteral("click esc");
+}
+
+// Going to the menu bar and back is not leaving the list for another control.
+void TstViews::menuBarKeepsThePanel()
+{
+    QFETCH(QString, way);
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile())});
+    SelectNode(Root());
+    Form1->ListView1->setFocus(Qt::TabFocusReason);
+    SelectRow(1);
+    const QStringList shown = Panel();
+    QCOMPARE(shown.at(2), QStringLiteral("+Name: Minimum Damage"));
+
+    for (const QString &step : way.split(u' ')) {
+        QWidget *target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        QVERIFY(target);
+        if (step == QLatin1String("alt-f")) {
+            QTest::keyClick(target, Qt::Key_F, Qt::AltModifier);
+            QTRY_VERIFY(Form1->File1->isVisible());
+        } else if (step == QLatin1String("alt")) {
+            QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyRelease(target, Qt::Key_Alt, Qt::NoModifier);
+            QTRY_COMPARE(QApplication::focusWidget(), Form1->MainMenu1);
+        } else if (step == QLatin1String("click")) {
+            const QPoint file = Form1->MainMenu1->actionGeometry(Form1->File1->menuAction()).center();
+            QTest::mouseClick(Form1->MainMenu1, Qt::LeftButton, {}, file);
+            QTRY_VERIFY(Form1->File1->isVisible());
+        } else {
+            QTest::keyClick(target, Qt::Key_Escape);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(Panel(), shown);
+    }
+    QTRY_VERIFY(!Form1->File1->isVisible());
+    QCOMPARE(Form1->SelectedRow(), 1);
+    QCOMPARE(Panel(), shown);
+}
+
+// Without a mouse: the tree and then the list get the focus, the one item
+// there is selected, and Enter opens the one property.
+void TstViews::keyboardOnly()
+{
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("one.ent"), EntityBlock("One") + EshBlock(1, IntProp("Minimum Damage", 7)))});
+    QCOMPARE(QApplication::focusWidget(), Form1->TreeView1);
+    QCOMPARE(Form1->TreeView1->selectedItems().value(0), Root());
+    QCOMPARE(ListRows(), QStringList{QStringLiteral("Minimum Damage=7")});
+
+    QTest::keyClick(Form1->TreeView1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Form1->ListView1);
+    QCOMPARE(Form1->SelectedRow(), 0);
+    QCOMPARE(Panel().at(2), QStringLiteral("+Name: Minimum Damage"));
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = Form2->isVisible();
+        Form2->reject();
+    });
+    QTest::keyClick(Form1->ListView1, Qt::Key_Return);
+    QVERIFY(shown);
 }
 
 void TstViews::editKeys_data()
