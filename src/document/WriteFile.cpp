@@ -4,12 +4,9 @@
 #include "platform/Dialogs.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace kivee {
 
@@ -377,8 +374,14 @@ void SaveEntityFile(const QString &path)
     IOFailed = false;
     // Every length and count of the image first: its size is known before
     // a byte of the file changes.
-    TImage image(EntityData);
-    if (!ReplaceFileContents(path, image.Size(), [&image](QIODevice &to) { return image.WriteTo(to); }))
+    bool saved = false;
+    try {
+        TImage image(EntityData);
+        saved = ReplaceFileContents(path, image.Size(), [&image](QIODevice &to) { return image.WriteTo(to); });
+    } catch (const std::bad_alloc &) {
+        // The in-place route builds the image in memory; the file is untouched then.
+    }
+    if (!saved)
         ReportSaveFailure();
 }
 

@@ -11,9 +11,10 @@ class QIODevice;
 
 namespace kivee {
 
-// Writes EntityData to the file. The file is replaced only once the whole
-// image has been written; on any failure the error sound and "Could not write
-// file!" are given, IOFailed is set, and an existing file keeps its bytes.
+// Writes EntityData to the file, which stays the same file (owner, mode,
+// attributes, other names: ReplaceFileContents). On any failure the error
+// sound and "Could not write file!" are given and IOFailed is set; an existing
+// file keeps its bytes unless the failure came while it was written in place.
 void SaveEntityFile(const QString &path);
 
 // The file image of a tree, in two passes over it: the constructor counts

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -144,6 +145,39 @@ private Q_SLOTS:
         RecordingPlatformUi ui;
         SaveEntityFile(target);
         QVERIFY(!IOFailed);
+        LoadTree(ManyStrings("New", 2000, 40));
+    }
+
+    // Memory runs out while the image is built in memory (a file with a
+    // second name is written in place): a failed save, the file untouched.
+    void outOfMemoryInPlace()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer reserves more address space than the limit would leave");
+#endif
+        const QString target = dir.filePath(QStringLiteral("linked.ent"));
+        const QString second = dir.filePath(QStringLiteral("second-name.ent"));
+        QVERIFY(WriteFileBytes(target, oldFile));
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(second).constData()), 0);
+        ClearEntityData();
+        QVERIFY(ParseEntityImage(oldFile, EntityData));
+        // A value of 256 MB: its image does not fit under the limit below.
+        EntityData.front().Children->front().Value = QByteArray(qsizetype(256) << 20, 'v');
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_AS, &old), 0);
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        QVERIFY(statm.open(QIODevice::ReadOnly));
+        rlimit tight = old;
+        tight.rlim_cur = rlim_t(statm.readAll().split(' ').value(0).toLongLong()) * rlim_t(getpagesize()) + (rlim_t(128) << 20);
+        QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
+        RecordingPlatformUi ui;
+        SaveEntityFile(target);
+        setrlimit(RLIMIT_AS, &old);
+        QVERIFY(IOFailed);
+        QCOMPARE(ui.MessageTexts(), QStringList{NotWritten});
+        QCOMPARE(ReadFileBytes(target), oldFile);
+        QCOMPARE(ReadFileBytes(second), oldFile);
+        QFile::remove(second);
         LoadTree(ManyStrings("New", 2000, 40));
     }
 
