@@ -362,9 +362,10 @@ bool TForm1::ReadCurrentFile()
     const std::optional<TImageDifference> difference = CompareSavedImage(CurrentFileName, EntityData);
     if (difference && difference->ChangedBytes > 0) {
         LossyFile = CurrentFileName;
-        ImageWarningText->setText(QStringLiteral("Saving will change this file: %1 of its %2 bytes are not kept as they are.")
-                                      .arg(difference->ChangedBytes)
-                                      .arg(difference->FileSize));
+        ImageWarningText->setText(
+            QStringLiteral("Saving will change this file: %1 of its %2 bytes are not kept as they are.")
+                .arg(difference->ChangedBytes)
+                .arg(difference->FileSize));
         ImageWarning->show();
     }
     return true;

@@ -576,7 +576,8 @@ void TstMainWindow::lossyFile()
         Form1->SaveAs1Click();
         break;
     }
-    const QString question = QStringLiteral("Saving will rewrite a.ent and drop what the editor could not read. Save anyway?");
+    const QString question =
+        QStringLiteral("Saving will rewrite a.ent and drop what the editor could not read. Save anyway?");
     QCOMPARE(f.Ui.MessageTexts().contains(question), asks);
     if (asks) {
         const qsizetype at = f.Ui.Log.indexOf(QStringLiteral("message:") + question);

@@ -207,7 +207,9 @@ void TstViews::menuBarKeepsThePanel()
     QCOMPARE(shown.at(2), QStringLiteral("+Name: Minimum Damage"));
 
     for (const QString &step : way.split(u' ')) {
-        QWidget *target = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        QWidget *target = QApplication::activePopupWidget();
+        if (!target)
+            target = QApplication::focusWidget();
         QVERIFY(target);
         if (step == QLatin1String("alt-f")) {
             QTest::keyClick(target, Qt::Key_F, Qt::AltModifier);
