@@ -1,5 +1,7 @@
 #include "common.h"
 
+#include "TypeCodes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -91,29 +93,12 @@ QByteArray BytesFromWord(qint32 word)
 
 ValueClass ClassOf(qint32 valueType)
 {
-    switch (valueType) {
-    case 1:
-        return ValueClass::OneByte;
-    case 2: case 3: case 5: case 6: case 13: case 14:
-        return ValueClass::Packed;
-    case 4: case 8: case 9: case 11: case 26:
-        return ValueClass::CountedString;
-    default:
-        return ValueClass::None;
-    }
+    return FactsOf(valueType).Class;
 }
 
 int FixedValueSize(qint32 valueType)
 {
-    switch (valueType) {
-    case 1: return 1;
-    case 2: case 3: return 4;
-    case 5: return 12;
-    case 6: return 20;
-    case 13: return 48;
-    case 14: return 16;
-    default: return 0;
-    }
+    return FactsOf(valueType).FixedSize;
 }
 
 } // namespace kivee

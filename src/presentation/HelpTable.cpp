@@ -1,5 +1,7 @@
 #include "HelpTable.h"
 
+#include "document/TypeCodes.h"
+
 #include <QHash>
 
 #include <array>
@@ -200,21 +202,17 @@ QByteArray FindHelpText(const QByteArray &name)
 
 std::optional<QString> TypeName(qint32 code)
 {
-    switch (code) {
-    case 1: return QStringLiteral("Boolean");
-    case 3: return QStringLiteral("Integer");
-    case 4: return QStringLiteral("Custom string");
-    case 5: return QStringLiteral("Color");
-    case 8: return QStringLiteral("Path to sprite");
-    case 9: return QStringLiteral("Pre-defined string");
-    case 11: return QStringLiteral("esbin");
-    case 14: return QStringLiteral("ImageRect");
-    case 26: return QStringLiteral("Path to wav file");
-    case 2: case 6: case 7: case 10: case 12: case 13: case 15:
-        return QStringLiteral("Unknown");
-    default:
+    // Made once, so that a name handed out is shared, not converted per call.
+    static const auto names = [] {
+        std::array<QString, TypeTable.size()> out;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (TypeTable[i].Name)
+                out[i] = QString::fromLatin1(TypeTable[i].Name);
+        return out;
+    }();
+    if (!FactsOf(code).Name)
         return std::nullopt;
-    }
+    return names[std::size_t(code)];
 }
 
 } // namespace kivee

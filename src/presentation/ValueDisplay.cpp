@@ -1,5 +1,7 @@
 #include "ValueDisplay.h"
 
+#include "document/TypeCodes.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -145,8 +147,8 @@ const QByteArray &FormatValueInto(const TKIVRec &rec, QByteArray &buffer)
     static const QByteArray ColourSeparator = QByteArrayLiteral("\"   \"");
     static const QByteArray GroupSeparator = QByteArrayLiteral("]   [");
     const QByteArray &v = rec.Value;
-    switch (rec.ValueType) {
-    case 1: {
+    switch (TypeCode(rec.ValueType)) {
+    case TypeCode::Boolean: {
         TextWriter out(buffer, 5);
         if (v.size() == 1 && v[0] == 1)
             out.Put("TRUE", 4);
@@ -154,27 +156,27 @@ const QByteArray &FormatValueInto(const TKIVRec &rec, QByteArray &buffer)
             out.Put("FALSE", 5);
         break;
     }
-    case 2:
+    case TypeCode::HexWord:
         TextWriter(buffer, 11).Pairs(v, GroupAt(v, 0));
         break;
-    case 3:
+    case TypeCode::Integer:
         TextWriter(buffer, 11).GroupDecimal(v, GroupAt(v, 0));
         break;
-    case 4:
-    case 8:
-    case 9:
-    case 11:
-    case 26:
+    case TypeCode::CustomString:
+    case TypeCode::SpritePath:
+    case TypeCode::PredefinedString:
+    case TypeCode::Esbin:
+    case TypeCode::WavPath:
         return v;
-    case 5: {
+    case TypeCode::Colour: {
         TextWriter out(buffer, 2 + HexWordsRoom(v, ColourSeparator, 3));
         out.Put('"');
         out.HexWords(v, ColourSeparator, 3);
         out.Put('"');
         break;
     }
-    case 6:
-    case 13: {
+    case TypeCode::HexGroups5:
+    case TypeCode::HexGroups12: {
         const int count = int(std::min<qsizetype>(v.size() / 4, INT_MAX));
         TextWriter out(buffer, 2 + HexWordsRoom(v, GroupSeparator, count));
         out.Put('[');
@@ -182,7 +184,7 @@ const QByteArray &FormatValueInto(const TKIVRec &rec, QByteArray &buffer)
         out.Put(']');
         break;
     }
-    case 14: {
+    case TypeCode::ImageRect: {
         TextWriter out(buffer, 4 * 11 + 12);
         out.Put('(');
         out.GroupDecimal(v, GroupAt(v, 0));

@@ -1,5 +1,6 @@
 #include "EditCommit.h"
 
+#include "document/TypeCodes.h"
 #include "platform/StrToInt.h"
 #include "platform/gui/MaskEdit.h"
 #include "presentation/Win1252.h"
@@ -32,29 +33,17 @@ std::optional<QString> ColourEntryProblem(const QString &entry)
 
 int HexDigitCount(qint32 valueType)
 {
-    switch (valueType) {
-    case 2: return 8;
-    case 6: return 40;
-    case 13: return 96;
-    default: return 0;
-    }
+    return FactsOf(valueType).HexDigits;
 }
 
 bool IsStringType(qint32 valueType)
 {
-    return valueType == 4 || valueType == 8 || valueType == 9 || valueType == 26;
+    return FactsOf(valueType).IsString;
 }
 
 bool CanCommit(const TKIVRec &rec)
 {
-    if (IsBlockRecord(rec) || rec.Children)
-        return false;
-    switch (rec.ValueType) {
-    case 1: case 2: case 3: case 5: case 6: case 13: case 14:
-        return true;
-    default:
-        return IsStringType(rec.ValueType);
-    }
+    return !IsBlockRecord(rec) && !rec.Children && FactsOf(rec.ValueType).CanCommit;
 }
 
 QString StringEditText(const QByteArray &value)
@@ -146,18 +135,18 @@ CommitResult CommitValue(const TKIVRec &rec, const EditEntries &e)
     if (!CanCommit(rec))
         return Accept(rec.Value);
 
-    switch (rec.ValueType) {
-    case 1:
+    switch (FactsOf(rec.ValueType).Editor) {
+    case EditorKind::TrueFalseList:
         if (e.BooleanIndex == 0 || e.BooleanIndex == 1)
             return Accept(QByteArray(1, char(1 - e.BooleanIndex)));
         return Accept(rec.Value);  // nothing chosen: the byte stays
-    case 2: case 6: case 13:
+    case EditorKind::Hex:
         return CommitHex(e, HexDigitCount(rec.ValueType));
-    case 3:
+    case EditorKind::Decimal:
         if (const auto v = TryStrToInt(e.Text))
             return Accept(BytesFromWord(*v));
         return Refuse(EntryField::Edit2, 0, IntRangeMessage());
-    case 5: {
+    case EditorKind::ColourGrid: {
         QByteArray value;
         for (int i = 0; i < 12; ++i) {
             const QString entry = e.Colours.value(i);
@@ -167,7 +156,7 @@ CommitResult CommitValue(const TKIVRec &rec, const EditEntries &e)
         }
         return Accept(value);
     }
-    case 14: {
+    case EditorKind::Rectangle: {
         QByteArray value;
         for (int i = 0; i < 4; ++i) {
             const auto v = TryStrToInt(e.Corners.value(i));
@@ -177,9 +166,12 @@ CommitResult CommitValue(const TKIVRec &rec, const EditEntries &e)
         }
         return Accept(value);
     }
-    default:
-        return CommitString(rec, e);
+    case EditorKind::Text:
+    case EditorKind::LockedText:
+    case EditorKind::None:
+        break;
     }
+    return CommitString(rec, e);
 }
 
 } // namespace kivee

@@ -42,9 +42,9 @@ QString ColourRangeMessage();  // "Enter a value between 0 and 255"
 // None when the entry is a number from 0 to 255.
 std::optional<QString> ColourEntryProblem(const QString &entry);
 
-// The hex digits the hex editor holds for a type (2, 6, 13), else 0.
+// The hex digits the hex editor holds for a type, else 0.
 int HexDigitCount(qint32 valueType);
-bool IsStringType(qint32 valueType);  // 4, 8, 9, 26: edited as text
+bool IsStringType(qint32 valueType);  // a counted string edited as text
 
 // Whether OK may replace the record's Value at all. Block records, records
 // whose value is a nested block, esbin values and codes without a value keep

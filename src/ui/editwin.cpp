@@ -1,6 +1,7 @@
 #include "editwin.h"
 
 #include "EditorState.h"
+#include "document/TypeCodes.h"
 #include "platform/StrToInt.h"
 #include "platform/gui/MaskEdit.h"
 #include "presentation/ValueDisplay.h"
@@ -238,57 +239,54 @@ void TForm2::PrepareEditor(TKIVRec *rec, const QString &caption)
         Edit2->show();
         Active = Edit2;
     } else {
-        switch (rec->ValueType) {
-        case 1: {
+        switch (FactsOf(rec->ValueType).Editor) {
+        case EditorKind::TrueFalseList: {
             const int index = value.size() == 1 && (value.at(0) == 0 || value.at(0) == 1) ? 1 - value.at(0) : -1;
             ComboBox1->setCurrentIndex(index);
             ComboBox1->show();
             Active = ComboBox1;
             break;
         }
-        case 2:
-            MaskEdit2->SetEditMask(Mask2);
-            MaskEdit2->SetEditText(HexWord(value.left(4)));
+        case EditorKind::Hex:
+            if (TypeCode(rec->ValueType) == TypeCode::HexWord) {
+                MaskEdit2->SetEditMask(Mask2);
+                MaskEdit2->SetEditText(HexWord(value.left(4)));
+            } else {
+                MaskEdit2->SetEditText(QString());
+                MaskEdit2->SetEditMask(TypeCode(rec->ValueType) == TypeCode::HexGroups5 ? Mask6 : Mask13);
+                // All digits in one go: Qt garbles a masked text appended piecemeal.
+                QString digits;
+                for (qsizetype at = 0; at + 4 <= value.size(); at += 4)
+                    digits += HexWord(value.mid(at, 4));
+                MaskEdit2->SetEditText(digits);
+            }
             MaskEdit2->show();
             Active = MaskEdit2;
             break;
-        case 6:
-        case 13: {
-            MaskEdit2->SetEditText(QString());
-            MaskEdit2->SetEditMask(rec->ValueType == 6 ? Mask6 : Mask13);
-            // All digits in one go: Qt garbles a masked text appended piecemeal.
-            QString digits;
-            for (qsizetype at = 0; at + 4 <= value.size(); at += 4)
-                digits += HexWord(value.mid(at, 4));
-            MaskEdit2->SetEditText(digits);
-            MaskEdit2->show();
-            Active = MaskEdit2;
-            break;
-        }
-        case 3:
+        case EditorKind::Decimal:
             Edit2->setText(FromWin1252(FormatValue(*rec)));
             Edit2->show();
             Active = Edit2;
             break;
-        case 4: case 8: case 9: case 26:
+        case EditorKind::Text:
             Edit2->setText(StringEditText(value));
             Edit2->show();
             Active = Edit2;
             break;
-        case 5:
+        case EditorKind::ColourGrid:
             for (int i = 0; i < 12; ++i)
                 ColourEdits[size_t(i)]->SetEditText(QString::number(i < value.size() ? quint8(value.at(i)) : 0));
             GroupBox2->show();
             SetOuterHeight(192);
             Active = ColourEdits[0];
             break;
-        case 11:
+        case EditorKind::LockedText:
             Edit2->setText(QString());
             Edit2->setReadOnly(true);
             Edit2->show();
             Active = Edit2;
             break;
-        case 14:
+        case EditorKind::Rectangle:
             for (int i = 0; i < 4; ++i)
                 CornerEdits[size_t(i)]->setText(QString::number(WordFromBytes(value.mid(4 * i, 4))));
             GroupBox4->show();
@@ -296,7 +294,7 @@ void TForm2::PrepareEditor(TKIVRec *rec, const QString &caption)
             SetOuterHeight(149);
             Active = Edit3;
             break;
-        default:
+        case EditorKind::None:
             break;
         }
     }

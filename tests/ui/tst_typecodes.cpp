@@ -3,6 +3,7 @@
 // the name the views show, the editor the edit dialog opens, and whether OK
 // may store a value. A code handled one way in one place and another way
 // elsewhere shows up as a row that cannot pass.
+#include "document/TypeCodes.h"
 #include "document/common.h"
 #include "platform/gui/MaskEdit.h"
 #include "presentation/HelpTable.h"
@@ -47,6 +48,22 @@ QString ShownEditor(TForm2 &dlg)
     if (kinds.isEmpty())
         kinds << (dlg.ActiveControl() == dlg.Button1 ? u"none"_s : u"none-without-ok-focus"_s);
     return kinds.join(QLatin1Char('+'));
+}
+
+// The editor the type table names, in the words ShownEditor uses.
+QString TableEditor(const TypeFacts &facts)
+{
+    switch (facts.Editor) {
+    case EditorKind::None: return u"none"_s;
+    case EditorKind::TrueFalseList: return u"list"_s;
+    case EditorKind::Decimal: return u"decimal"_s;
+    case EditorKind::Text: return u"text"_s;
+    case EditorKind::Hex: return u"hex"_s + QString::number(facts.HexDigits);
+    case EditorKind::ColourGrid: return u"colours"_s;
+    case EditorKind::Rectangle: return u"rectangle"_s;
+    case EditorKind::LockedText: return u"locked"_s;
+    }
+    return u"unnamed"_s;
 }
 
 } // namespace
@@ -128,6 +145,7 @@ private Q_SLOTS:
         TForm2 dlg;
         dlg.PrepareEditor(&rec, u"prop"_s);
         QCOMPARE(ShownEditor(dlg), editor);
+        QCOMPARE(TableEditor(FactsOf(code)), editor);
     }
 };
 
