@@ -10,7 +10,10 @@ namespace kivee {
 
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
-enum TMsgDlgBtn : unsigned { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8 };
+enum TMsgDlgBtn : unsigned {
+    mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8,
+    mbDefaultNo = 16,  // not a button: No is the default, for questions whose safe answer is No
+};
 using TMsgDlgButtons = unsigned;
 
 // Modal results, as the buttons answer them.

@@ -398,7 +398,7 @@ bool TForm1::MayRewrite(const QString &path)
     MessageBeep(TBeep::Warning);
     const int answer = MessageDlg(QStringLiteral("Saving will rewrite ") + QFileInfo(path).fileName()
                                       + QStringLiteral(" and drop what the editor could not read. Save anyway?"),
-                                  TMsgDlgType::mtWarning, mbYes | mbNo);
+                                  TMsgDlgType::mtWarning, mbYes | mbNo | mbDefaultNo);
     if (answer != mrYes)
         return false;
     LossyFile.clear();
@@ -585,18 +585,18 @@ void TForm1::ListView1Exit()
     Label12->clear();
 }
 
-void TForm1::SelectCurrentItem(QAbstractItemView *view)
+bool TForm1::SelectCurrentItem(QAbstractItemView *view, bool orFirst)
 {
     QItemSelectionModel *selection = view->selectionModel();
     if (selection->hasSelection())
-        return;
-    // Without a current item the view makes its first one current on the
-    // focus; it is selected here instead.
+        return false;
     QModelIndex current = view->currentIndex();
-    if (!current.isValid())
+    if (!current.isValid() && orFirst)
         current = view->model()->index(0, 0);
-    if (current.isValid())
-        selection->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!current.isValid())
+        return false;
+    selection->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)
@@ -604,6 +604,17 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         ListView1DblClick();
         return true;
+    }
+    const bool inView = watched == TreeView1 || watched == ListView1;
+    if (inView && event->type() == QEvent::KeyPress) {
+        // A current item that is not selected leaves the keyboard stuck in a
+        // view of one item: Up and Down do not move, Enter finds no row. The
+        // first such key selects it.
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool moves = key == Qt::Key_Up || key == Qt::Key_Down;
+        if ((moves || key == Qt::Key_Return || key == Qt::Key_Enter)
+            && SelectCurrentItem(static_cast<QAbstractItemView *>(watched), false) && moves)
+            return true;
     }
     if (watched == ListView1 && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
@@ -614,12 +625,13 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
             ListView1SelectItem(current, true);
         return ListView1KeyDown(key->key());
     }
-    if ((watched == TreeView1 || watched == ListView1) && event->type() == QEvent::FocusIn
-        && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
-        // A current item that is not selected leaves the keyboard stuck in a
-        // view of one item: no key moves the selection there and Enter finds
-        // no row. A click selects what it hits by itself.
-        SelectCurrentItem(static_cast<QAbstractItemView *>(watched));
+    if (inView && event->type() == QEvent::FocusIn) {
+        // Tabbing into a view selects its current (or first) item. Focus that
+        // comes back with the window, a menu or a dialog selects nothing, so
+        // the window shows what it showed before.
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            SelectCurrentItem(static_cast<QAbstractItemView *>(watched), true);
     }
     if (watched == ListView1 && event->type() == QEvent::FocusOut) {
         // Only a move to another control of this window leaves the list; a

@@ -112,7 +112,9 @@ private:
     bool MayRewrite(const QString &path);
     // Saves to CurrentFileName; false when nothing was written.
     bool SaveDocument();
-    void SelectCurrentItem(QAbstractItemView *view);
+    // Selects the view's current item (or, with orFirst, its first one) when
+    // nothing is selected; true when it did.
+    bool SelectCurrentItem(QAbstractItemView *view, bool orFirst);
     // The file read last, while a save over it would drop bytes of it and
     // the user has not agreed to that.
     QString LossyFile;

@@ -126,12 +126,10 @@ void TstMainWindow::startWithFile()
     QVERIFY(Form1->Save1->isEnabled() && Form1->SaveAs1->isEnabled());
     QVERIFY(!Modified);
     QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
-    // The tree has the focus, and with it the root is selected: a keyboard
-    // alone gets on from there even in a tree of one node.
-    QCOMPARE(QApplication::focusWidget(), Form1->TreeView1);
-    QCOMPARE(Form1->TreeView1->selectedItems(), QList<QTreeWidgetItem *>{Form1->TreeView1->topLevelItem(0)});
-    QCOMPARE(Form1->Label3->text(), QStringLiteral("abc"));
-    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);  // N holds a block: no row
+    // Nothing is listed until a node is selected.
+    QVERIFY(Form1->TreeView1->selectedItems().isEmpty());
+    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
+    QVERIFY(Form1->Label3->text().isEmpty());
 }
 
 void TstMainWindow::startWithUnreadableFile()
@@ -584,7 +582,7 @@ void TstMainWindow::lossyFile()
         QCOMPARE(f.Ui.Log.value(at - 1), QStringLiteral("beep:warning"));
         const RecordedMessage &box = f.Ui.Messages.at(f.Ui.MessageTexts().indexOf(question));
         QCOMPARE(box.Type, TMsgDlgType::mtWarning);
-        QCOMPARE(box.Buttons, TMsgDlgButtons(mbYes | mbNo));
+        QCOMPARE(box.Buttons, TMsgDlgButtons(mbYes | mbNo | mbDefaultNo));
     }
     QCOMPARE(ReadFileBytes(a), rewritten ? FileA99() : FileA() + tail);
 

@@ -72,35 +72,42 @@ void TstQtPlatformUi::nameFilter()
 void TstQtPlatformUi::question_data()
 {
     QTest::addColumn<int>("key");
+    QTest::addColumn<int>("buttons");
     QTest::addColumn<int>("answer");
-    QTest::newRow("Enter: Yes is the default") << int(Qt::Key_Return) << int(mrYes);
-    QTest::newRow("Escape: Cancel") << int(Qt::Key_Escape) << int(mrCancel);
-    QTest::newRow("close button: Cancel") << 0 << int(mrCancel);
+    const int yesNoCancel = mbYes | mbNo | mbCancel;
+    QTest::newRow("Enter: Yes is the default") << int(Qt::Key_Return) << yesNoCancel << int(mrYes);
+    QTest::newRow("Escape: Cancel") << int(Qt::Key_Escape) << yesNoCancel << int(mrCancel);
+    QTest::newRow("close button: Cancel") << 0 << yesNoCancel << int(mrCancel);
+    // A question whose safe answer is No.
+    const int yesNoDefaultNo = mbYes | mbNo | mbDefaultNo;
+    QTest::newRow("Enter: No asked as the default") << int(Qt::Key_Return) << yesNoDefaultNo << int(mrNo);
+    QTest::newRow("Escape without Cancel: No") << int(Qt::Key_Escape) << yesNoDefaultNo << int(mrNo);
 }
 
 void TstQtPlatformUi::question()
 {
     QFETCH(int, key);
+    QFETCH(int, buttons);
     QFETCH(int, answer);
     QtPlatformUi ui;
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttons = 0;
+    int shown = 0;
     ModalActor actor([&](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
         QVERIFY(box);
         title = box->windowTitle();
         icon = box->icon();
-        buttons = int(box->standardButtons());
+        shown = int(box->standardButtons());
         if (key)
             QTest::keyClick(box, Qt::Key(key));
         else
             box->close();
     });
-    QCOMPARE(ui.MessageDlg(QStringLiteral("Save changes to a.ent?"), TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel), answer);
+    QCOMPARE(ui.MessageDlg(QStringLiteral("Save changes to a.ent?"), TMsgDlgType::mtWarning, TMsgDlgButtons(buttons)), answer);
     QCOMPARE(title, QStringLiteral("Warning"));
     QCOMPARE(icon, QMessageBox::Warning);
-    QCOMPARE(buttons, int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+    QCOMPARE(shown, int(QMessageBox::Yes | QMessageBox::No) | ((buttons & mbCancel) ? int(QMessageBox::Cancel) : 0));
 }
 
 void TstQtPlatformUi::errorBox()

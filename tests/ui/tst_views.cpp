@@ -240,6 +240,9 @@ void TstViews::keyboardOnly()
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("one.ent"), EntityBlock("One") + EshBlock(1, IntProp("Minimum Damage", 7)))});
     QCOMPARE(QApplication::focusWidget(), Form1->TreeView1);
+    // At start nothing is selected; the first Down selects the only node.
+    QVERIFY(Form1->TreeView1->selectedItems().isEmpty());
+    QTest::keyClick(Form1->TreeView1, Qt::Key_Down);
     QCOMPARE(Form1->TreeView1->selectedItems().value(0), Root());
     QCOMPARE(ListRows(), QStringList{QStringLiteral("Minimum Damage=7")});
 
@@ -248,6 +251,17 @@ void TstViews::keyboardOnly()
     QCOMPARE(Form1->SelectedRow(), 0);
     QCOMPARE(Panel().at(2), QStringLiteral("+Name: Minimum Damage"));
     bool shown = false;
+    QTimer::singleShot(0, [&] {
+        shown = Form2->isVisible();
+        Form2->reject();
+    });
+    QTest::keyClick(Form1->ListView1, Qt::Key_Return);
+    QVERIFY(shown);
+
+    // A current row that lost its selection: Enter takes it, no Space first.
+    Form1->ListView1->selectionModel()->clearSelection();
+    QCOMPARE(Form1->SelectedRow(), -1);
+    shown = false;
     QTimer::singleShot(0, [&] {
         shown = Form2->isVisible();
         Form2->reject();

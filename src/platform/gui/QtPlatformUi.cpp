@@ -95,9 +95,10 @@ int QtPlatformUi::MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButton
     if (!offered)
         offered = QMessageBox::Ok;
     box.setStandardButtons(offered);
-    // Yes is the default where it is offered, else OK; Escape and the close
-    // button answer Cancel, else No, else OK.
-    for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::Ok}) {
+    // Yes is the default where it is offered (No where asked for), else OK;
+    // Escape and the close button answer Cancel, else No, else OK.
+    const QMessageBox::StandardButton first = (buttons & mbDefaultNo) ? QMessageBox::No : QMessageBox::Yes;
+    for (QMessageBox::StandardButton b : {first, QMessageBox::Ok}) {
         if (offered & b) {
             box.setDefaultButton(b);
             break;
