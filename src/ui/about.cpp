@@ -1,5 +1,6 @@
 #include "about.h"
 
+#include "Version.h"
 #include "WindowPlacement.h"
 
 #include <QFrame>
@@ -57,7 +58,7 @@ TAboutBox::TAboutBox(QWidget *parent)
     credits->setContentsMargins(10, 10, 10, 10);
     const QString lines[] = {
         QStringLiteral("Editor for the entity files (.ent) of Orv:KIV."),
-        QStringLiteral("Version 1.1.0.0"),
+        QStringLiteral("Version " KIVEE_VERSION),
         QStringLiteral("Made with Qt 6 and libjpeg."),
         QStringLiteral("Always keep a copy of a file before you change it."),
     };

@@ -1,5 +1,6 @@
 // kivee [FILE]: the entity file editor.
 #include "StartUp.h"
+#include "Version.h"
 #include "editor.h"
 #include "platform/FileNames.h"
 #include "platform/gui/QtPlatformUi.h"
@@ -17,7 +18,7 @@ int main(int argc, char *argv[])
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KivEE"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1.0.0"));
+    QApplication::setApplicationVersion(QStringLiteral(KIVEE_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kivee/kivee.png")));
 
     QtPlatformUi ui;
