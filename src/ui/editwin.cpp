@@ -2,7 +2,8 @@
 
 #include "EditorState.h"
 #include "document/TypeCodes.h"
-#include "platform/StrToInt.h"
+#include "editing/SetValue.h"
+#include "editing/StringText.h"
 #include "platform/gui/MaskEdit.h"
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
@@ -311,9 +312,7 @@ void TForm2::showEvent(QShowEvent *event)
 
 QChar TForm2::CheckChar(QChar key)
 {
-    const char16_t u = key.unicode();
-    const bool hex = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
-    return hex ? key : QLatin1Char('*');
+    return IsHexDigit(key) ? key : QLatin1Char('*');
 }
 
 void TForm2::CheckINTRng(QLineEdit *field, QWidget *next)
@@ -322,9 +321,10 @@ void TForm2::CheckINTRng(QLineEdit *field, QWidget *next)
         return;
     if (next == Button2)
         return;
-    if (TryStrToInt(field->text()))
+    const auto problem = IntegerEntryProblem(field->text());
+    if (!problem)
         return;
-    RefuseExit(field, IntRangeMessage());
+    RefuseExit(field, *problem);
     CheckFailed = true;
 }
 
@@ -361,9 +361,9 @@ void TForm2::RunExitCheck(QWidget *field, QWidget *next)
         CheckINTRng(edit, next);
 }
 
-EditEntries TForm2::Entries() const
+ValueEntries TForm2::Entries() const
 {
-    EditEntries e;
+    ValueEntries e;
     e.BooleanIndex = ComboBox1->currentIndex();
     e.HexText = MaskEdit2->EditText();
     e.Text = Edit2->text();
@@ -375,11 +375,11 @@ EditEntries TForm2::Entries() const
     return e;
 }
 
-QWidget *TForm2::FieldOf(const CommitResult &refused) const
+QWidget *TForm2::FieldOf(const TextValue &refused) const
 {
     switch (refused.Field) {
-    case EntryField::Edit2: return Edit2;
-    case EntryField::MaskEdit2: return MaskEdit2;
+    case EntryField::Text: return Edit2;
+    case EntryField::Hex: return MaskEdit2;
     case EntryField::Corner: return CornerEdits[size_t(refused.Index)];
     case EntryField::Colour: return ColourEdits[size_t(refused.Index)];
     case EntryField::None: break;
@@ -410,15 +410,24 @@ void TForm2::Button1Click()
     // Checks skipped on the way (the focus left a field toward Cancel) or
     // refused without CheckFailed: the commit converts every entry first and
     // refuses the first that does not convert, changing nothing.
-    const CommitResult result = CommitValue(*EditRec, Entries());
+    const TextValue result = ValueFromText(*EditRec, Entries());
     if (!result.Accepted) {
         RefuseExit(FieldOf(result), result.Message);
         CheckFailed = true;
         return;
     }
+    // The rules give only values that fit, so a refusal here is a fault
+    // between the two; it is shown rather than stored or dropped unseen.
+    if (result.Value) {
+        if (const SetValueResult set = SetValue(*EditRec, *result.Value); !ValueStored(set)) {
+            RefuseExit(Button1, RefusalText(set));
+            CheckFailed = true;
+            return;
+        }
+    }
+    // OK marks the document modified even when the value stayed the same.
     Modified = true;
     done(QDialog::Rejected);  // OK and Cancel both end with the same result
-    EditRec->Value = result.Value;
 }
 
 } // namespace kivee

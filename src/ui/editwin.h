@@ -1,9 +1,11 @@
 // The property edit dialog: one editor per kind of value, checks when the
 // focus leaves a field, and the commit of the entry into the record's Value.
+// The rules for the entries and the change of the value live below, in
+// editing/; the dialog gathers the entries and shows what the rules say.
 #pragma once
 
-#include "EditCommit.h"
 #include "document/common.h"
+#include "editing/ValueFromText.h"
 
 #include <QDialog>
 
@@ -74,8 +76,8 @@ protected:
 
 private:
     void SetOuterHeight(int outer);
-    EditEntries Entries() const;
-    QWidget *FieldOf(const CommitResult &refused) const;
+    ValueEntries Entries() const;
+    QWidget *FieldOf(const TextValue &refused) const;
     void RunExitCheck(QWidget *field, QWidget *next);
 
     int Outer = 126;

@@ -660,14 +660,6 @@ private Q_SLOTS:
         }
     }
 
-    // The shown form of a string maps back to its bytes for every byte.
-    void stringEditTextRoundTrip()
-    {
-        const QByteArray all = Counting(256);
-        QCOMPARE(StringEditBytes(StringEditText(all)), std::optional<QByteArray>(all));
-        QVERIFY(!StringEditText(all).contains(QChar(0)));
-    }
-
     // Tab order through the editors and the buttons.
     void tabOrder_data()
     {

@@ -5,10 +5,10 @@
 // elsewhere shows up as a row that cannot pass.
 #include "document/TypeCodes.h"
 #include "document/common.h"
+#include "editing/ValueFromText.h"
 #include "platform/gui/MaskEdit.h"
 #include "presentation/HelpTable.h"
 #include "support/GuiTestMain.h"
-#include "ui/EditCommit.h"
 #include "ui/editwin.h"
 
 #include <QComboBox>

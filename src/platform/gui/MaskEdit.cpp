@@ -12,11 +12,6 @@ namespace {
 bool CheckRunning = false;
 } // namespace
 
-QString InvalidInputMessage()
-{
-    return QStringLiteral("Invalid input value.  Use escape key to abandon changes");
-}
-
 bool ExitCheckRunning()
 {
     return CheckRunning;

@@ -2,6 +2,8 @@
 // fields share.
 #pragma once
 
+#include "platform/InputMessages.h"
+
 #include <QLineEdit>
 #include <QPointer>
 #include <QString>
@@ -12,9 +14,6 @@
 class QFocusEvent;
 
 namespace kivee {
-
-// The message of a masked field left with a required position unfilled.
-QString InvalidInputMessage();
 
 // True while a focus-leave check runs. A check moves the focus itself (back to
 // its field, around a message box); those moves must not start other checks.

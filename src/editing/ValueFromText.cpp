@@ -1,9 +1,10 @@
-#include "EditCommit.h"
+#include "ValueFromText.h"
 
+#include "SetValue.h"
+#include "StringText.h"
 #include "document/TypeCodes.h"
+#include "platform/InputMessages.h"
 #include "platform/StrToInt.h"
-#include "platform/gui/MaskEdit.h"
-#include "presentation/Win1252.h"
 
 namespace kivee {
 
@@ -15,6 +16,13 @@ QString IntRangeMessage()
 QString ColourRangeMessage()
 {
     return QStringLiteral("Enter a value between 0 and 255");
+}
+
+std::optional<QString> IntegerEntryProblem(const QString &entry)
+{
+    if (TryStrToInt(entry))
+        return std::nullopt;
+    return IntRangeMessage();
 }
 
 std::optional<QString> ColourEntryProblem(const QString &entry)
@@ -29,6 +37,12 @@ std::optional<QString> ColourEntryProblem(const QString &entry)
     if (*v < 0 || *v > 255)
         return ColourRangeMessage();
     return std::nullopt;
+}
+
+bool IsHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
 }
 
 int HexDigitCount(qint32 valueType)
@@ -46,29 +60,11 @@ bool CanCommit(const TKIVRec &rec)
     return !IsBlockRecord(rec) && !rec.Children && FactsOf(rec.ValueType).CanCommit;
 }
 
-QString StringEditText(const QByteArray &value)
-{
-    return VisibleText(value);
-}
-
-std::optional<QByteArray> StringEditBytes(const QString &text)
-{
-    QString plain = text;
-    for (QChar &c : plain) {
-        const char16_t u = c.unicode();
-        if (u >= 0x2400 && u < 0x2420)
-            c = QChar(char16_t(u - 0x2400));
-        else if (u == 0x2421)
-            c = QChar(char16_t(0x7F));
-    }
-    return ToWin1252(plain);
-}
-
 namespace {
 
-CommitResult Refuse(EntryField field, int index, const QString &message)
+TextValue Refuse(EntryField field, int index, const QString &message)
 {
-    CommitResult r;
+    TextValue r;
     r.Accepted = false;
     r.Field = field;
     r.Index = index;
@@ -76,43 +72,40 @@ CommitResult Refuse(EntryField field, int index, const QString &message)
     return r;
 }
 
-CommitResult Accept(const QByteArray &value)
+TextValue Accept(const QByteArray &value)
 {
-    CommitResult r;
+    TextValue r;
     r.Value = value;
     return r;
 }
 
-bool IsHexDigit(QChar c)
+TextValue Keep()
 {
-    const char16_t u = c.unicode();
-    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
+    return TextValue{};
 }
 
-CommitResult CommitHex(const EditEntries &e, int digits)
+TextValue HexValue(const ValueEntries &e, int digits)
 {
     // Every position must hold a digit: a shorter entry would give a value
     // of the wrong size (or, for one group, the wrong number).
     if (e.HexText.size() != digits || e.HexText.contains(QLatin1Char(' ')))
-        return Refuse(EntryField::MaskEdit2, 0, InvalidInputMessage());
+        return Refuse(EntryField::Hex, 0, InvalidInputMessage());
     for (const QChar c : e.HexText)
         if (!IsHexDigit(c))
-            return Refuse(EntryField::MaskEdit2, 0,
-                          QStringLiteral("'%1' is not a valid hexadecimal value").arg(e.HexText));
+            return Refuse(EntryField::Hex, 0, QStringLiteral("'%1' is not a valid hexadecimal value").arg(e.HexText));
     QByteArray value;
     for (int i = 0; i < digits; i += 8)
         value += BytesFromWord(StrToInt(QLatin1Char('$') + e.HexText.mid(i, 8)));
     return Accept(value);
 }
 
-CommitResult CommitString(const TKIVRec &rec, const EditEntries &e)
+TextValue StringValue(const TKIVRec &rec, const ValueEntries &e)
 {
     // Unchanged text keeps the stored bytes exactly.
     if (e.Text == e.OpenedText)
         return Accept(rec.Value);
     if (e.Text.startsWith(QLatin1Char('<')))
-        return Refuse(EntryField::Edit2, 0,
-                      QStringLiteral("A text value cannot begin with \"<\": the file would take it for a nested block."));
+        return Refuse(EntryField::Text, 0, RefusalText(SetValueResult::BeginsWithBlock));
     if (const auto bytes = StringEditBytes(e.Text))
         return Accept(*bytes);
     QChar bad;
@@ -122,7 +115,7 @@ CommitResult CommitString(const TKIVRec &rec, const EditEntries &e)
             break;
         }
     const QString code = QString::number(bad.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
-    return Refuse(EntryField::Edit2, 0,
+    return Refuse(EntryField::Text, 0,
                   QStringLiteral("The character \"%1\" (U+%2) cannot be stored: it has no Windows-1252 code.")
                       .arg(bad)
                       .arg(code));
@@ -130,22 +123,22 @@ CommitResult CommitString(const TKIVRec &rec, const EditEntries &e)
 
 } // namespace
 
-CommitResult CommitValue(const TKIVRec &rec, const EditEntries &e)
+TextValue ValueFromText(const TKIVRec &rec, const ValueEntries &e)
 {
     if (!CanCommit(rec))
-        return Accept(rec.Value);
+        return Keep();
 
     switch (FactsOf(rec.ValueType).Editor) {
     case EditorKind::TrueFalseList:
         if (e.BooleanIndex == 0 || e.BooleanIndex == 1)
             return Accept(QByteArray(1, char(1 - e.BooleanIndex)));
-        return Accept(rec.Value);  // nothing chosen: the byte stays
+        return Keep();  // nothing chosen: the byte stays
     case EditorKind::Hex:
-        return CommitHex(e, HexDigitCount(rec.ValueType));
+        return HexValue(e, HexDigitCount(rec.ValueType));
     case EditorKind::Decimal:
         if (const auto v = TryStrToInt(e.Text))
             return Accept(BytesFromWord(*v));
-        return Refuse(EntryField::Edit2, 0, IntRangeMessage());
+        return Refuse(EntryField::Text, 0, IntRangeMessage());
     case EditorKind::ColourGrid: {
         QByteArray value;
         for (int i = 0; i < 12; ++i) {
@@ -171,7 +164,7 @@ CommitResult CommitValue(const TKIVRec &rec, const EditEntries &e)
     case EditorKind::None:
         break;
     }
-    return CommitString(rec, e);
+    return StringValue(rec, e);
 }
 
 } // namespace kivee
