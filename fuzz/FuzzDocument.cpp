@@ -1,6 +1,6 @@
 #include "FuzzDocument.h"
 
-#include "cli/Commands.h"
+#include "cli/Dump.h"
 #include "document/ReadFile.h"
 #include "document/WriteFile.h"
 

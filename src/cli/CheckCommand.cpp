@@ -1,8 +1,11 @@
+// kivee-ent check: load each file, and with --strict compare a save with it.
+#include "CommandReporting.h"
 #include "Commands.h"
 
 #include "document/ImageCheck.h"
 #include "document/ReadFile.h"
-#include "platform/Dialogs.h"
+
+#include <cstdio>
 
 namespace kivee::cli {
 
@@ -42,16 +45,14 @@ int RunCheck(const QStringList &args)
     }
     if (files.isEmpty())
         return UsageError(cmd, QStringLiteral("no file given"));
-    StderrPlatformUi ui;
-    SetPlatformUi(&ui);
+    CommandReporting reporting;
     int status = 0;
     for (const QString &file : files) {
-        ui.Prefix = file;
+        reporting.SetFile(file);
         LoadEntityFile(file);
         if (IOFailed || (strict && !SavesBack(file)))
             status = 1;
     }
-    SetPlatformUi(nullptr);
     return status;
 }
 

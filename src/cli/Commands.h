@@ -2,11 +2,8 @@
 // returns the exit code: 0 done, 1 a file failed, 2 a usage error.
 #pragma once
 
-#include "document/common.h"
-
+#include <QString>
 #include <QStringList>
-
-#include <cstdio>
 
 namespace kivee::cli {
 
@@ -21,19 +18,13 @@ int RunCheck(const QStringList &args);
 int RunRoundtrip(const QStringList &args);
 int RunDump(const QStringList &args);
 
-// The dump of a tree, as text or JSON; false when a write failed, with errno
-// telling why.
-bool WriteDump(FILE *to, const TKIVArr &tree, bool json);
-
-// Writes text to standard output; 0 when all of it got there, otherwise
-// the message of OutputError and 1.
-int PrintToStdout(const QByteArray &text);
-// Reports that standard output could not be written, for `command` (null:
-// the program itself); returns 1.
-int OutputError(const char *command, int error);
+// Runs the command line `argv` names (help, version or a command of the
+// table) and returns the exit code.
+int Dispatch(int argc, char **argv);
 
 // Prints the usage text of one command to standard error; returns 2.
 int UsageError(const Command &cmd, const QString &problem);
+// The table's entry of a command; only called with the table's names.
 const Command &FindCommand(const char *name);
 
 } // namespace kivee::cli

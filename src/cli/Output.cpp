@@ -1,8 +1,9 @@
-#include "Commands.h"
+#include "Output.h"
 
 #include "platform/StandardStreams.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace kivee::cli {

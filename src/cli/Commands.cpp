@@ -1,0 +1,130 @@
+// kivee-ent's command table, its usage text and the dispatch to a command.
+// A new command is one line of the table and its Run function.
+#include "Commands.h"
+
+#include "Output.h"
+
+#include "platform/FileNames.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+
+namespace kivee::cli {
+
+namespace {
+
+const Command Table[] = {
+    {"check", "[--strict] FILE...",
+     "Load each file; report those that are not valid entity files.\n"
+     "--strict: also those that saving would not give back byte for byte.",
+     RunCheck},
+    {"roundtrip", "IN OUT", "Load IN and save the unchanged tree to OUT.", RunRoundtrip},
+    {"dump", "[--json] FILE", "Print the tree of FILE as indented text, or as JSON with --json.", RunDump},
+};
+
+QByteArray UsageText()
+{
+    QString text = QStringLiteral("Usage: kivee-ent COMMAND [ARGS...]\n"
+                                  "       kivee-ent --help | --version\n\nCommands:\n");
+    for (const Command &cmd : Table)
+        text += QStringLiteral("  %1 %2\n      %3\n")
+                    .arg(QLatin1String(cmd.Name), QLatin1String(cmd.Synopsis),
+                         QString::fromLatin1(cmd.Description).replace(u'\n', QLatin1String("\n      ")));
+    return text.toLocal8Bit();
+}
+
+QByteArray CommandHelp(const Command &cmd)
+{
+    return QStringLiteral("Usage: kivee-ent %1 %2\n%3\n")
+        .arg(QLatin1String(cmd.Name), QLatin1String(cmd.Synopsis), QLatin1String(cmd.Description))
+        .toLocal8Bit();
+}
+
+// The arguments after the command's name as text. Names that would not
+// come back to the same bytes are refused, each with a message.
+std::optional<QStringList> ArgumentTexts(int argc, char **argv)
+{
+    QStringList args;
+    bool refused = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::optional<QString> arg = FileNameFromArgument(argv[i])) {
+            args.append(*arg);
+        } else {
+            const QString name = EscapedFileName(QByteArray(argv[i]));
+            std::fprintf(stderr, "kivee-ent: %s: the file name is not valid UTF-8; rename the file\n",
+                         name.toLocal8Bit().constData());
+            refused = true;
+        }
+    }
+    if (refused)
+        return std::nullopt;
+    return args;
+}
+
+int RunCommand(const Command &cmd, const QStringList &args)
+{
+    try {
+        return cmd.Run(args);
+    } catch (const std::bad_alloc &) {
+        // The command's reporting has put back the previous one on the way out.
+        std::fputs("kivee-ent: not enough memory\n", stderr);
+        return 1;
+    }
+}
+
+const Command *Lookup(const QByteArray &name)
+{
+    for (const Command &cmd : Table)
+        if (name == cmd.Name)
+            return &cmd;
+    return nullptr;
+}
+
+} // namespace
+
+int Dispatch(int argc, char **argv)
+{
+    if (argc < 2) {
+        std::fputs(UsageText().constData(), stderr);
+        return 2;
+    }
+    const QByteArray first(argv[1]);
+    if (first == "--help" || first == "-h")
+        return PrintToStdout(UsageText());
+    if (first == "--version" || first == "-v")
+        return PrintToStdout("kivee-ent " + QCoreApplication::applicationVersion().toLatin1() + '\n');
+    const Command *cmd = Lookup(first);
+    if (!cmd) {
+        std::fprintf(stderr, "kivee-ent: unknown command '%s'\n", EscapedFileName(first).toLocal8Bit().constData());
+        std::fputs(UsageText().constData(), stderr);
+        return 2;
+    }
+    const std::optional<QStringList> args = ArgumentTexts(argc, argv);
+    if (!args)
+        return 1;
+    if (args->contains(QLatin1String("--help")))
+        return PrintToStdout(CommandHelp(*cmd));
+    return RunCommand(*cmd, *args);
+}
+
+const Command &FindCommand(const char *name)
+{
+    if (const Command *cmd = Lookup(QByteArray(name)))
+        return *cmd;
+    std::abort();  // only called with the table's names
+}
+
+int UsageError(const Command &cmd, const QString &problem)
+{
+    const QString text = QStringLiteral("kivee-ent %1: %2\nUsage: kivee-ent %1 %3\n")
+                             .arg(QLatin1String(cmd.Name), problem, QLatin1String(cmd.Synopsis));
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    return 2;
+}
+
+} // namespace kivee::cli
