@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the document fuzzer with AddressSanitizer and UndefinedBehaviorSanitizer
-# (clang, libFuzzer) and runs it for SECONDS seconds.
+# (clang, libFuzzer; preset "fuzz") and runs it for SECONDS seconds.
 #
 #   bash fuzz/run.sh SECONDS [libFuzzer options...]
 #
+# KIVEE_FUZZ_BUILD_DIR names another build folder than build-fuzz/.
 # The corpus grows in build-fuzz/corpus and is reused by the next run; the seeds
 # are made fresh by fuzz_make_seeds. An input that makes it fail is written to
 # build-fuzz/artifacts/ and the script exits non-zero. Keep such an input in
@@ -16,13 +17,7 @@ dir=${KIVEE_FUZZ_BUILD_DIR:-build-fuzz}
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
-san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $san" \
-  -DCMAKE_EXE_LINKER_FLAGS="$san" \
-  -DKIVEE_BUILD_GUI=OFF -DKIVEE_BUILD_TESTS=OFF -DKIVEE_BUILD_FUZZ=ON \
-  -DKIVEE_WERROR="$werror" >/dev/null
+cmake --preset fuzz -B "$dir" -DKIVEE_WERROR="$werror" >/dev/null
 cmake --build "$dir" --target fuzz_document fuzz_make_seeds
 
 mkdir -p "$dir/corpus" "$dir/artifacts"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds KivEE into build/ (release with debug info).
+# Configures and builds KivEE with a preset of CMakePresets.json:
+#   bash scripts/build.sh [PRESET]
+# PRESET is "default" (build/, release with debug info), or "ci" (build-ci/,
+# warnings are errors) when CI=true.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
-cmake -S . -B build -G Ninja -DKIVEE_WERROR="$werror" >/dev/null
-cmake --build build
+preset=${1:-default}
+[ $# -eq 0 ] && [ "${CI:-}" = "true" ] && preset=ci
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
