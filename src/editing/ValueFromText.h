@@ -13,25 +13,15 @@
 //   Text:       Windows-1252 text (see StringText.h), not beginning with "<".
 #pragma once
 
+#include "ValueEntries.h"
 #include "document/common.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
 namespace kivee {
-
-// The entries that stand for one value, as the editors hold them.
-struct ValueEntries {
-    int BooleanIndex = -1;  // the TRUE / FALSE list: 0 TRUE, 1 FALSE, -1 nothing chosen
-    QString HexText;        // the hex digits, separators left out
-    QString Text;           // the one-line entry (number or text)
-    QString OpenedText;     // that entry as the editor opened with it
-    QStringList Corners;    // X(1), Y(1), X(2), Y(2)
-    QStringList Colours;    // byte i of a colour value is entry i
-};
 
 // The entry a refusal concerns.
 enum class EntryField { None, Text, Hex, Corner, Colour };

@@ -3,10 +3,8 @@
 #include "EditorState.h"
 #include "document/TypeCodes.h"
 #include "editing/SetValue.h"
-#include "editing/StringText.h"
+#include "editing/ValueEntries.h"
 #include "platform/gui/MaskEdit.h"
-#include "presentation/ValueDisplay.h"
-#include "presentation/Win1252.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,11 +33,6 @@ const QString Mask13 = QStringLiteral(
     "AA AA AA AA    AA AA AA AA    AA AA AA AA    AA AA AA AA    AA AA AA AA"
     "    AA AA AA AA    AA AA AA AA;0; ");
 const QString ColourMask = QStringLiteral("099;0; ");
-
-QString HexWord(const QByteArray &group)
-{
-    return QStringLiteral("%1").arg(quint32(WordFromBytes(group)), 8, 16, QLatin1Char('0')).toUpper();
-}
 
 QLabel *MakeLabel(const QString &text, QWidget *parent, int left, int top)
 {
@@ -229,7 +222,7 @@ void TForm2::PrepareEditor(TKIVRec *rec, const QString &caption)
         Active->setFocus();
         return;
     }
-    const QByteArray &value = rec->Value;
+    const ValueEntries entries = EntriesFromValue(*rec);
 
     if (IsBlockRecord(*rec)) {
         // A block's payload is not a property value: name, OK and Cancel only.
@@ -241,42 +234,33 @@ void TForm2::PrepareEditor(TKIVRec *rec, const QString &caption)
         Active = Edit2;
     } else {
         switch (FactsOf(rec->ValueType).Editor) {
-        case EditorKind::TrueFalseList: {
-            const int index = value.size() == 1 && (value.at(0) == 0 || value.at(0) == 1) ? 1 - value.at(0) : -1;
-            ComboBox1->setCurrentIndex(index);
+        case EditorKind::TrueFalseList:
+            ComboBox1->setCurrentIndex(entries.BooleanIndex);
             ComboBox1->show();
             Active = ComboBox1;
             break;
-        }
         case EditorKind::Hex:
             if (TypeCode(rec->ValueType) == TypeCode::HexWord) {
                 MaskEdit2->SetEditMask(Mask2);
-                MaskEdit2->SetEditText(HexWord(value.left(4)));
+                MaskEdit2->SetEditText(entries.HexText);
             } else {
                 MaskEdit2->SetEditText(QString());
                 MaskEdit2->SetEditMask(TypeCode(rec->ValueType) == TypeCode::HexGroups5 ? Mask6 : Mask13);
                 // All digits in one go: Qt garbles a masked text appended piecemeal.
-                QString digits;
-                for (qsizetype at = 0; at + 4 <= value.size(); at += 4)
-                    digits += HexWord(value.mid(at, 4));
-                MaskEdit2->SetEditText(digits);
+                MaskEdit2->SetEditText(entries.HexText);
             }
             MaskEdit2->show();
             Active = MaskEdit2;
             break;
         case EditorKind::Decimal:
-            Edit2->setText(FromWin1252(FormatValue(*rec)));
-            Edit2->show();
-            Active = Edit2;
-            break;
         case EditorKind::Text:
-            Edit2->setText(StringEditText(value));
+            Edit2->setText(entries.Text);
             Edit2->show();
             Active = Edit2;
             break;
         case EditorKind::ColourGrid:
             for (int i = 0; i < 12; ++i)
-                ColourEdits[size_t(i)]->SetEditText(QString::number(i < value.size() ? quint8(value.at(i)) : 0));
+                ColourEdits[size_t(i)]->SetEditText(entries.Colours.value(i));
             GroupBox2->show();
             SetOuterHeight(192);
             Active = ColourEdits[0];
@@ -289,7 +273,7 @@ void TForm2::PrepareEditor(TKIVRec *rec, const QString &caption)
             break;
         case EditorKind::Rectangle:
             for (int i = 0; i < 4; ++i)
-                CornerEdits[size_t(i)]->setText(QString::number(WordFromBytes(value.mid(4 * i, 4))));
+                CornerEdits[size_t(i)]->setText(entries.Corners.value(i));
             GroupBox4->show();
             GroupBox3->show();
             SetOuterHeight(149);

@@ -4,6 +4,7 @@
 #include "document/WriteFile.h"
 #include "editing/SetValue.h"
 #include "support/EntBuilder.h"
+#include "support/ValueBytes.h"
 
 #include <QTest>
 
@@ -11,11 +12,6 @@ using namespace kivee;
 using namespace kivee::test;
 
 namespace {
-
-QByteArray Hex(const char *digits)
-{
-    return QByteArray::fromHex(QByteArray(digits));
-}
 
 QByteArray BlockRecordName(const char *tag, char version)
 {

@@ -2,11 +2,14 @@
 // bytes an entry stands for, or the entry refused and the message that says
 // why. The dialog's own tests drive the same rules through its fields.
 #include "editing/StringText.h"
+#include "editing/ValueEntries.h"
 #include "editing/ValueFromText.h"
+#include "support/ValueBytes.h"
 
 #include <QTest>
 
 using namespace kivee;
+using namespace kivee::test;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -15,19 +18,6 @@ const QString IntMessage = u"Enter a value between \u2013" "2147483648 and 21474
 const QString ColourMessage = u"Enter a value between 0 and 255"_s;
 const QString MaskMessage = u"Invalid input value.  Use escape key to abandon changes"_s;
 const QString LessThanMessage = u"A text value cannot begin with \"<\": the file would take it for a nested block."_s;
-
-QByteArray Hex(const char *digits)
-{
-    return QByteArray::fromHex(QByteArray(digits));
-}
-
-QByteArray Counting(int n, int from = 0)
-{
-    QByteArray out;
-    for (int i = 0; i < n; ++i)
-        out.append(char(from + i));
-    return out;
-}
 
 QStringList Twelve(const QString &at, int index)
 {
@@ -228,6 +218,42 @@ private Q_SLOTS:
             if (IsHexDigit(QChar(u)))
                 accepted += QChar(u);
         QCOMPARE(accepted, u"0123456789ABCDEFabcdef"_s);
+    }
+
+    // What the editors open with reads back as the same bytes, for every
+    // type the editors commit; the text is taken as changed, so strings go
+    // through the conversion too.
+    void entriesReadBack_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("1 TRUE") << 1 << Hex("01");
+        QTest::newRow("1 FALSE") << 1 << Hex("00");
+        QTest::newRow("2") << 2 << Hex("F0E1D2C3");
+        QTest::newRow("3 negative") << 3 << Hex("80000001");
+        QTest::newRow("3 max") << 3 << Hex("7FFFFFFF");
+        QTest::newRow("5") << 5 << Counting(12, 250);
+        QTest::newRow("6") << 6 << Counting(20, 0xF5);
+        QTest::newRow("13") << 13 << Counting(48, 0x7A);
+        QTest::newRow("14") << 14 << Hex("80000000" "7FFFFFFF" "00000000" "FFFFFFFF");
+        QTest::newRow("4 every byte") << 4 << Counting(256).mid(1) + Counting(1);
+        QTest::newRow("8 empty") << 8 << QByteArray("");
+        QTest::newRow("9") << 9 << QByteArray("item.spr");
+        QTest::newRow("26 control bytes") << 26 << QByteArray("\x7F\x01" "a\0", 4);
+    }
+    void entriesReadBack()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, value);
+        TKIVRec rec;
+        rec.Name = "prop";
+        rec.ValueType = type;
+        rec.Value = value;
+        ValueEntries e = EntriesFromValue(rec);
+        e.OpenedText = u"not what the field holds"_s;
+        const TextValue r = ValueFromText(rec, e);
+        QVERIFY2(r.Accepted, qPrintable(r.Message));
+        QCOMPARE(r.Value.value_or("(none)"), value);
     }
 
     // The shown form of a string maps back to its bytes for every byte.

@@ -7,6 +7,7 @@
 #include "platform/gui/QtPlatformUi.h"
 #include "support/GuiTestMain.h"
 #include "support/RecordingPlatformUi.h"
+#include "support/ValueBytes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +20,8 @@
 #include <QTimer>
 
 using namespace kivee;
+using kivee::test::Counting;
+using kivee::test::Hex;
 using kivee::test::RecordingPlatformUi;
 using namespace Qt::StringLiterals;
 
@@ -32,19 +35,6 @@ const QString MaskMessage = u"Invalid input value.  Use escape key to abandon ch
 QString GapMessage(const QString &entry)
 {
     return u"\"%1\" is not a whole number: remove the blank between its digits."_s.arg(entry);
-}
-
-QByteArray Hex(const char *digits)
-{
-    return QByteArray::fromHex(QByteArray(digits));
-}
-
-QByteArray Counting(int n, int from = 0)
-{
-    QByteArray out;
-    for (int i = 0; i < n; ++i)
-        out.append(char(from + i));
-    return out;
 }
 
 // The hex form of a packed value as the type-6/13 field shows it: groups of
