@@ -1,5 +1,7 @@
 #include "FileReplace.h"
 
+#include "common.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -311,7 +313,7 @@ bool WriteInPlace(const QByteArray &file, qint64 size, const TImageWriter &write
     // No O_TRUNC: nothing changes before the image is ready and has room.
     TFd fd(::open(file.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
-    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (fd.fd < 0 || FileKindOf(fd.fd, &st) != TFileKind::Regular)
         return false;
     QByteArray image;
     image.reserve(size);
@@ -344,11 +346,12 @@ bool ReplaceFileContents(const QString &path, qint64 size, const std::function<b
     if (size < 0 || NameOf(file).isEmpty())
         return false;
     struct stat st {};
-    if (::stat(file.constData(), &st) != 0)
-        return errno == ENOENT && ReplaceByRename(file, nullptr, size, writeImage) == TOutcome::Done;
+    const TFileKind kind = FileKindOf(file, &st);
+    if (kind == TFileKind::Missing)
+        return ReplaceByRename(file, nullptr, size, writeImage) == TOutcome::Done;
     // Only a regular file, and only one this process may write: a device or
     // FIFO is not swapped for a file, nor written into (that can block).
-    if (!S_ISREG(st.st_mode) || ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) != 0)
+    if (kind != TFileKind::Regular || ::faccessat(AT_FDCWD, file.constData(), W_OK, AT_EACCESS) != 0)
         return false;
     // A file with other names must stay the file those names see.
     if (st.st_nlink == 1) {

@@ -1,106 +1,28 @@
 #include "ReadFile.h"
 
+#include "EntityStream.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace kivee {
 
 namespace {
 
-struct EReadError {};
-
-// The open file: the whole image in memory, read from front to back.
-//
-// Names and values are not copied out of the image: each is a slice of its
-// buffer that holds a reference on it, as a copy of the whole QByteArray
-// would, and detaches on its first change. A million properties then cost no
-// allocation each, and the buffer lives while any record read from it does.
-// Like QByteArray::fromRawData, a slice is not followed by a zero byte.
-struct TEntityStream {
-    char *data;  // the image, which the reader owns: packed values are turned in place
-    qsizetype size;
-    QTypedArrayData<char> *owner;
-    qsizetype pos = 0;
-    int depth = 0;
-
-    bool Eof() const { return pos >= size; }
-    qsizetype Remaining() const { return size - pos; }
-    void Need(qsizetype n) const
-    {
-        if (n > Remaining())
-            throw EReadError{};
-    }
-    char ReadByte()
-    {
-        Need(1);
-        return data[pos++];
-    }
-    char PeekByte() const { return data[pos]; }
-    void Skip(qsizetype n)
-    {
-        Need(n);
-        pos += n;
-    }
-    qint32 ReadInt32()
-    {
-        Need(4);
-        const auto *p = reinterpret_cast<const unsigned char *>(data + pos);
-        pos += 4;
-        return qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
-    }
-    // n bytes, none when n is 0 or less; never allocates past the file's end.
-    QByteArray ReadBytes(qint64 n)
-    {
-        if (n <= 0)
-            return QByteArray();
-        Need(qsizetype(n));
-        QByteArray out = Slice(pos, qsizetype(n));
-        pos += qsizetype(n);
-        return out;
-    }
-    QByteArray Slice(qsizetype at, qsizetype n) const
-    {
-        owner->ref();
-        return QByteArray(QByteArray::DataPointer(owner, data + at, n));
-    }
-};
-
-// Bytes of a buffer that only the caller holds, as a slice like those above.
-QByteArray SliceOf(QByteArray &buffer, qsizetype at, qsizetype n)
-{
-    char *data = buffer.data();
-    QTypedArrayData<char> *owner = buffer.data_ptr().d_ptr();
-    owner->ref();
-    return QByteArray(QByteArray::DataPointer(owner, data + at, n));
-}
-
 struct DepthGuard {
     TEntityStream &file;
     explicit DepthGuard(TEntityStream &f) : file(f)
     {
-        if (++file.depth > MaxBlockDepth)
+        if (file.EnterBlock() > MaxBlockDepth)
             throw EReadError{};
     }
-    ~DepthGuard() { --file.depth; }
+    ~DepthGuard() { file.LeaveBlock(); }
 };
 
 bool ReadBlock(TEntityStream &file, TKIVArr &target, qint32 size);
-
-// Packed values are held with every 4-byte group reversed.
-QByteArray ReadPacked(TEntityStream &file, qint32 size)
-{
-    file.Need(size);
-    char *groups = file.data + file.pos;
-    for (qint32 g = 0; g < size; g += 4)
-        std::reverse(groups + g, groups + g + std::min<qint32>(4, size - g));
-    return file.ReadBytes(size);
-}
 
 // Reads the value field; false when it holds a nested block, whose first
 // byte is then still unread.
@@ -114,19 +36,16 @@ bool ReadValue(TEntityStream &file, qint32 size, TKIVRec &rec)
         rec.Value = file.ReadBytes(1);
         break;
     case ValueClass::Packed:
-        rec.Value = ReadPacked(file, size);
+        // Held with every 4-byte group reversed.
+        rec.Value = file.ReadTurnedGroups(size);
         break;
     case ValueClass::CountedString: {
         const qint32 len = file.ReadInt32();
         if (len == 0)
             break;
-        const char first = file.ReadByte();
-        if (first == '<') {
-            --file.pos;
+        if (file.Peek() == '<')
             return false;
-        }
         // A negative length keeps only the first byte, as read.
-        file.pos -= 1;
         rec.Value = file.ReadBytes(len > 0 ? len : 1);
         break;
     }
@@ -165,60 +84,68 @@ TKIVRec &SingleRecord(TKIVArr &target)
     return target.front();
 }
 
+// The one record of an "<entity>", "<actor>" or "<attribs>" block, named by
+// its header: tag, 00, version byte, 00. With the fourth byte 00, as in every
+// file the writer makes, the name is the header itself.
+TKIVRec &BlockRecord(TEntityStream &file, TKIVArr &target, qsizetype headerStart, QByteArrayView tag)
+{
+    TKIVRec &rec = SingleRecord(target);
+    const char version = file.ReadByte();
+    const char fourth = file.ReadByte();
+    rec.Name = fourth == '\0' ? file.Slice(headerStart, tag.size() + 3) : BlockName(tag, version);
+    return rec;
+}
+
+void ReadAttribs(TEntityStream &file, TKIVRec &rec)
+{
+    rec.Value = file.ReadBytes(AttribsPayloadSize);
+    rec.Children = std::make_unique<TKIVArr>(8);
+    // The eight derived values share one small buffer; the names are
+    // the program's own constant texts.
+    QByteArray turned(32, Qt::Uninitialized);
+    for (int i = 0; i < 8; ++i) {
+        const char *group = rec.Value.constData() + (i < 7 ? 4 * i : AttribsAgeOffset);
+        std::reverse_copy(group, group + 4, turned.data() + 4 * i);
+    }
+    for (int i = 0; i < 8; ++i) {
+        TKIVRec &attr = (*rec.Children)[size_t(i)];
+        attr.Name = QByteArray::fromRawData(DerivedAttributeNames[i], qsizetype(std::strlen(DerivedAttributeNames[i])));
+        attr.Value = SharedSlice(turned, 4 * i, 4);
+        attr.ValueType = 3;
+        attr.Kind = TRecordKind::DerivedAttribute;
+    }
+}
+
 bool ReadBlock(TEntityStream &file, TKIVArr &target, qint32 size)
 {
     DepthGuard guard(file);
 
-    const void *zero = std::memchr(file.data + file.pos, 0, size_t(file.Remaining()));
-    if (!zero)
-        throw EReadError{};
-    const qsizetype tagLen = static_cast<const char *>(zero) - (file.data + file.pos);
-    const qsizetype tagStart = file.pos;
-    const QByteArrayView tag(file.data + file.pos, tagLen);
-    file.pos += tagLen + 1;
-    // Tag, 00, version byte, 00: with the fourth byte 00, as in every file
-    // the writer makes, the record's name is the header itself.
-    const auto blockName = [&](const char *tagText) {
-        const char version = file.ReadByte();
-        const char fourth = file.ReadByte();
-        return fourth == '\0' ? file.Slice(tagStart, tagLen + 3) : BlockName(tagText, version);
-    };
-
-    if (tag == "<entity>") {
-        TKIVRec &rec = SingleRecord(target);
-        rec.Name = blockName("<entity>");
+    const qsizetype headerStart = file.Pos();
+    const QByteArrayView tagText = file.ReadToZero();
+    const std::optional<TBlockTag> tag = ParseBlockTag(tagText);
+    if (!tag)
+        return false;
+    switch (*tag) {
+    case TBlockTag::Entity: {
+        TKIVRec &rec = BlockRecord(file, target, headerStart, tagText);
         rec.Value = file.ReadBytes(file.ReadInt32());
-    } else if (tag == "<esh>") {
+        break;
+    }
+    case TBlockTag::Esh:
         file.Skip(2);
         ReadPropertyList(file, file.ReadInt32(), target);
-    } else if (tag == "<actor>") {
-        TKIVRec &rec = SingleRecord(target);
-        rec.Name = blockName("<actor>");
+        break;
+    case TBlockTag::Actor: {
+        TKIVRec &rec = BlockRecord(file, target, headerStart, tagText);
         rec.Value = file.ReadBytes(qint64(size) - 14);
-    } else if (tag == "<attribs>") {
-        TKIVRec &rec = SingleRecord(target);
-        rec.Name = blockName("<attribs>");
-        rec.Value = file.ReadBytes(AttribsPayloadSize);
-        rec.Children = std::make_unique<TKIVArr>(8);
-        // The eight derived values share one small buffer; the names are
-        // the program's own constant texts.
-        QByteArray turned(32, Qt::Uninitialized);
-        for (int i = 0; i < 8; ++i) {
-            const char *group = rec.Value.constData() + (i < 7 ? 4 * i : AttribsAgeOffset);
-            std::reverse_copy(group, group + 4, turned.data() + 4 * i);
-        }
-        for (int i = 0; i < 8; ++i) {
-            TKIVRec &attr = (*rec.Children)[size_t(i)];
-            attr.Name = QByteArray::fromRawData(DerivedAttributeNames[i], qsizetype(std::strlen(DerivedAttributeNames[i])));
-            attr.Value = SliceOf(turned, 4 * i, 4);
-            attr.ValueType = 3;
-            attr.Kind = TRecordKind::DerivedAttribute;
-        }
-    } else {
-        return false;
+        break;
+    }
+    case TBlockTag::Attribs:
+        ReadAttribs(file, BlockRecord(file, target, headerStart, tagText));
+        break;
     }
 
-    if (file.Eof() || file.PeekByte() != '<')
+    if (file.Eof() || file.Peek() != '<')
         return true;
     // A following block hangs below the first record of this array. After an
     // "<esh>" block without properties there is no such record: the block
@@ -244,14 +171,10 @@ QString NotValidText() { return QStringLiteral("Not a valid entity file!"); }
 
 // Whether the parse goes past the image's first zero byte: only when the
 // image begins with a tag the reader knows.
-bool BeginsWithKnownTag(QByteArrayView head)
+bool BeginsWithKnownTag(const QByteArray &head)
 {
-    for (const char *tag : {"<entity>", "<esh>", "<actor>", "<attribs>"}) {
-        const QByteArrayView t(tag, qsizetype(std::strlen(tag)) + 1);  // with its zero byte
-        if (head.startsWith(t))
-            return true;
-    }
-    return false;
+    const qsizetype zero = head.indexOf('\0');
+    return zero > 0 && ParseBlockTag(QByteArrayView(head).first(zero));
 }
 
 // Reads what the parse needs: the whole file when it begins with a block,
@@ -308,8 +231,7 @@ bool ParseOwnedImage(QByteArray image, TKIVArr &target)
 {
     if (image.isEmpty())
         return true;
-    char *data = image.data();  // detaches: the buffer is the reader's alone
-    TEntityStream file{data, image.size(), image.data_ptr().d_ptr()};
+    TEntityStream file(image);
     try {
         while (!file.Eof())
             if (!ReadBlock(file, target, 0))
@@ -334,13 +256,10 @@ void LoadEntityFile(const QString &path, TEmptyTree emptyTree)
     TKIVArr tree;
     bool loaded = false;
     try {
-        // Only regular files: a FIFO or a device would block or never end.
-        std::error_code ec;
-        const auto status = std::filesystem::status(QFile::encodeName(path).toStdString(), ec);
         QFile file(path);
         QByteArray image;
-        if (!ec && std::filesystem::is_regular_file(status) && file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)
-            && ReadImage(file, image)) {
+        if (FileKindOf(QFile::encodeName(path)) == TFileKind::Regular
+            && file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) && ReadImage(file, image)) {
             const bool hadBytes = !image.isEmpty();
             loaded = ParseOwnedImage(std::move(image), tree)
                 && !(emptyTree == TEmptyTree::Refuse && hadBytes && tree.empty());

@@ -12,22 +12,15 @@ namespace kivee {
 
 namespace {
 
-bool StartsWith(const QByteArray &name, const char *tag, qsizetype tagLen)
+// The tag of a block record's name (tag, 00, version, 00); empty for a name
+// of any other form.
+std::optional<TBlockTag> TagOf(const TKIVRec &rec)
 {
-    // The tag and its terminating zero byte.
-    return name.size() > tagLen && name.startsWith(QByteArrayView(tag, tagLen)) && name.at(tagLen) == '\0';
+    const std::optional<TBlockName> block = ParseBlockName(rec.Name);
+    return block ? std::optional(block->Tag) : std::nullopt;
 }
-// Exactly the name the reader gives a block record: tag, 00, version, 00. A
-// property's name may begin with "<" too; only this form makes a block.
-bool IsBlockName(const QByteArray &n, const char *tag, qsizetype tagLen)
-{
-    return n.size() == tagLen + 3 && StartsWith(n, tag, tagLen) && n.at(tagLen + 2) == '\0';
-}
-bool IsEntityBlock(const QByteArray &n) { return IsBlockName(n, "<entity>", 8); }
-bool IsActorBlock(const QByteArray &n) { return IsBlockName(n, "<actor>", 7); }
-bool IsAttribsBlock(const QByteArray &n) { return IsBlockName(n, "<attribs>", 9); }
 
-const QByteArray EshHeader = BlockName("<esh>", '1');
+const QByteArray EshHeader = BlockName(BlockTagText(TBlockTag::Esh), '1');
 
 // Where the image goes. The writer runs twice over the tree: once counting
 // bytes and learning every length and count that precedes what it measures,
@@ -195,7 +188,7 @@ public:
     {
         if (rec.Kind != TRecordKind::Block)
             return Property(rec);
-        if (IsEntityBlock(rec.Name))
+        if (TagOf(rec) == TBlockTag::Entity)
             Entity(rec);
         else
             // A block record where the format expects a record (the reader
@@ -225,7 +218,7 @@ public:
     void Block(const TKIVRec &rec)
     {
         out.Put(rec.Name);
-        if (IsAttribsBlock(rec.Name))
+        if (TagOf(rec) == TBlockTag::Attribs)
             AttribsPayload(rec);
         else
             out.Put(rec.Value);
@@ -295,12 +288,11 @@ public:
         Int32(qint32(Known(slot)));
         const qsizetype start = out.Size();
         const TKIVRec *first = children.empty() || children.front().Kind != TRecordKind::Block ? nullptr : &children.front();
-        if (first && IsEntityBlock(first->Name))
+        const std::optional<TBlockTag> tag = first ? TagOf(*first) : std::nullopt;
+        if (tag == TBlockTag::Entity)
             Array(children);
-        else if (first && IsAttribsBlock(first->Name))
-            Block(*first);
-        else if (first && IsActorBlock(first->Name))
-            Block(*first);  // nothing below the actor record is written
+        else if (tag == TBlockTag::Attribs || tag == TBlockTag::Actor)
+            Block(*first);  // nothing below an actor record is written
         else
             // A nested "<esh>" block; a present but empty array is one
             // without properties, and stays one.

@@ -3,7 +3,9 @@
 #include "TypeCodes.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
+#include <iterator>
+#include <sys/stat.h>
 
 namespace kivee {
 
@@ -51,19 +53,39 @@ bool IsBlockRecord(const TKIVRec &rec)
     return !rec.Name.isEmpty() && rec.Name.at(0) == '<';
 }
 
-bool IsBlockRecordNameSlow(const QByteArray &name)
+namespace {
+// By TBlockTag.
+constexpr QByteArrayView BlockTags[] = {"<entity>", "<esh>", "<actor>", "<attribs>"};
+} // namespace
+
+QByteArrayView BlockTagText(TBlockTag tag)
 {
-    for (const char *tag : {"<entity>", "<actor>", "<attribs>"}) {
-        const qsizetype len = qsizetype(std::strlen(tag));
-        if (name.size() == len + 3 && name.startsWith(tag) && name.at(len) == '\0' && name.at(len + 2) == '\0')
-            return true;
-    }
-    return false;
+    return BlockTags[int(tag)];
 }
 
-QByteArray BlockName(const char *tag, char version)
+std::optional<TBlockTag> ParseBlockTag(QByteArrayView text)
 {
-    QByteArray name(tag);
+    for (int i = 0; i < int(std::size(BlockTags)); ++i)
+        if (text == BlockTags[i])
+            return TBlockTag(i);
+    return std::nullopt;
+}
+
+std::optional<TBlockName> ParseBlockName(QByteArrayView name)
+{
+    // A tag has no zero byte, so the one before the version ends it.
+    const qsizetype n = name.size();
+    if (n < 3 || name[n - 1] != '\0' || name[n - 3] != '\0')
+        return std::nullopt;
+    const std::optional<TBlockTag> tag = ParseBlockTag(name.first(n - 3));
+    if (!tag)
+        return std::nullopt;
+    return TBlockName{*tag, name[n - 2]};
+}
+
+QByteArray BlockName(QByteArrayView tag, char version)
+{
+    QByteArray name(tag.data(), tag.size());
     name.append('\0').append(version).append('\0');
     return name;
 }
@@ -99,6 +121,29 @@ ValueClass ClassOf(qint32 valueType)
 int FixedValueSize(qint32 valueType)
 {
     return FactsOf(valueType).FixedSize;
+}
+
+namespace {
+TFileKind KindOf(int statResult, const struct stat &st)
+{
+    if (statResult != 0)
+        return errno == ENOENT ? TFileKind::Missing : TFileKind::Other;
+    return S_ISREG(st.st_mode) ? TFileKind::Regular : TFileKind::Other;
+}
+} // namespace
+
+TFileKind FileKindOf(const QByteArray &encodedName, struct stat *st)
+{
+    struct stat own {};
+    struct stat &to = st ? *st : own;
+    return KindOf(::stat(encodedName.constData(), &to), to);
+}
+
+TFileKind FileKindOf(int fd, struct stat *st)
+{
+    struct stat own {};
+    struct stat &to = st ? *st : own;
+    return KindOf(::fstat(fd, &to), to);
 }
 
 } // namespace kivee

@@ -1,11 +1,16 @@
-// The in-memory entity tree, its byte helpers and the global document state.
+// The in-memory entity tree, its byte and block-name helpers, the global
+// document state, and which files the document reads and saves over.
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 #include <vector>
+
+struct stat;
 
 namespace kivee {
 
@@ -43,18 +48,32 @@ void ClearEntityData();
 
 // A record whose name begins with "<" is a block record.
 bool IsBlockRecord(const TKIVRec &rec);
-// The tag comparison behind IsBlockRecordName.
-bool IsBlockRecordNameSlow(const QByteArray &name);
-// Exactly the name the reader gives an "<entity>", "<actor>" or "<attribs>"
-// block record: tag, 00, any version byte, 00. A property may be named so too.
-// A property name is answered without a call.
-inline bool IsBlockRecordName(const QByteArray &name)
+
+// The tags a block begins with, each followed by a zero byte.
+enum class TBlockTag : quint8 { Entity, Esh, Actor, Attribs };
+// The tag's text, without its zero byte.
+QByteArrayView BlockTagText(TBlockTag tag);
+// The tag spelt exactly by `text`; empty for any other text.
+std::optional<TBlockTag> ParseBlockTag(QByteArrayView text);
+
+// A block header taken apart: tag, 00, version byte, 00. An "<entity>",
+// "<actor>" or "<attribs>" block record is named by its header.
+struct TBlockName {
+    TBlockTag Tag;
+    char Version;
+};
+// Exactly tag, 00, any version byte, 00; empty for any other name. A
+// property may be named so too: the record's kind tells them apart.
+std::optional<TBlockName> ParseBlockName(QByteArrayView name);
+// A name the reader gives an "<entity>", "<actor>" or "<attribs>" block record.
+inline bool IsBlockRecordName(QByteArrayView name)
 {
-    return name.size() >= 10 && name.size() <= 12 && name.front() == '<' && IsBlockRecordNameSlow(name);
+    const std::optional<TBlockName> block = ParseBlockName(name);
+    return block && block->Tag != TBlockTag::Esh;
 }
 
 // The full block names the reader builds: tag, 00, version byte, 00.
-QByteArray BlockName(const char *tag, char version);
+QByteArray BlockName(QByteArrayView tag, char version);
 inline const QByteArray &EntityName2()
 {
     static const QByteArray name = BlockName("<entity>", '2');
@@ -77,5 +96,12 @@ int FixedValueSize(qint32 valueType);
 extern const char *const DerivedAttributeNames[8];
 constexpr int AttribsPayloadSize = 788;
 constexpr int AttribsAgeOffset = 56;
+
+// What a file name (links followed) or an open descriptor refers to. Only a
+// regular file is read or saved over: a FIFO or a device could block or never
+// end. `st`, when given, receives what the system reported.
+enum class TFileKind { Missing, Regular, Other };
+TFileKind FileKindOf(const QByteArray &encodedName, struct stat *st = nullptr);
+TFileKind FileKindOf(int fd, struct stat *st = nullptr);
 
 } // namespace kivee

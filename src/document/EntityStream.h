@@ -1,0 +1,119 @@
+// The reader's view of a file image: read from front to back, once.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kivee {
+
+// Thrown on a malformed image: the reader turns it into a failed load.
+struct EReadError {};
+
+// `n` bytes of `buffer` from `at`, sharing its allocation instead of copying.
+//
+// Qt has no public call for this (mid() copies; fromRawData() holds no
+// reference), so the slice is built from the buffer's own QArrayData: it takes
+// a reference, as a copy of the whole array would, so the bytes live while any
+// slice does, and it detaches on its first change. This leans on Qt 6's
+// QArrayDataPointer (header, data, size); the reader's tests would show a
+// change there. Like fromRawData(), a slice is not followed by a zero byte.
+// `buffer` must hold an allocation (not be empty or raw data).
+inline QByteArray SharedSlice(QByteArray &buffer, qsizetype at, qsizetype n)
+{
+    QByteArray::DataPointer &d = buffer.data_ptr();
+    d.d_ptr()->ref();
+    return QByteArray(QByteArray::DataPointer(d.d_ptr(), d.data() + at, n));
+}
+
+// The open file: the whole image in memory, read from front to back. Every
+// read checks the bytes are there and throws EReadError otherwise.
+//
+// Names and values are not copied out of the image but are shared slices of
+// it: a million properties then cost no allocation each.
+class TEntityStream {
+public:
+    // The image must be the reader's alone: packed values are turned in place.
+    explicit TEntityStream(QByteArray &image) : m_image(image), m_data(image.data()), m_size(image.size()) {}
+
+    bool Eof() const { return m_pos >= m_size; }
+    qsizetype Pos() const { return m_pos; }
+    qsizetype Remaining() const { return m_size - m_pos; }
+
+    char Peek() const
+    {
+        Need(1);
+        return m_data[m_pos];
+    }
+    char ReadByte()
+    {
+        Need(1);
+        return m_data[m_pos++];
+    }
+    void Skip(qsizetype n)
+    {
+        Need(n);
+        m_pos += n;
+    }
+    qint32 ReadInt32()
+    {
+        Need(4);
+        const auto *p = reinterpret_cast<const unsigned char *>(m_data + m_pos);
+        m_pos += 4;
+        return qint32(quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24);
+    }
+    // n bytes, none when n is 0 or less; never allocates past the image's end.
+    QByteArray ReadBytes(qint64 n)
+    {
+        if (n <= 0)
+            return QByteArray();
+        Need(qsizetype(n));
+        QByteArray out = Slice(m_pos, qsizetype(n));
+        m_pos += qsizetype(n);
+        return out;
+    }
+    // n bytes with every group of four reversed, a last shorter group as a
+    // whole: turned in place, so the value needs no buffer of its own.
+    QByteArray ReadTurnedGroups(qint32 n)
+    {
+        Need(n);
+        char *groups = m_data + m_pos;
+        for (qint32 g = 0; g < n; g += 4)
+            std::reverse(groups + g, groups + g + std::min<qint32>(4, n - g));
+        return ReadBytes(n);
+    }
+    // The bytes up to the next zero byte, which is passed over too.
+    QByteArrayView ReadToZero()
+    {
+        const void *zero = std::memchr(m_data + m_pos, 0, size_t(Remaining()));
+        if (!zero)
+            throw EReadError{};
+        const QByteArrayView text(m_data + m_pos, static_cast<const char *>(zero) - (m_data + m_pos));
+        m_pos += text.size() + 1;
+        return text;
+    }
+    // Bytes already read, from `at`.
+    QByteArray Slice(qsizetype at, qsizetype n) const { return SharedSlice(m_image, at, n); }
+
+    // Blocks entered and not yet left, counting the one entered: the reader
+    // bounds how deep they go.
+    int EnterBlock() { return ++m_depth; }
+    void LeaveBlock() { --m_depth; }
+
+private:
+    void Need(qsizetype n) const
+    {
+        if (n > Remaining())
+            throw EReadError{};
+    }
+
+    QByteArray &m_image;
+    char *m_data;
+    qsizetype m_size;
+    qsizetype m_pos = 0;
+    int m_depth = 0;
+};
+
+} // namespace kivee
