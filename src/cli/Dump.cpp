@@ -242,17 +242,15 @@ void JsonArray(Out &out, const TKIVArr &arr)
 // by their size and bytes, so that a diff still sees every byte.
 void TextBlockLine(Out &out, const TKIVRec &rec)
 {
-    const QByteArray &name = rec.Name;
-    const qsizetype zero = name.indexOf('\0');
-    const bool wellFormed = zero > 0 && zero + 3 == name.size() && name.back() == '\0';
-    if (!wellFormed) {
-        out.PutMapped(name, Texts().Visible);
+    const std::optional<TBlockName> block = ParseBlockName(rec.Name);
+    if (!block) {
+        out.PutMapped(rec.Name, Texts().Visible);
     } else {
-        const QByteArray tag = name.left(zero);
-        out.Put(tag);
+        const QByteArrayView tag = BlockTagText(block->Tag);
+        out.Put(tag.data(), size_t(tag.size()));
         out.Put(" v", 2);
-        out.PutMapped(name.mid(zero + 1, 1), Texts().Visible);
-        if (tag == "<entity>") {
+        out.PutMapped(QByteArray(1, block->Version), Texts().Visible);
+        if (block->Tag == TBlockTag::Entity) {
             if (!rec.Value.isEmpty()) {
                 out.Put(": ", 2);
                 out.PutMapped(rec.Value, Texts().Visible);
