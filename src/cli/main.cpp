@@ -1,5 +1,6 @@
 // kivee-ent: check, dump and convert entity files from the command line.
 #include "Commands.h"
+#include "Version.h"
 
 #include "platform/StandardStreams.h"
 
@@ -17,7 +18,7 @@ int main(int argc, char **argv)
     std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kivee-ent"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.1.0.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KIVEE_VERSION));
 
     const int status = kivee::cli::Dispatch(argc, argv);
     // The tree of a large file takes longer to free than to read, and the
