@@ -19,6 +19,15 @@ const QString ColourMessage = u"Enter a value between 0 and 255"_s;
 const QString MaskMessage = u"Invalid input value.  Use escape key to abandon changes"_s;
 const QString LessThanMessage = u"A text value cannot begin with \"<\": the file would take it for a nested block."_s;
 
+TKIVRec Property(int type, const QByteArray &value)
+{
+    TKIVRec rec;
+    rec.Name = "prop";
+    rec.ValueType = type;
+    rec.Value = value;
+    return rec;
+}
+
 QStringList Twelve(const QString &at, int index)
 {
     QStringList l(12, u"0"_s);
@@ -149,10 +158,7 @@ private Q_SLOTS:
         QFETCH(int, index);
         QFETCH(QString, message);
 
-        TKIVRec rec;
-        rec.Name = "prop";
-        rec.ValueType = type;
-        rec.Value = value;
+        const TKIVRec rec = Property(type, value);
         ValueEntries e;
         // Every entry filled with something that would store, except the one
         // the row is about: a rule that read the wrong entry shows.
@@ -245,10 +251,7 @@ private Q_SLOTS:
     {
         QFETCH(int, type);
         QFETCH(QByteArray, value);
-        TKIVRec rec;
-        rec.Name = "prop";
-        rec.ValueType = type;
-        rec.Value = value;
+        const TKIVRec rec = Property(type, value);
         ValueEntries e = EntriesFromValue(rec);
         e.OpenedText = u"not what the field holds"_s;
         const TextValue r = ValueFromText(rec, e);
