@@ -68,9 +68,14 @@ ProcessResult Run(const std::vector<std::string> &args)
     return r;
 }
 
-void RunProcess(benchmark::State &state, const std::vector<std::string> &args, double fileBytes)
+// `removeAfter`: outputs deleted after each run, outside the time, so that
+// every run writes new files.
+void RunProcess(benchmark::State &state, const std::vector<std::string> &args, double fileBytes,
+                const std::vector<std::string> &removeAfter = {})
 {
     long peakKb = 0;
+    for (const std::string &f : removeAfter)
+        std::remove(f.c_str());
     for (auto _ : state) {
         const ProcessResult r = Run(args);
         if (r.Status != 0) {
@@ -79,6 +84,8 @@ void RunProcess(benchmark::State &state, const std::vector<std::string> &args, d
         }
         state.SetIterationTime(r.Seconds);
         peakKb = std::max(peakKb, r.PeakKb);
+        for (const std::string &f : removeAfter)
+            std::remove(f.c_str());
     }
     state.counters["peak_MB"] = double(peakKb) / 1024.0;
     if (fileBytes > 0)
@@ -136,11 +143,14 @@ void BM_Roundtrip(benchmark::State &state, std::string name)
 }
 void BM_Floor(benchmark::State &state, std::string name)
 {
-    RunProcess(state, {BENCH_FLOOR_PATH, In(name), Out + "/floor-" + name + ".ent"}, FileSize(In(name)));
+    const std::string out = Out + "/floor-" + name + ".ent";
+    RunProcess(state, {BENCH_FLOOR_PATH, In(name), out}, FileSize(In(name)), {out});
 }
+// Replaces its previous output, as the round trip does.
 void BM_FloorDurable(benchmark::State &state, std::string name)
 {
-    RunProcess(state, {BENCH_FLOOR_PATH, "--durable", In(name), Out + "/floor-" + name + ".ent"}, FileSize(In(name)));
+    RunProcess(state, {BENCH_FLOOR_PATH, "--durable", In(name), Out + "/floor-durable-" + name + ".ent"},
+               FileSize(In(name)));
 }
 void BM_Check(benchmark::State &state, std::string name)
 {
@@ -169,14 +179,14 @@ void BM_Check2000(benchmark::State &state)
 }
 void BM_Floor2000(benchmark::State &state)
 {
-    std::vector<std::string> args{BENCH_FLOOR_PATH};
+    std::vector<std::string> args{BENCH_FLOOR_PATH}, outs;
     QDir().mkpath(QString::fromStdString(Out + "/small"));
-    int i = 0;
     for (const std::string &f : SmallFiles()) {
+        outs.push_back(Out + "/small/" + std::to_string(outs.size()) + ".ent");
         args.push_back(f);
-        args.push_back(Out + "/small/" + std::to_string(i++) + ".ent");
+        args.push_back(outs.back());
     }
-    RunProcess(state, args, 0);
+    RunProcess(state, args, 0, outs);
 }
 
 // Keeps the medians, by benchmark name without the aggregate suffix.
@@ -222,7 +232,8 @@ void PrintTable(const MedianReporter &r)
 {
     std::printf("\nMedians in ms. load and save run in this process; the others are processes, start-up\n"
                 "included. floor: read the file, write a new one; durable floor: the same into a\n"
-                "temporary file, fdatasync, rename (what a save does so that a crash cannot cost the file).\n\n");
+                "temporary file, fdatasync, rename over the last run's output, fsync of the folder (what a\n"
+                "save does so that a crash cannot cost the file).\n\n");
     std::printf("| file | load | save | kivee-ent roundtrip | floor | durable floor | roundtrip / floor | roundtrip / durable floor "
                 "| check (load) | dump --json | dump / check | roundtrip peak memory / file size |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");

@@ -1,12 +1,18 @@
 // The machine's floor for a load and save: read each file into memory and
 // write it to a new file, nothing else.
 //   bench_floor [--durable] IN OUT [IN OUT ...]
+// Without --durable OUT must not exist: truncating a file that has just been
+// written makes ext4 flush it on close (its replace-by-truncate heuristic),
+// which would measure the disk rather than the copy. The caller gives each
+// run a new name.
 // --durable writes the way a save that must survive a crash does: into a
-// temporary file beside OUT, fdatasync, then rename over OUT.
+// temporary file beside OUT, fdatasync, rename over OUT, then fsync of the
+// folder so that the rename is on disk too.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <libgen.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +40,7 @@ int main(int argc, char **argv)
         close(in);
         const std::string target = argv[i + 1];
         const std::string path = durable ? target + ".tmp" : target;
-        const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = open(path.c_str(), O_WRONLY | O_CREAT | (durable ? O_TRUNC : O_EXCL), 0644);
         if (out < 0)
             return 1;
         for (size_t put = 0; put < buf.size();) {
@@ -47,8 +53,12 @@ int main(int argc, char **argv)
             return 1;
         if (close(out) != 0)
             return 1;
-        if (durable && rename(path.c_str(), target.c_str()) != 0)
-            return 1;
+        if (durable) {
+            std::string copy = target;
+            const int folder = open(dirname(copy.data()), O_RDONLY | O_DIRECTORY);
+            if (rename(path.c_str(), target.c_str()) != 0 || folder < 0 || fsync(folder) != 0 || close(folder) != 0)
+                return 1;
+        }
     }
     return 0;
 }

@@ -6,11 +6,61 @@
 #include <QFile>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace kivee {
 
 namespace {
+
+// The first touch of every 4 KB page of memory is a fault, and reading a
+// 50 MB file touches 20,000 to 36,000 of them: about half of a load, more
+// than the parse itself. Huge pages, where the system gives them on advice,
+// take 512 at a time. Both helpers only advise; nothing depends on them.
+constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
+
+void AdviseHugePages(const void *p, std::size_t n)
+{
+#ifdef MADV_HUGEPAGE
+    const std::uintptr_t from = (std::uintptr_t(p) + HugePage - 1) & ~(HugePage - 1);
+    const std::uintptr_t to = (std::uintptr_t(p) + n) & ~(HugePage - 1);
+    if (to > from)
+        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(p);
+    Q_UNUSED(n);
+#endif
+}
+
+// The records of a large image come from the top of the heap, which grows
+// by small steps, each a new mapping without the advice: it grows once now,
+// by twice the image, and that room is advised.
+void PrepareHeapFor(qint64 imageBytes)
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    if (imageBytes < qint64(8 * HugePage))
+        return;
+    char *const old = static_cast<char *>(::sbrk(0));
+    ::mallopt(M_TOP_PAD, int(std::min<qint64>(imageBytes * 2, INT_MAX / 2)));
+    void *held[8];
+    int k = 0;
+    while (k < 8 && ::sbrk(0) == old)
+        held[k++] = std::malloc(100 * 1024);  // below the size that gets a mapping of its own
+    while (k > 0)
+        std::free(held[--k]);
+    ::mallopt(M_TOP_PAD, 128 * 1024);  // the library's default again
+    char *const now = static_cast<char *>(::sbrk(0));
+    if (old != reinterpret_cast<char *>(-1) && now > old)
+        AdviseHugePages(old, std::size_t(now - old));
+#else
+    Q_UNUSED(imageBytes);
+#endif
+}
 
 struct DepthGuard {
     TEntityStream &file;
@@ -62,6 +112,7 @@ void ReadPropertyList(TEntityStream &file, qint32 count, TKIVArr &target)
     // Each record takes at least 12 bytes, so the count cannot ask for more
     // records than the file could hold.
     target.reserve(target.size() + size_t(std::min<qint64>(count, file.Remaining() / 12)));
+    AdviseHugePages(target.data(), target.capacity() * sizeof(TKIVRec));
     for (qint32 i = 0; i < count; ++i) {
         TKIVRec &rec = target.emplace_back();
         rec.Name = file.ReadBytes(file.ReadInt32());
@@ -205,6 +256,7 @@ bool ReadImage(QFile &file, QByteArray &image)
     // One buffer of the size the system reports, then on to the end: many
     // files that have content report a size of 0.
     image = QByteArray(std::max<qint64>(file.size(), head.size()), Qt::Uninitialized);
+    AdviseHugePages(image.constData(), std::size_t(image.size()));
     std::memcpy(image.data(), head.constData(), size_t(head.size()));
     qint64 at = head.size();
     while (at < image.size()) {
@@ -231,6 +283,7 @@ bool ParseOwnedImage(QByteArray image, TKIVArr &target)
 {
     if (image.isEmpty())
         return true;
+    PrepareHeapFor(image.size());
     TEntityStream file(image);
     try {
         while (!file.Eof())
