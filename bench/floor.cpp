@@ -5,6 +5,8 @@
 // written makes ext4 flush it on close (its replace-by-truncate heuristic),
 // which would measure the disk rather than the copy. The caller gives each
 // run a new name.
+// The buffer is advised to take huge pages, as the loader's memory is: the
+// floor measures the copy and the disk, not 4 KB page faults.
 // --durable writes the way a save that must survive a crash does: into a
 // temporary file beside OUT, fdatasync, rename over OUT, then fsync of the
 // folder so that the rename is on disk too.
@@ -14,9 +16,9 @@
 #include <fcntl.h>
 #include <libgen.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 int main(int argc, char **argv)
 {
@@ -24,15 +26,25 @@ int main(int argc, char **argv)
     const bool durable = argc > 1 && std::strcmp(argv[1], "--durable") == 0;
     if (durable)
         ++first;
-    std::vector<char> buf;
+    constexpr size_t Huge = size_t(2) << 20;
+    char *buf = nullptr;
+    size_t capacity = 0;
     for (int i = first; i + 1 < argc; i += 2) {
         const int in = open(argv[i], O_RDONLY);
         struct stat st {};
         if (in < 0 || fstat(in, &st) != 0)
             return 1;
-        buf.resize(size_t(st.st_size));
-        for (size_t got = 0; got < buf.size();) {
-            const ssize_t n = read(in, buf.data() + got, buf.size() - got);
+        const size_t size = size_t(st.st_size);
+        if (size > capacity) {
+            std::free(buf);
+            capacity = (size + Huge - 1) / Huge * Huge;
+            buf = static_cast<char *>(std::aligned_alloc(Huge, capacity));
+            if (!buf)
+                return 1;
+            madvise(buf, capacity, MADV_HUGEPAGE);
+        }
+        for (size_t got = 0; got < size;) {
+            const ssize_t n = read(in, buf + got, size - got);
             if (n <= 0)
                 return 1;
             got += size_t(n);
@@ -43,8 +55,8 @@ int main(int argc, char **argv)
         const int out = open(path.c_str(), O_WRONLY | O_CREAT | (durable ? O_TRUNC : O_EXCL), 0644);
         if (out < 0)
             return 1;
-        for (size_t put = 0; put < buf.size();) {
-            const ssize_t n = write(out, buf.data() + put, buf.size() - put);
+        for (size_t put = 0; put < size;) {
+            const ssize_t n = write(out, buf + put, size - put);
             if (n <= 0)
                 return 1;
             put += size_t(n);
