@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +28,11 @@ const QByteArray EshHeader = BlockName(BlockTagText(TBlockTag::Esh), '1');
 // then writing, either into a buffer of exactly the counted size or straight
 // into the file. Nothing is patched afterwards and nothing is copied while
 // the image grows; a save needs no second copy of the document in memory.
+// One walk serves both passes on purpose: a separate measuring function was
+// tried and was no faster (a few per cent fewer instructions in the counting
+// pass, well under 1% of a round trip), but it repeated every decision of the
+// walk (which records are written, the spacer, the block after an entity),
+// and the two copies would have had to agree byte for byte.
 struct TCountSink {
     static constexpr bool Counting = true;
     qsizetype n = 0;
@@ -36,13 +42,20 @@ struct TCountSink {
     void PutReversedGroups(const QByteArray &b) { n += b.size(); }
 };
 
-// Every group of four bytes reversed, a last shorter group as a whole.
+// Every group of four bytes reversed, a last shorter group as a whole. Whole
+// groups as one swap each: byte by byte this was a sixth of a save.
 void ReverseGroupsInto(char *to, const QByteArray &b)
 {
     const char *from = b.constData();
     const qsizetype size = b.size();
-    for (qsizetype g = 0; g < size; g += 4)
-        std::reverse_copy(from + g, from + std::min(g + 4, size), to + g);
+    qsizetype g = 0;
+    for (; g + 4 <= size; g += 4) {
+        quint32 group;
+        std::memcpy(&group, from + g, 4);
+        group = qbswap(group);
+        std::memcpy(to + g, &group, 4);
+    }
+    std::reverse_copy(from + g, from + size, to + g);
 }
 
 struct TBufferSink {
