@@ -243,21 +243,24 @@ public:
             out.Put(nullptr, AttribsPayloadSize);
             return;
         }
-        QByteArray payload = rec.Value.left(AttribsPayloadSize);
-        if (payload.size() < AttribsPayloadSize)
-            payload.append(AttribsPayloadSize - payload.size(), '\0');
+        // Built on the stack: a save meets one of these in every few records.
+        char payload[AttribsPayloadSize] = {};
+        std::memcpy(payload, rec.Value.constData(), size_t(std::min<qsizetype>(rec.Value.size(), AttribsPayloadSize)));
         // The derived records carry the edits; each one that is still in
         // place goes back to its slot. Where a following block has replaced
         // them, the payload is written as it was read.
         const TKIVArr *derived = rec.Children.get();
         for (int i = 0; derived && i < 8 && size_t(i) < derived->size(); ++i) {
             const TKIVRec &attr = (*derived)[size_t(i)];
-            if (attr.Name != DerivedAttributeNames[i] || attr.Value.size() != 4)
+            // The reader's names are the constant texts themselves.
+            const bool named = attr.Name.constData() == DerivedAttributeNames[i]
+                ? attr.Name.size() == qsizetype(std::strlen(DerivedAttributeNames[i]))
+                : attr.Name == DerivedAttributeNames[i];
+            if (!named || attr.Value.size() != 4)
                 continue;
-            const QByteArray group = ReverseBytes(attr.Value);
-            std::copy(group.begin(), group.end(), payload.begin() + (i < 7 ? 4 * i : AttribsAgeOffset));
+            std::reverse_copy(attr.Value.cbegin(), attr.Value.cend(), payload + (i < 7 ? 4 * i : AttribsAgeOffset));
         }
-        out.Put(payload);
+        out.Put(payload, AttribsPayloadSize);
     }
 
     // Returns the number of records written: 2 with a spacer in front.
