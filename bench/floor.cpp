@@ -1,5 +1,6 @@
-// The machine's floor for a load and save: read each file into memory and
-// write it to a new file, nothing else.
+// The machine's floor for a load and save: read each file into memory, copy
+// it there (a save writes bytes it has made, not the ones it read), and write
+// the copy to a new file, nothing else.
 //   bench_floor [--durable] IN OUT [IN OUT ...]
 // Without --durable OUT must not exist: truncating a file that has just been
 // written makes ext4 flush it on close (its replace-by-truncate heuristic),
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
         ++first;
     constexpr size_t Huge = size_t(2) << 20;
     char *buf = nullptr;
+    char *copy = nullptr;
     size_t capacity = 0;
     for (int i = first; i + 1 < argc; i += 2) {
         const int in = open(argv[i], O_RDONLY);
@@ -37,11 +39,14 @@ int main(int argc, char **argv)
         const size_t size = size_t(st.st_size);
         if (size > capacity) {
             std::free(buf);
+            std::free(copy);
             capacity = (size + Huge - 1) / Huge * Huge;
             buf = static_cast<char *>(std::aligned_alloc(Huge, capacity));
-            if (!buf)
+            copy = static_cast<char *>(std::aligned_alloc(Huge, capacity));
+            if (!buf || !copy)
                 return 1;
             madvise(buf, capacity, MADV_HUGEPAGE);
+            madvise(copy, capacity, MADV_HUGEPAGE);
         }
         for (size_t got = 0; got < size;) {
             const ssize_t n = read(in, buf + got, size - got);
@@ -55,8 +60,9 @@ int main(int argc, char **argv)
         const int out = open(path.c_str(), O_WRONLY | O_CREAT | (durable ? O_TRUNC : O_EXCL), 0644);
         if (out < 0)
             return 1;
+        std::memcpy(copy, buf, size);
         for (size_t put = 0; put < size;) {
-            const ssize_t n = write(out, buf + put, size - put);
+            const ssize_t n = write(out, copy + put, size - put);
             if (n <= 0)
                 return 1;
             put += size_t(n);

@@ -143,7 +143,8 @@ public:
     Sink &out;
     // The lengths and counts that precede what they measure, in the order
     // they are met: filled by the counting pass, read by the writing one.
-    std::vector<qint64> &known;
+    // Each goes into a field of four bytes, and is kept as one.
+    std::vector<qint32> &known;
     size_t nextKnown = 0;
     // Where the last value field holding a nested block ended.
     qsizetype nestedEnd = -1;
@@ -175,7 +176,7 @@ public:
     void Learn(size_t slot, qint64 v)
     {
         if constexpr (Sink::Counting)
-            known[slot] = v;
+            known[slot] = qint32(v);
     }
 
     // Returns the number of records written.

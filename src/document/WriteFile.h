@@ -37,7 +37,7 @@ private:
 
     const TKIVArr &m_arr;
     bool m_propertyList = false;
-    std::vector<qint64> m_known;
+    std::vector<qint32> m_known;
     qint64 m_size = 0;
 };
 
