@@ -24,7 +24,10 @@ const Command Table[] = {
      "--strict: also those that saving would not give back byte for byte.",
      RunCheck},
     {"roundtrip", "IN OUT", "Load IN and save the unchanged tree to OUT.", RunRoundtrip},
-    {"dump", "[--json] FILE", "Print the tree of FILE as indented text, or as JSON with --json.", RunDump},
+    {"dump", "[--json | --paths] FILE",
+     "Print the tree of FILE as indented text, or as JSON with --json.\n"
+     "--paths: one line per property, ADDRESS [TYPE] = TEXT, in file order.",
+     RunDump},
 };
 
 QByteArray UsageText()

@@ -1,5 +1,6 @@
 #include "Dump.h"
 
+#include "editing/Address.h"
 #include "presentation/HelpTable.h"
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
@@ -267,11 +268,9 @@ void TextBlockLine(Out &out, const TKIVRec &rec)
     }
 }
 
-// A property line: "<name> [<type name>]: <display text>", the type given as
-// "type N" when it has no name, ": <text>" left out when the text is empty.
-void TextPropertyLine(Out &out, const TKIVRec &rec)
+// " [<type name>]", the type given as "type N" when it has no name.
+void PutTypeName(Out &out, const TKIVRec &rec)
 {
-    out.PutMapped(rec.Name, Texts().Visible);
     out.Put(" [", 2);
     if (const std::optional<QString> type = TypeName(rec.ValueType)) {
         out.Put(type->toLatin1());
@@ -280,6 +279,14 @@ void TextPropertyLine(Out &out, const TKIVRec &rec)
         out.PutInt(rec.ValueType);
     }
     out.Put(']');
+}
+
+// A property line: "<name> [<type name>]: <display text>", the type given as
+// "type N" when it has no name, ": <text>" left out when the text is empty.
+void TextPropertyLine(Out &out, const TKIVRec &rec)
+{
+    out.PutMapped(rec.Name, Texts().Visible);
+    PutTypeName(out, rec);
     const QByteArray &text = FormatValueInto(rec, out.TextBuffer);
     if (!text.isEmpty()) {
         out.Put(": ", 2);
@@ -313,6 +320,22 @@ void TextTree(Out &out, const TKIVArr &arr, int depth)
 }
 
 } // namespace
+
+bool WritePathDump(FILE *to, const TKIVArr &tree)
+{
+    Out out(to);
+    ForEachAddress(tree, [&out](const QString &address, const TKIVRec &rec) {
+        out.Put(address.toUtf8());
+        PutTypeName(out, rec);
+        out.Put(" = ", 3);
+        out.PutMapped(FormatValueInto(rec, out.TextBuffer), Texts().Visible);
+        out.Put('\n');
+    });
+    if (out.Flush())
+        return true;
+    errno = out.Error();
+    return false;
+}
 
 bool WriteDump(FILE *to, const TKIVArr &tree, bool json)
 {

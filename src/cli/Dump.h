@@ -12,5 +12,8 @@ namespace kivee::cli {
 
 // False when a write failed, with errno telling why.
 bool WriteDump(FILE *to, const TKIVArr &tree, bool json);
+// One line per record the editor lists, in file order: "ADDRESS [TYPE] = TEXT",
+// the line that get, find and diff print too. False as above.
+bool WritePathDump(FILE *to, const TKIVArr &tree);
 
 } // namespace kivee::cli

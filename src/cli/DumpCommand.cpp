@@ -1,4 +1,5 @@
-// kivee-ent dump: the loaded tree on standard output, as text or JSON.
+// kivee-ent dump: the loaded tree on standard output, as text, JSON or one
+// addressed line per property.
 #include "CommandReporting.h"
 #include "Commands.h"
 #include "Dump.h"
@@ -15,15 +16,20 @@ int RunDump(const QStringList &args)
 {
     const Command &cmd = FindCommand("dump");
     bool json = false;
+    bool paths = false;
     QStringList files;
     for (const QString &arg : args) {
         if (arg == QLatin1String("--json"))
             json = true;
+        else if (arg == QLatin1String("--paths"))
+            paths = true;
         else if (arg.startsWith(QLatin1String("--")))
             return UsageError(cmd, QStringLiteral("unknown option '%1'").arg(arg));
         else
             files.append(arg);
     }
+    if (json && paths)
+        return UsageError(cmd, QStringLiteral("--json and --paths exclude each other"));
     if (files.size() != 1)
         return UsageError(cmd, files.isEmpty() ? QStringLiteral("no file given")
                                                : QStringLiteral("expected one FILE"));
@@ -33,7 +39,7 @@ int RunDump(const QStringList &args)
     LoadEntityFile(files.front());
     if (IOFailed)
         return 1;
-    if (!WriteDump(stdout, EntityData, json))
+    if (!(paths ? WritePathDump(stdout, EntityData) : WriteDump(stdout, EntityData, json)))
         return OutputError(cmd.Name, errno);
     return 0;
 }

@@ -90,6 +90,7 @@ private Q_SLOTS:
     void initTestCase();
     void jsonMatchesTheTree();
     void textForm();
+    void pathsForm();
     void refusedInput_data();
     void refusedInput();
     void writeFailureIsReported();
@@ -222,6 +223,42 @@ void TestDump::textForm()
     QCOMPARE(QString::fromUtf8(run.Out), expected);
 }
 
+// One line per listed property, by address, in file order: duplicates
+// numbered, "/" escaped, nested blocks stepped through by their property's
+// name, esbin left out, the text drawn as the text dump draws it.
+void TestDump::pathsForm()
+{
+    const QByteArray props = BoolProp("Human", false)
+        + IntProp("Dup", 1)
+        + StrProp("a/b", QByteArray("x\x01\x96", 3))
+        + Prop("Odd", 20, 0, QByteArray())
+        + IntProp("Dup", 2)
+        + StrProp("esbin", "bin", 11)
+        + NestedProp("Mode[0]", EntityBlock("w") + EshBlock(1, IntProp("Ammo Usage", -3)))
+        + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
+    const QString path = WriteFile(m_dir, "paths.ent", EntityBlock("Obj") + EshBlock(8, props));
+    QVERIFY(!path.isEmpty());
+    const KiveeEntResult run = Dump({QStringLiteral("--paths"), path});
+    QCOMPARE(run.Code, 0);
+    QVERIFY(run.Err.isEmpty());
+    const QString expected = QStringLiteral(
+        u"Human [Boolean] = FALSE\n"
+        u"Dup#1 [Integer] = 1\n"
+        u"a\\/b [Custom string] = x\u2401\u2013\n"
+        u"Odd [type 20] = \n"
+        u"Dup#2 [Integer] = 2\n"
+        u"Mode[0]/Ammo Usage [Integer] = -3\n"
+        u"Attributes/strength [Integer] = 6\n"
+        u"Attributes/perception [Integer] = 7\n"
+        u"Attributes/endurance [Integer] = 0\n"
+        u"Attributes/charisma [Integer] = 0\n"
+        u"Attributes/intelligence [Integer] = 0\n"
+        u"Attributes/agility [Integer] = 0\n"
+        u"Attributes/luck [Integer] = 0\n"
+        u"Attributes/age [Integer] = 0\n");
+    QCOMPARE(QString::fromUtf8(run.Out), expected);
+}
+
 void TestDump::refusedInput_data()
 {
     QTest::addColumn<QByteArray>("file");  // empty: no file is made
@@ -235,6 +272,9 @@ void TestDump::refusedInput_data()
     QTest::newRow("truncated") << ExampleFile().chopped(2) << QStringList{QStringLiteral("--json")} << 1 << invalid;
     QTest::newRow("missing file") << QByteArray() << QStringList{QStringLiteral("--json")} << 1 << QByteArray();
     QTest::newRow("unknown option") << ExampleFile() << QStringList{QStringLiteral("--xml")} << 2
+                                    << QByteArray("Usage: kivee-ent dump");
+    QTest::newRow("json and paths") << ExampleFile()
+                                    << QStringList{QStringLiteral("--json"), QStringLiteral("--paths")} << 2
                                     << QByteArray("Usage: kivee-ent dump");
     QTest::newRow("two files") << ExampleFile() << QStringList{QStringLiteral("other.ent")} << 2
                                << QByteArray("Usage: kivee-ent dump");
@@ -263,7 +303,8 @@ void TestDump::writeFailureIsReported()
         QSKIP("no /dev/full here");
     const QString path = WriteFile(m_dir, "full.ent", ExampleFile());
     QVERIFY(!path.isEmpty());
-    for (const QStringList &args : {QStringList{path}, QStringList{QStringLiteral("--json"), path}}) {
+    for (const QStringList &args : {QStringList{path}, QStringList{QStringLiteral("--json"), path},
+                                    QStringList{QStringLiteral("--paths"), path}}) {
         QProcess p;
         p.setStandardOutputFile(QStringLiteral("/dev/full"));
         p.start(QStringLiteral(KIVEE_ENT_PATH), QStringList{QStringLiteral("dump")} + args);

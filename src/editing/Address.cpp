@@ -1,0 +1,236 @@
+#include "Address.h"
+
+#include "presentation/Win1252.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace kivee {
+
+namespace {
+
+// The editor's rule for a row of its property list.
+bool IsRow(const TKIVRec &rec)
+{
+    static const QByteArray esbin("esbin");
+    return !rec.Name.isEmpty() && !rec.Children && rec.Name != esbin;
+}
+
+// The editor's rule for a tree node below the root: a property holding a
+// nested block, unless that block is one with nothing to list.
+bool IsNode(const TKIVRec &rec)
+{
+    if (!rec.Children || IsBlockRecord(rec))
+        return false;
+    return rec.Children->empty() || !IsBlockRecord(rec.Children->front()) || rec.Children->front().Children;
+}
+
+bool IsAddressable(const TKIVRec &rec) { return IsRow(rec) || IsNode(rec); }
+
+// The records the editor lists for a node: those of the block record its
+// Children begin with, else its own. The reader puts a nested entity, actor
+// or attribs block alone in its array, so nothing else is left out.
+const TKIVArr *Level(const TKIVRec &node)
+{
+    const TKIVArr *children = node.Children.get();
+    if (children && !children->empty() && IsBlockRecord(children->front()))
+        return children->front().Children.get();
+    return children;
+}
+
+const TKIVArr *TopLevel(const TKIVArr &root) { return root.empty() ? nullptr : Level(root.front()); }
+
+// How many addressable records of a level carry each name.
+QHash<QByteArray, int> NameCounts(const TKIVArr &level)
+{
+    QHash<QByteArray, int> counts;
+    for (const TKIVRec &rec : level)
+        if (IsAddressable(rec))
+            ++counts[rec.Name];
+    return counts;
+}
+
+QString Step(const QByteArray &name, int index, int count)
+{
+    QString step = EscapeAddressStep(name);
+    if (count > 1)
+        step += QLatin1Char('#') + QString::number(index);
+    return step;
+}
+
+QString Join(const QString *prefix, const QString &step)
+{
+    return prefix ? *prefix + QLatin1Char('/') + step : step;
+}
+
+void Walk(const TKIVArr &level, const QString *prefix,
+          const std::function<void(const QString &, const TKIVRec &)> &visit)
+{
+    const QHash<QByteArray, int> counts = NameCounts(level);
+    QHash<QByteArray, int> seen;
+    for (const TKIVRec &rec : level) {
+        if (!IsAddressable(rec))
+            continue;
+        const QString address = Join(prefix, Step(rec.Name, ++seen[rec.Name], counts.value(rec.Name)));
+        if (IsRow(rec))
+            visit(address, rec);
+        else if (const TKIVArr *below = Level(rec))
+            Walk(*below, &address, visit);
+    }
+}
+
+bool IsHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+struct TStep {
+    QByteArray Name;
+    int Index = 0;  // 0: no #N given
+    bool Encodable = true;  // false: a character no Windows-1252 name holds
+};
+
+// Splits an address into its steps; none, with `error` set, when malformed.
+std::optional<std::vector<TStep>> ParseAddress(const QString &address, QString &error)
+{
+    std::vector<TStep> steps(1);
+    const qsizetype n = address.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = address.at(i);
+        TStep &step = steps.back();
+        if (c == u'/') {
+            steps.emplace_back();
+        } else if (c == u'\\') {
+            const QChar e = i + 1 < n ? address.at(i + 1) : QChar();
+            if (e == u'/' || e == u'#' || e == u'\\' || e == u'=') {
+                step.Name.append(char(e.unicode()));
+                ++i;
+            } else if (e == u'x' && i + 3 < n && IsHexDigit(address.at(i + 2)) && IsHexDigit(address.at(i + 3))) {
+                step.Name.append(char(address.mid(i + 2, 2).toInt(nullptr, 16)));
+                i += 3;
+            } else {
+                error = QStringLiteral("bad escape '%1' at position %2").arg(address.mid(i, 4)).arg(i + 1);
+                return std::nullopt;
+            }
+        } else if (c == u'#') {
+            qsizetype end = i + 1;
+            while (end < n && address.at(end).isDigit() && address.at(end).unicode() < 128)
+                ++end;
+            bool ok = false;
+            const int index = address.mid(i + 1, end - i - 1).toInt(&ok);
+            if (!ok || index < 1 || (end < n && address.at(end) != u'/')) {
+                error = QStringLiteral("'#' at position %1 must be followed by a number from 1 (escape a '#' "
+                                       "of a name as '\\#')")
+                            .arg(i + 1);
+                return std::nullopt;
+            }
+            step.Index = index;
+            i = end - 1;
+        } else {
+            const std::optional<QByteArray> byte = ToWin1252(QString(c));
+            if (byte)
+                step.Name.append(*byte);
+            else
+                step.Encodable = false;
+        }
+    }
+    return steps;
+}
+
+} // namespace
+
+QString EscapeAddressStep(const QByteArray &name)
+{
+    QString out;
+    out.reserve(name.size());
+    const QString text = FromWin1252(name);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const char16_t u = c.unicode();
+        if (u == u'/' || u == u'#' || u == u'\\' || u == u'=') {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0xA0 || u == 0xAD) {
+            // Controls, the five unassigned bytes, the no-break space and the
+            // soft hyphen: nothing a reader could tell from a neighbour.
+            out += QString::asprintf("\\x%02X", unsigned(quint8(name.at(i))));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void ForEachAddress(const TKIVArr &root, const std::function<void(const QString &, const TKIVRec &)> &visit)
+{
+    if (const TKIVArr *level = TopLevel(root))
+        Walk(*level, nullptr, visit);
+}
+
+TResolvedAddress ResolveAddress(const TKIVArr &root, const QString &address)
+{
+    TResolvedAddress result;
+    if (address.isEmpty()) {
+        result.Error = TAddressError::Malformed;
+        result.Message = QStringLiteral("an empty address");
+        return result;
+    }
+    const std::optional<std::vector<TStep>> steps = ParseAddress(address, result.Message);
+    if (!steps) {
+        result.Error = TAddressError::Malformed;
+        result.Message = QStringLiteral("malformed address '%1': %2").arg(address, result.Message);
+        return result;
+    }
+
+    const TKIVArr *level = TopLevel(root);
+    QString resolved;  // the canonical address of the steps taken so far
+    for (size_t s = 0; s < steps->size(); ++s) {
+        const TStep &step = (*steps)[s];
+        const bool last = s + 1 == steps->size();
+        const QString *prefix = s == 0 ? nullptr : &resolved;
+        std::vector<const TKIVRec *> matches;
+        if (level && step.Encodable)
+            for (const TKIVRec &rec : *level)
+                if (IsAddressable(rec) && rec.Name == step.Name)
+                    matches.push_back(&rec);
+        const int count = int(matches.size());
+        if (count == 0 || step.Index > count) {
+            result.Error = TAddressError::Missing;
+            const QString where = prefix ? QStringLiteral("in '%1'").arg(*prefix) : QStringLiteral("at the top");
+            result.Message = count == 0
+                ? QStringLiteral("no property '%1': nothing named '%2' %3")
+                      .arg(address, EscapeAddressStep(step.Name), where)
+                : QStringLiteral("no property '%1': only %2 named '%3' %4")
+                      .arg(address).arg(count).arg(EscapeAddressStep(step.Name), where);
+            return result;
+        }
+        if (step.Index == 0 && count > 1) {
+            QStringList choices;
+            for (int k = 1; k <= count; ++k)
+                choices.append(Join(prefix, Step(step.Name, k, count)));
+            result.Error = TAddressError::Ambiguous;
+            result.Message = QStringLiteral("ambiguous address '%1': %2 records are named so; choose one of: %3")
+                                 .arg(address).arg(count).arg(choices.join(QLatin1String(", ")));
+            return result;
+        }
+        const int index = step.Index == 0 ? 1 : step.Index;
+        const TKIVRec &rec = *matches[size_t(index - 1)];
+        resolved = Join(prefix, Step(step.Name, index, count));
+        if (last) {
+            result.Record = &rec;
+            return result;
+        }
+        if (!IsNode(rec)) {
+            result.Error = TAddressError::Missing;
+            result.Message = QStringLiteral("no property '%1': '%2' holds no nested block").arg(address, resolved);
+            return result;
+        }
+        level = Level(rec);
+    }
+    return result;
+}
+
+} // namespace kivee
