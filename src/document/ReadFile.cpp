@@ -240,18 +240,21 @@ bool ReadImage(QFile &file, QByteArray &image)
         return false;
     if (head.size() == Chunk && !BeginsWithKnownTag(head)) {
         // The parse stops at the first zero byte (or fails without one): the
-        // bytes after it are never read.
+        // bytes after it are never read, nor held between the head and it.
         image = head;
-        QByteArray more = head;
-        while (!more.contains('\0')) {
-            more = file.read(Chunk);
+        if (head.contains('\0'))
+            return true;
+        for (;;) {
+            const QByteArray more = file.read(Chunk);
             if (file.error() != QFileDevice::NoError)
                 return false;
             if (more.isEmpty())
                 return true;
+            if (const qsizetype zero = more.indexOf('\0'); zero >= 0) {
+                image += more.left(zero + 1);
+                return true;
+            }
         }
-        image += more.left(more.indexOf('\0') + 1);
-        return true;
     }
     // One buffer of the size the system reports, then on to the end: many
     // files that have content report a size of 0.
