@@ -1,6 +1,7 @@
 // kivee-ent check: load each file, and with --strict compare a save with it.
 #include "CommandReporting.h"
 #include "Commands.h"
+#include "Options.h"
 
 #include "document/ImageCheck.h"
 #include "document/ReadFile.h"
@@ -33,16 +34,13 @@ bool SavesBack(const QString &file)
 int RunCheck(const QStringList &args)
 {
     const Command &cmd = FindCommand("check");
-    bool strict = false;
-    QStringList files;
-    for (const QString &arg : args) {
-        if (arg == QLatin1String("--strict"))
-            strict = true;
-        else if (arg.startsWith(QLatin1String("--")))
-            return UsageError(cmd, QStringLiteral("unknown option '%1'").arg(arg));
-        else
-            files.append(arg);
-    }
+    QCommandLineParser parser;
+    const QCommandLineOption strictOption(QStringLiteral("strict"));
+    parser.addOption(strictOption);
+    if (const std::optional<int> bad = ParseOptions(cmd, parser, args))
+        return *bad;
+    const bool strict = parser.isSet(strictOption);
+    const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return UsageError(cmd, QStringLiteral("no file given"));
     CommandReporting reporting;

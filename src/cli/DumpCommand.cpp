@@ -3,6 +3,7 @@
 #include "CommandReporting.h"
 #include "Commands.h"
 #include "Dump.h"
+#include "Options.h"
 #include "Output.h"
 
 #include "document/ReadFile.h"
@@ -15,19 +16,15 @@ namespace kivee::cli {
 int RunDump(const QStringList &args)
 {
     const Command &cmd = FindCommand("dump");
-    bool json = false;
-    bool paths = false;
-    QStringList files;
-    for (const QString &arg : args) {
-        if (arg == QLatin1String("--json"))
-            json = true;
-        else if (arg == QLatin1String("--paths"))
-            paths = true;
-        else if (arg.startsWith(QLatin1String("--")))
-            return UsageError(cmd, QStringLiteral("unknown option '%1'").arg(arg));
-        else
-            files.append(arg);
-    }
+    QCommandLineParser parser;
+    const QCommandLineOption jsonOption(QStringLiteral("json"));
+    const QCommandLineOption pathsOption(QStringLiteral("paths"));
+    parser.addOptions({jsonOption, pathsOption});
+    if (const std::optional<int> bad = ParseOptions(cmd, parser, args))
+        return *bad;
+    const bool json = parser.isSet(jsonOption);
+    const bool paths = parser.isSet(pathsOption);
+    const QStringList files = parser.positionalArguments();
     if (json && paths)
         return UsageError(cmd, QStringLiteral("--json and --paths exclude each other"));
     if (files.size() != 1)
