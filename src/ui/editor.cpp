@@ -1,6 +1,7 @@
 #include "editor.h"
 
 #include "PropertyList.h"
+#include "RowCopyText.h"
 #include "TreeBuild.h"
 #include "WindowPlacement.h"
 #include "about.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -29,6 +31,7 @@
 #include <QStyle>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace kivee {
@@ -132,13 +135,33 @@ void TForm1::CreateMenu()
     SaveAs1 = File1->addAction(QStringLiteral("Save &As..."), this, &TForm1::SaveAs1Click);
     N2 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("E&xit"), this, &TForm1::Exit1Click);
+    CreateEditMenu();
     Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
     About1 = Help1->addAction(QStringLiteral("&About..."), this, &TForm1::About1Click);
     const std::pair<QAction *, const char *> names[] = {
-        {Open1, "Open1"}, {Save1, "Save1"}, {SaveAs1, "SaveAs1"}, {N2, "N2"}, {Exit1, "Exit1"}, {About1, "About1"}};
+        {Open1, "Open1"}, {Save1, "Save1"},   {SaveAs1, "SaveAs1"}, {N2, "N2"},     {Exit1, "Exit1"},
+        {Undo1, "Undo1"}, {Redo1, "Redo1"}, {Copy1, "Copy1"},     {About1, "About1"}};
     for (const auto &[action, name] : names)
         action->setObjectName(QLatin1String(name));
+}
+
+void TForm1::CreateEditMenu()
+{
+    UndoStack = new QUndoStack(this);
+    UndoStack->setObjectName(QStringLiteral("UndoStack"));
+    Edit1 = MainMenu1->addMenu(QStringLiteral("&Edit"));
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    // The stack names the change: "Undo Magazine capacity = 25".
+    Undo1 = UndoStack->createUndoAction(this, QStringLiteral("&Undo"));
+    Undo1->setShortcut(QKeySequence::Undo);
+    Redo1 = UndoStack->createRedoAction(this, QStringLiteral("&Redo"));
+    Redo1->setShortcut(QKeySequence::Redo);
+    Edit1->addAction(Undo1);
+    Edit1->addAction(Redo1);
+    Edit1->addSeparator();
+    Copy1 = Edit1->addAction(QStringLiteral("&Copy"), this, &TForm1::Copy1Click);
+    Copy1->setShortcut(QKeySequence::Copy);
 }
 
 void TForm1::CreateViews()
@@ -442,6 +465,16 @@ void TForm1::Exit1Click()
 void TForm1::About1Click()
 {
     AboutBox->exec();
+}
+
+void TForm1::Copy1Click()
+{
+    const TKIVRec *rec = ListModel->RecordAt(SelectedRow());
+    if (!rec)
+        return;
+    const QString text = RowCopyText(EntityData, *rec);
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
 }
 
 bool TForm1::FormClose()

@@ -19,6 +19,7 @@ class QSplitter;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QUndoStack;
 
 namespace kivee {
 
@@ -44,6 +45,10 @@ public:
     QAction *SaveAs1 = nullptr;
     QAction *N2 = nullptr;
     QAction *Exit1 = nullptr;
+    QMenu *Edit1 = nullptr;
+    QAction *Undo1 = nullptr;
+    QAction *Redo1 = nullptr;
+    QAction *Copy1 = nullptr;
     QMenu *Help1 = nullptr;
     QAction *About1 = nullptr;
 
@@ -62,6 +67,9 @@ public:
     QFrame *ImageWarning = nullptr;
     QLabel *ImageWarningText = nullptr;
 
+    // The committed edits of the open document; emptied by every load.
+    QUndoStack *UndoStack = nullptr;
+
     TFileDialog OpenDialog1;
     TFileDialog SaveDialog1;
 
@@ -75,6 +83,8 @@ public:
     void SaveAs1Click();
     void Exit1Click();
     void About1Click();
+    // Copies the selected row as "ADDRESS = TEXT".
+    void Copy1Click();
     void ResetPanels();
     void UpdateCaption();
 
@@ -98,6 +108,7 @@ protected:
 
 private:
     void CreateMenu();
+    void CreateEditMenu();
     void CreateViews();
     QWidget *CreatePanel();
     QWidget *CreateImageWarning();

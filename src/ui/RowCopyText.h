@@ -1,0 +1,15 @@
+// The text Edit > Copy puts on the clipboard for a row of the property list.
+#pragma once
+
+#include "document/common.h"
+
+#include <QString>
+
+namespace kivee {
+
+// "ADDRESS = TEXT": the record's address as kivee-ent prints and reads it,
+// and its value as the list shows it. Empty when the record is not a listed
+// row of `root`.
+QString RowCopyText(const TKIVArr &root, const TKIVRec &rec);
+
+} // namespace kivee
