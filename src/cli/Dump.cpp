@@ -238,9 +238,15 @@ void JsonArray(Out &out, const TKIVArr &arr)
     out.Put(']');
 }
 
+// Binary payloads up to this size are shown whole; longer ones (an "<attribs>"
+// block holds 788 bytes) by their first bytes, so that a line stays readable.
+// Every byte of them is in the JSON dump.
+constexpr qsizetype WholePayloadSize = 64;
+constexpr qsizetype PayloadHeadSize = 16;
+
 // A block record's line: "<tag> v<version>: <payload>". The entity payload is
 // the object type and reads as text; other payloads are binary and are given
-// by their size and bytes, so that a diff still sees every byte.
+// by their size and bytes, a long one by its first bytes and " ...".
 void TextBlockLine(Out &out, const TKIVRec &rec)
 {
     const std::optional<TBlockName> block = ParseBlockName(rec.Name);
@@ -262,9 +268,14 @@ void TextBlockLine(Out &out, const TKIVRec &rec)
     out.Put(": ", 2);
     out.PutInt(rec.Value.size());
     out.Put(rec.Value.size() == 1 ? " byte" : " bytes");
-    if (!rec.Value.isEmpty()) {
-        out.Put(' ');
+    if (rec.Value.isEmpty())
+        return;
+    out.Put(' ');
+    if (rec.Value.size() <= WholePayloadSize) {
         out.PutHex(rec.Value);
+    } else {
+        out.PutHex(QByteArray::fromRawData(rec.Value.constData(), PayloadHeadSize));
+        out.Put(" ...", 4);
     }
 }
 
@@ -321,15 +332,36 @@ void TextTree(Out &out, const TKIVArr &arr, int depth)
 
 } // namespace
 
+void PathLines::Append(QByteArray &to, const QString &address, const TKIVRec &rec, Value value)
+{
+    to += address.toUtf8();
+    to += " [";
+    if (const std::optional<QString> type = TypeName(rec.ValueType))
+        to += type->toLatin1();
+    else
+        to += "type " + QByteArray::number(rec.ValueType);
+    to += "] = ";
+    if (value == Hex) {
+        to += rec.Value.toHex();
+        return;
+    }
+    const ByteMap &visible = Texts().Visible;
+    for (const char c : FormatValueInto(rec, m_text)) {
+        const ByteText &t = visible[quint8(c)];
+        to.append(t.Text, t.Size);
+    }
+}
+
 bool WritePathDump(FILE *to, const TKIVArr &tree)
 {
     Out out(to);
-    ForEachAddress(tree, [&out](const QString &address, const TKIVRec &rec) {
-        out.Put(address.toUtf8());
-        PutTypeName(out, rec);
-        out.Put(" = ", 3);
-        out.PutMapped(FormatValueInto(rec, out.TextBuffer), Texts().Visible);
-        out.Put('\n');
+    PathLines lines;
+    QByteArray line;
+    ForEachAddress(tree, [&](const QString &address, const TKIVRec &rec) {
+        line.clear();
+        lines.Append(line, address, rec);
+        line += '\n';
+        out.Put(line);
     });
     if (out.Flush())
         return true;

@@ -6,6 +6,8 @@
 
 #include "document/common.h"
 
+#include <QString>
+
 #include <cstdio>
 
 namespace kivee::cli {
@@ -15,5 +17,18 @@ bool WriteDump(FILE *to, const TKIVArr &tree, bool json);
 // One line per record the editor lists, in file order: "ADDRESS [TYPE] = TEXT",
 // the line that get, find and diff print too. False as above.
 bool WritePathDump(FILE *to, const TKIVArr &tree);
+
+// The path dump's line of one record, for commands that print some records:
+// "ADDRESS [TYPE] = TEXT" with TEXT drawn as the dump draws it, or with the
+// value's bytes as hex (memory encoding) in its place. No end of line.
+class PathLines {
+public:
+    enum Value { Text, Hex };
+    // Appends the line to `to`; the address as UTF-8.
+    void Append(QByteArray &to, const QString &address, const TKIVRec &rec, Value value = Text);
+
+private:
+    QByteArray m_text;  // the display text, its capacity reused from line to line
+};
 
 } // namespace kivee::cli

@@ -91,6 +91,8 @@ private Q_SLOTS:
     void jsonMatchesTheTree();
     void textForm();
     void pathsForm();
+    void blockPayloadText_data();
+    void blockPayloadText();
     void refusedInput_data();
     void refusedInput();
     void writeFailureIsReported();
@@ -198,7 +200,8 @@ void TestDump::textForm()
     QCOMPARE(run.Code, 0);
     QVERIFY(run.Err.isEmpty());
 
-    const QByteArray attribsPayload = (I32(6) + I32(7) + QByteArray(788 - 8, '\0')).toHex();
+    // 788 bytes: too long to show whole.
+    const QByteArray attribsPayload = (I32(6) + I32(7) + QByteArray(8, '\0')).toHex() + " ...";
     const QString expected = QStringLiteral(
         u"<entity> v2: Obj\n"
         u"  Human [Boolean]: FALSE\n"
@@ -257,6 +260,40 @@ void TestDump::pathsForm()
         u"Attributes/luck [Integer] = 0\n"
         u"Attributes/age [Integer] = 0\n");
     QCOMPARE(QString::fromUtf8(run.Out), expected);
+}
+
+// A binary payload is shown whole up to 64 bytes, a longer one by its size
+// and first 16 bytes; the JSON dump keeps every byte of it.
+void TestDump::blockPayloadText_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QByteArray>("shown");
+    QByteArray counting;
+    for (int i = 0; i < 1500; ++i)
+        counting.append(char(i * 7));
+    QTest::newRow("1 byte") << counting.left(1) << QByteArray("1 byte 00");
+    QTest::newRow("64 bytes, whole") << counting.left(64) << "64 bytes " + counting.left(64).toHex();
+    QTest::newRow("65 bytes, cut") << counting.left(65)
+                                   << QByteArray("65 bytes 00070e151c232a31383f464d545b6269 ...");
+    QTest::newRow("1500 bytes, cut") << counting << QByteArray("1500 bytes 00070e151c232a31383f464d545b6269 ...");
+}
+
+void TestDump::blockPayloadText()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(QByteArray, shown);
+    const QByteArray props = NestedProp("Look", ActorBlock(payload)) + IntProp("After", 5);
+    const QString path = WriteFile(m_dir, "payload.ent", EntityBlock("Obj") + EshBlock(2, props));
+    QVERIFY(!path.isEmpty());
+    const KiveeEntResult text = Dump({path});
+    QCOMPARE(text.Code, 0);
+    QCOMPARE(text.Out, "<entity> v2: Obj\n"
+                       "  Look [Custom string]\n"
+                       "    <actor> v1: " + shown + "\n"
+                       "  After [Integer]: 5\n");
+    const KiveeEntResult json = Dump({QStringLiteral("--json"), path});
+    QCOMPARE(json.Code, 0);
+    QVERIFY(json.Out.contains("\"value\":\"" + payload.toHex() + '"'));
 }
 
 void TestDump::refusedInput_data()
