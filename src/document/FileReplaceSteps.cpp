@@ -1,0 +1,348 @@
+#include "FileReplaceSteps.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
+#include <QIODevice>
+#include <QList>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace kivee::file_replace {
+
+TFd &TFd::operator=(TFd &&other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+bool TFd::Close()
+{
+    const int f = m_fd;
+    m_fd = -1;
+    return f < 0 || ::close(f) == 0;
+}
+
+QByteArray FolderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+QByteArray NameOf(const QByteArray &path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+namespace {
+
+// The whole of `data` at `offset`, or at the file position when it is -1.
+bool WriteAll(int fd, const char *data, qint64 len, qint64 offset)
+{
+    while (len > 0) {
+        const auto chunk = size_t(std::min<qint64>(len, qint64(1) << 30));
+        const ssize_t n = offset < 0 ? ::write(fd, data, chunk) : ::pwrite(fd, data, chunk, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        len -= n;
+        if (offset >= 0)
+            offset += n;
+    }
+    return true;
+}
+
+// A write-only device straight onto a descriptor: every write whole, or the
+// device has failed for good.
+class TFdDevice : public QIODevice {
+public:
+    explicit TFdDevice(int fd) : m_fd(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    // The bytes written, or -1 after a failed write.
+    qint64 Written() const { return m_failed ? -1 : m_written; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (m_failed || !WriteAll(m_fd, data, len, -1)) {
+            m_failed = true;
+            return -1;
+        }
+        m_written += len;
+        return len;
+    }
+
+private:
+    int m_fd;
+    qint64 m_written = 0;
+    bool m_failed = false;
+};
+
+// The file a chain of symbolic links at `path` ends at, which need not exist;
+// empty for a loop or an unreadable link.
+QByteArray FollowLinks(QByteArray path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (n <= 0 || n >= target.size())
+            return {};
+        target.truncate(n);
+        path = target.startsWith('/') ? target : FolderOf(path) + '/' + target;
+    }
+    return {};
+}
+
+// Fits beside any name: the longest name in a folder stays possible.
+QByteArray TemporaryName()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name(".kivee-");
+    for (int i = 0; i < 6; ++i)
+        name += letters[QRandomGenerator::system()->bounded(int(sizeof letters) - 1)];
+    return name;
+}
+
+// An extended-attribute list or value through `get`, asked for its size
+// first and asked again while it grows under the reader.
+bool ReadXattr(const std::function<ssize_t(char *, size_t)> &get, QByteArray &out)
+{
+    for (int tries = 0; tries < 8; ++tries) {
+        const ssize_t need = get(nullptr, 0);
+        if (need < 0)
+            return false;
+        out.resize(need);
+        const ssize_t got = get(out.data(), size_t(need));
+        if (got >= 0) {
+            out.truncate(got);
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    return false;
+}
+
+// The names from a listxattr call; a file system without extended attributes
+// has none.
+bool XattrNames(const std::function<ssize_t(char *, size_t)> &list, QList<QByteArray> &names)
+{
+    QByteArray all;
+    if (!ReadXattr(list, all) && errno != ENOTSUP)
+        return false;
+    names.clear();
+    for (const QByteArray &name : all.split('\0'))
+        if (!name.isEmpty())
+            names.append(name);
+    return true;
+}
+
+// Gives the new file exactly the old one's extended attributes, POSIX ACLs
+// among them: each copied, each it got from its folder and the old one lacks
+// removed.
+bool CopyXattrs(const QByteArray &from, int to)
+{
+    QList<QByteArray> fromNames, toNames;
+    if (!XattrNames([&](char *b, size_t n) { return ::llistxattr(from.constData(), b, n); }, fromNames)
+        || !XattrNames([&](char *b, size_t n) { return ::flistxattr(to, b, n); }, toNames))
+        return false;
+    for (const QByteArray &name : fromNames) {
+        QByteArray value, current;
+        if (!ReadXattr([&](char *b, size_t n) { return ::lgetxattr(from.constData(), name.constData(), b, n); }, value))
+            return false;
+        // One the new file got already (a security label) need not be set.
+        if (toNames.contains(name)
+            && ReadXattr([&](char *b, size_t n) { return ::fgetxattr(to, name.constData(), b, n); }, current)
+            && current == value)
+            continue;
+        if (::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) != 0)
+            return false;
+    }
+    for (const QByteArray &name : toNames)
+        if (!fromNames.contains(name) && ::fremovexattr(to, name.constData()) != 0)
+            return false;
+    return true;
+}
+
+// Room for `size` bytes from the start, so that a full disk or a size limit
+// shows before the first byte of the file changes.
+bool Reserve(int fd, qint64 oldSize, qint64 size)
+{
+    if (size == 0)
+        return true;
+    const int err = ::posix_fallocate(fd, 0, off_t(size));
+    if (err == 0)
+        return true;
+    if (err != EOPNOTSUPP && err != EINVAL)
+        return false;
+    // The file system cannot reserve: zeros past the old end take the room.
+    static const QByteArray zeros(1 << 20, '\0');
+    for (qint64 at = oldSize; at < size; at += zeros.size())
+        if (!WriteAll(fd, zeros.constData(), std::min<qint64>(zeros.size(), size - at), at))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TTarget TargetOf(const QString &path)
+{
+    TTarget t;
+    t.File = FollowLinks(QFile::encodeName(path));
+    if (NameOf(t.File).isEmpty())
+        return t;
+    const TFileKind kind = FileKindOf(t.File, &t.Old);
+    if (kind == TFileKind::Missing)
+        t.Route = TRoute::Create;
+    // Only a regular file, and only one this process may write: a device or
+    // FIFO is not swapped for a file, nor written into (that can block).
+    else if (kind != TFileKind::Regular || ::faccessat(AT_FDCWD, t.File.constData(), W_OK, AT_EACCESS) != 0)
+        t.Route = TRoute::Never;
+    // A file with other names must stay the file those names see.
+    else
+        t.Route = t.Old.st_nlink == 1 ? TRoute::Rename : TRoute::InPlace;
+    return t;
+}
+
+int OpenFolder(const QByteArray &folderPath)
+{
+    const int fd = ::open(folderPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        return fd;
+    // A folder one may write but not list.
+    return ::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+TRenameReplacement::TRenameReplacement(int folder, const TTarget &target) : m_folder(folder), m_target(target) {}
+
+TRenameReplacement::~TRenameReplacement()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_name.isEmpty())
+        ::unlinkat(m_folder, m_name.constData(), 0);
+}
+
+TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage)
+{
+    const bool hasOld = m_target.Route != TRoute::Create;
+    const struct stat &old = m_target.Old;
+    const mode_t mode = hasOld ? 0600 : 0666;
+    // Nameless until it is complete where the file system can do that, so a
+    // crash leaves nothing behind; otherwise under a short random name.
+    m_fd = ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        for (int tries = 0; tries < 100; ++tries) {
+            const QByteArray name = TemporaryName();
+            m_fd = ::openat(m_folder, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, mode);
+            if (m_fd >= 0)
+                m_name = name;
+            if (m_fd >= 0 || errno != EEXIST)
+                break;
+        }
+    }
+    if (m_fd < 0)
+        return TOutcome::Refused;
+    // The owner first: a refusal then costs no writing.
+    if (hasOld && ::fchown(m_fd, old.st_uid, old.st_gid) != 0)
+        return TOutcome::Refused;
+
+    TFdDevice device(m_fd);
+    if (!writeImage(device) || device.Written() != size)
+        return TOutcome::Failed;
+
+    // Attributes and mode after the bytes: a write clears file capabilities
+    // (and, for an ordinary user, setuid and setgid), setting an ACL can
+    // clear setgid, and the mode last gives the ACL mask the old group bits.
+    if (hasOld) {
+        struct stat now {};
+        if (!CopyXattrs(m_target.File, m_fd) || ::fchmod(m_fd, old.st_mode & 07777) != 0 || ::fstat(m_fd, &now) != 0
+            || now.st_uid != old.st_uid || now.st_gid != old.st_gid || (now.st_mode & 07777) != (old.st_mode & 07777))
+            return TOutcome::Refused;
+    }
+    return TOutcome::Done;
+}
+
+bool TRenameReplacement::Sync() const
+{
+    return m_fd >= 0 && ::fsync(m_fd) == 0;
+}
+
+bool TRenameReplacement::Link()
+{
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    for (int tries = 0; tries < 100; ++tries) {
+        const QByteArray name = TemporaryName();
+        if (::linkat(AT_FDCWD, self.constData(), m_folder, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            m_name = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+TOutcome TRenameReplacement::Rename()
+{
+    if ((m_name.isEmpty() && !Link())
+        || ::renameat(m_folder, m_name.constData(), m_folder, NameOf(m_target.File).constData()) != 0) {
+        // Not allowed here (sticky folder, append-only file, no way to name a
+        // nameless file): the file itself may still be writable.
+        const bool refused = errno == EPERM || errno == EACCES || errno == ENOENT;
+        return m_target.Route != TRoute::Create && refused ? TOutcome::Refused : TOutcome::Failed;
+    }
+    m_name.clear();
+    return TOutcome::Done;
+}
+
+bool SyncFolder(int folder)
+{
+    return ::fsync(folder) == 0 || errno == EBADF || errno == EINVAL;
+}
+
+// The image written over the file's own bytes.
+bool WriteInPlace(const QByteArray &file, qint64 size, const TImageWriter &writeImage)
+{
+    // No O_TRUNC: nothing changes before the image is ready and has room.
+    TFd fd(::open(file.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat st {};
+    if (fd.Get() < 0 || FileKindOf(fd.Get(), &st) != TFileKind::Regular)
+        return false;
+    QByteArray image;
+    image.reserve(size);
+    {
+        QBuffer buffer(&image);
+        if (!buffer.open(QIODevice::WriteOnly) || !writeImage(buffer) || image.size() != size)
+            return false;
+    }
+    if (!Reserve(fd.Get(), st.st_size, size)) {
+        // What the reservation added goes again; the old bytes were not touched.
+        const bool shortened = ::ftruncate(fd.Get(), st.st_size) == 0;
+        Q_UNUSED(shortened);
+        return false;
+    }
+    if (!WriteAll(fd.Get(), image.constData(), size, 0) || ::ftruncate(fd.Get(), off_t(size)) != 0)
+        return false;
+    // A write by an ordinary user clears setuid and setgid; the owner may set
+    // them again, anyone else may not (and gets no failure for it).
+    struct stat now {};
+    const bool modeSet = ::fstat(fd.Get(), &now) == 0 && now.st_mode != st.st_mode
+        && ::fchmod(fd.Get(), st.st_mode & 07777) == 0;
+    return (modeSet ? ::fsync(fd.Get()) : ::fdatasync(fd.Get())) == 0 && fd.Close();
+}
+
+} // namespace kivee::file_replace

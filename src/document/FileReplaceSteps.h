@@ -1,0 +1,108 @@
+// The steps of replacing a file's contents while it stays the same file,
+// shared by the save of one file (FileReplace.h) and of many together
+// (BatchReplace.h). Only the document layer uses them.
+#pragma once
+
+#include "common.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+#include <sys/stat.h>
+
+class QIODevice;
+
+namespace kivee::file_replace {
+
+using TImageWriter = std::function<bool(QIODevice &)>;
+
+enum class TOutcome {
+    Done,
+    Failed,   // the old file is untouched unless it was being written in place
+    Refused,  // a new file cannot take the old one's place: write into the old one instead
+};
+
+// A descriptor closed at the end of its scope.
+class TFd {
+public:
+    explicit TFd(int fd = -1) : m_fd(fd) {}
+    TFd(TFd &&other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+    TFd &operator=(TFd &&other) noexcept;
+    TFd(const TFd &) = delete;
+    TFd &operator=(const TFd &) = delete;
+    ~TFd() { Close(); }
+    int Get() const { return m_fd; }
+    // False when close reports an error: a write that did not reach the file.
+    bool Close();
+
+private:
+    int m_fd;
+};
+
+// How a file is saved.
+enum class TRoute {
+    Create,   // nothing there yet: a new file
+    Rename,   // a new file beside it takes its place
+    InPlace,  // other names see it: written into itself
+    Never,    // a device, FIFO or folder, or not this process's to write
+};
+
+// Where a save of `path` goes: the file a chain of symbolic links ends at,
+// what is there now, and the route.
+struct TTarget {
+    QByteArray File;
+    struct stat Old {};
+    TRoute Route = TRoute::Never;
+};
+TTarget TargetOf(const QString &path);
+
+QByteArray FolderOf(const QByteArray &path);
+QByteArray NameOf(const QByteArray &path);
+
+// The folder of a target, opened to make files in and to sync; -1 when it
+// cannot be opened at all.
+int OpenFolder(const QByteArray &folderPath);
+
+// A new file beside the target that takes its owner, group, extended
+// attributes and mode, holds the image, and is renamed over the target.
+// Until then the target is untouched; destroyed before the rename, it
+// leaves nothing behind (a nameless file where the file system can make
+// one, otherwise a short random name removed again).
+class TRenameReplacement {
+public:
+    // `folder` (not owned) is the target's folder; `old` what is there, or null.
+    TRenameReplacement(int folder, const TTarget &target);
+    TRenameReplacement(const TRenameReplacement &) = delete;
+    TRenameReplacement &operator=(const TRenameReplacement &) = delete;
+    ~TRenameReplacement();
+
+    // Makes the new file and writes `size` bytes of image into it, then gives
+    // it the old file's attributes and mode. Nothing is synced.
+    TOutcome Write(qint64 size, const TImageWriter &writeImage);
+    // The new file's bytes on disk.
+    bool Sync() const;
+    // Names the new file where it has no name yet and renames it over the
+    // target: Refused where the folder or the target allows no rename.
+    TOutcome Rename();
+
+private:
+    bool Link();
+
+    int m_folder;
+    TTarget m_target;
+    int m_fd = -1;
+    QByteArray m_name;  // while the new file has a name of its own
+};
+
+// The renames in a folder on disk. A folder opened only as a path, or on a
+// file system that cannot sync folders, counts as done.
+bool SyncFolder(int folder);
+
+// The image built in memory and written over the file's own bytes after
+// room for it is reserved; synced.
+bool WriteInPlace(const QByteArray &file, qint64 size, const TImageWriter &writeImage);
+
+} // namespace kivee::file_replace
