@@ -28,6 +28,13 @@ const Command Table[] = {
      "Print the tree of FILE as indented text, or as JSON with --json.\n"
      "--paths: one line per property, ADDRESS [TYPE] = TEXT, in file order.",
      RunDump},
+    {"get", "[--raw] FILE ADDRESS...",
+     "Print the value at each ADDRESS of FILE as the line dump --paths prints:\n"
+     "ADDRESS [TYPE] = TEXT, the address as dump --paths spells it. An address\n"
+     "of a property holding a nested block gives every property below it.\n"
+     "--raw: the value's bytes in memory encoding, as hex, in place of TEXT.\n"
+     "An address that is missing or ambiguous is reported; the others are still printed.",
+     RunGet},
 };
 
 QByteArray UsageText()

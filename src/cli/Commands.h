@@ -17,6 +17,7 @@ struct Command {
 int RunCheck(const QStringList &args);
 int RunRoundtrip(const QStringList &args);
 int RunDump(const QStringList &args);
+int RunGet(const QStringList &args);
 
 // Runs the command line `argv` names (help, version or a command of the
 // table) and returns the exit code.
