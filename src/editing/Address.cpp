@@ -164,6 +164,11 @@ QString EscapeAddressStep(const QByteArray &name)
     return out;
 }
 
+bool IsAddressRow(const TKIVRec &rec) { return IsRow(rec); }
+bool IsAddressNode(const TKIVRec &rec) { return IsNode(rec); }
+const TKIVArr *TopAddressLevel(const TKIVArr &root) { return TopLevel(root); }
+const TKIVArr *AddressLevel(const TKIVRec &node) { return IsNode(node) ? Level(node) : nullptr; }
+
 void ForEachAddress(const TKIVArr &root, const std::function<void(const QString &, const TKIVRec &)> &visit)
 {
     if (const TKIVArr *level = TopLevel(root))

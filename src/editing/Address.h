@@ -24,6 +24,14 @@ QString EscapeAddressStep(const QByteArray &name);
 // with its address. Only the first top-level record is walked, as the editor does.
 void ForEachAddress(const TKIVArr &root, const std::function<void(const QString &, const TKIVRec &)> &visit);
 
+// The rules the walk above follows, for walks of their own (the diff): a
+// listed row; a property whose nested block the editor shows as a tree node;
+// the records listed at the top and below such a node (null: none).
+bool IsAddressRow(const TKIVRec &rec);
+bool IsAddressNode(const TKIVRec &rec);
+const TKIVArr *TopAddressLevel(const TKIVArr &root);
+const TKIVArr *AddressLevel(const TKIVRec &node);
+
 enum class TAddressError { None, Missing, Ambiguous, Malformed };
 
 struct TResolvedAddress {
