@@ -129,13 +129,26 @@ private Q_SLOTS:
         QCOMPARE(FilesIn(mount.Path), QStringList{QStringLiteral("keep.ent")});
     }
 
-    // The disk fills part-way through the image.
+    // The disk fills part-way through the image: within the first buffer,
+    // or while a later one is written beside the walk.
+    void diskFillsPartWay_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("textSize");
+        QTest::addColumn<qint64>("room");
+        QTest::newRow("within one buffer") << 2000 << 40 << qint64(64 * 1024);
+        QTest::newRow("after several buffers") << 200000 << 100 << qint64(10) * 1024 * 1024;
+    }
     void diskFillsPartWay()
     {
-        TmpfsMount mount(dir.filePath(QStringLiteral("small")), 64 * 1024);
+        QFETCH(int, records);
+        QFETCH(int, textSize);
+        QFETCH(qint64, room);
+        TmpfsMount mount(dir.filePath(QStringLiteral("small")), room);
         if (!mount.Mounted)
             QSKIP(qPrintable(QStringLiteral("cannot mount a small tmpfs: ") + mount.Error));
-        QVERIFY(newImage.size() > 64 * 1024);
+        LoadTree(ManyStrings("New", records, textSize));
+        QVERIFY(newImage.size() > room);
         const QString target = mount.Path + QStringLiteral("/keep.ent");
         QVERIFY(WriteFileBytes(target, oldFile));
         VerifySaveFails(target, oldFile);
@@ -145,6 +158,7 @@ private Q_SLOTS:
         RecordingPlatformUi ui;
         SaveEntityFile(target);
         QVERIFY(!IOFailed);
+        QCOMPARE(ReadFileBytes(target), newImage);
         LoadTree(ManyStrings("New", 2000, 40));
     }
 
