@@ -24,6 +24,12 @@ const Command Table[] = {
      "--strict: also those that saving would not give back byte for byte.",
      RunCheck},
     {"roundtrip", "IN OUT", "Load IN and save the unchanged tree to OUT.", RunRoundtrip},
+    {"diff", "[--json] A B",
+     "Compare two files field by field, by address: ADDRESS [TYPE]: OLD -> NEW for a changed value,\n"
+     "- ADDRESS [TYPE] = TEXT only in A, + ... only in B, \"- ADDRESS {N properties}\" for a nested\n"
+     "block only in A (+ in B), \"! ADDRESS: WHAT\" for a block's header or order.\n"
+     "--json: the differences as JSON. Exit status as diff's: 0 same, 1 different, 2 trouble.",
+     RunDiff},
     {"dump", "[--json | --paths] FILE",
      "Print the tree of FILE as indented text, or as JSON with --json.\n"
      "--paths: one line per property, ADDRESS [TYPE] = TEXT, in file order.",

@@ -16,6 +16,9 @@ struct Command {
 
 int RunCheck(const QStringList &args);
 int RunRoundtrip(const QStringList &args);
+int RunDiff(const QStringList &args);
+// "patch make A B": the arguments after "make".
+int RunPatchMake(const QStringList &args);
 int RunDump(const QStringList &args);
 int RunGet(const QStringList &args);
 

@@ -1,0 +1,42 @@
+// The JSON that diff --json and patch make print: objects whose keys keep the
+// order they are given in, so the output reads the same from run to run and
+// in the order documented.
+#pragma once
+
+#include "editing/Diff.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace kivee::cli {
+
+// A JSON string: UTF-8, with quotes, backslashes and control characters escaped.
+QByteArray JsonQuoted(const QString &text);
+
+class JsonObject {
+public:
+    void Add(const char *key, const QString &text) { AddRaw(key, JsonQuoted(text)); }
+    void Add(const char *key, qint64 number) { AddRaw(key, QByteArray::number(number)); }
+    void Add(const char *key, bool flag) { AddRaw(key, flag ? "true" : "false"); }
+    void AddHex(const char *key, const QByteArray &bytes) { AddRaw(key, '"' + bytes.toHex() + '"'); }
+    // `json` already JSON: an array or an object rendered at this depth.
+    void AddRaw(const char *key, const QByteArray &json) { m_fields.emplace_back(key, json); }
+
+    // Rendered with two spaces per depth, the closing brace at `depth`.
+    QByteArray Render(int depth) const;
+
+private:
+    std::vector<std::pair<const char *, QByteArray>> m_fields;
+};
+
+// An array of rendered objects at `depth`.
+QByteArray JsonArray(const std::vector<QByteArray> &items, int depth);
+
+// A changed value as a patch holds it: address, type, typeName (where the
+// type has one), old, new, oldValue, newValue, after what `object` holds.
+void AddValueChange(JsonObject &object, const TDiffEntry &change);
+
+} // namespace kivee::cli
