@@ -1,7 +1,9 @@
 #include "editor.h"
 
 #include "PropertyList.h"
+#include "RecordNode.h"
 #include "RowCopyText.h"
+#include "SetValueCommand.h"
 #include "TreeBuild.h"
 #include "WindowPlacement.h"
 #include "about.h"
@@ -14,6 +16,7 @@
 #include "presentation/Win1252.h"
 #include "splash.h"
 
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -150,6 +153,8 @@ void TForm1::CreateEditMenu()
 {
     UndoStack = new QUndoStack(this);
     UndoStack->setObjectName(QStringLiteral("UndoStack"));
+    // Undoing back to the saved state leaves nothing to save.
+    connect(UndoStack, &QUndoStack::cleanChanged, this, [](bool clean) { Modified = !clean; });
     Edit1 = MainMenu1->addMenu(QStringLiteral("&Edit"));
     Edit1->setObjectName(QStringLiteral("Edit1"));
     // The stack names the change: "Undo Magazine capacity = 25".
@@ -370,6 +375,8 @@ void TForm1::Open1Click()
 
 bool TForm1::ReadCurrentFile()
 {
+    // The commands point into the tree being replaced.
+    UndoStack->clear();
     {
         // The views point into the tree they show, so the window keeps that
         // tree until they are empty: the reader frees or replaces EntityData,
@@ -433,7 +440,10 @@ bool TForm1::SaveDocument()
     if (!MayRewrite(CurrentFileName))
         return false;
     SaveEntityFile(CurrentFileName);
-    return !IOFailed;
+    if (IOFailed)
+        return false;
+    UndoStack->setClean();
+    return true;
 }
 
 void TForm1::Save1Click()
@@ -597,6 +607,7 @@ void TForm1::ListView1DblClick()
     if (!rec)
         return;
     Form2->PrepareEditor(rec, VisibleText(rec->Name));
+    connect(Form2, &TForm2::Committed, this, &TForm1::RecordCommit, Qt::UniqueConnection);
     Form2->exec();
     ListModel->SetValueText(row, FormatValue(*rec));
 }
@@ -607,6 +618,35 @@ bool TForm1::ListView1KeyDown(int key)
         return false;
     ListView1DblClick();
     return true;
+}
+
+void TForm1::RecordCommit(TKIVRec *rec, const QByteArray &before)
+{
+    UndoStack->push(new TSetValueCommand(*rec, before, [this](TKIVRec &changed) { ShowEditedRecord(changed); }));
+}
+
+void TForm1::ShowEditedRecord(TKIVRec &rec)
+{
+    // The change is shown where it happened: its block's node and its row.
+    QTreeWidgetItem *node = NodeListing(TreeView1, rec);
+    if (!node)
+        return;
+    if (!node->isSelected())
+        TreeView1->setCurrentItem(node);  // lists the block afresh
+    int row = 0;
+    while (ListModel->RecordAt(row) && ListModel->RecordAt(row) != &rec)
+        ++row;
+    if (!ListModel->RecordAt(row))
+        return;
+    ListModel->SetValueText(row, FormatValue(rec));
+    QModelIndex index = ListModel->index(row, 0);
+    // The list may show the rows through a filter.
+    if (auto *proxy = qobject_cast<QAbstractProxyModel *>(ListView1->model()))
+        index = proxy->mapFromSource(index);
+    if (!index.isValid())
+        return;
+    ListView1->setCurrentIndex(index);
+    ListView1->scrollTo(index);
 }
 
 void TForm1::ListView1Exit()

@@ -95,6 +95,11 @@ public:
     // True when the key was handled here (Enter).
     bool ListView1KeyDown(int key);
     void ListView1Exit();
+    // Keeps a commit of the edit dialog for undo; `before` is what the
+    // record held until then.
+    void RecordCommit(TKIVRec *rec, const QByteArray &before);
+    // After an undo or redo: selects the record's node and row and shows its value.
+    void ShowEditedRecord(TKIVRec &rec);
 
     // The selected row of ListView1, or -1.
     int SelectedRow() const;

@@ -402,6 +402,7 @@ void TForm2::Button1Click()
     }
     // The rules give only values that fit, so a refusal here is a fault
     // between the two; it is shown rather than stored or dropped unseen.
+    const QByteArray before = EditRec->Value;
     if (result.Value) {
         if (const SetValueResult set = SetValue(*EditRec, *result.Value); !ValueStored(set)) {
             RefuseExit(Button1, RefusalText(set));
@@ -411,6 +412,7 @@ void TForm2::Button1Click()
     }
     // OK marks the document modified even when the value stayed the same.
     Modified = true;
+    Q_EMIT Committed(EditRec, before);
     done(QDialog::Rejected);  // OK and Cancel both end with the same result
 }
 

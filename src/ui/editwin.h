@@ -70,6 +70,11 @@ public:
     static constexpr int ClientWidth = 435;
     static constexpr int FrameHeight = 27;
 
+Q_SIGNALS:
+    // OK stored the entry in `record` (or found nothing to store); the record
+    // held `before` until then.
+    void Committed(kivee::TKIVRec *record, const QByteArray &before);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;

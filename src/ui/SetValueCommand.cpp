@@ -1,0 +1,58 @@
+#include "SetValueCommand.h"
+
+#include "editing/SetValue.h"
+#include "presentation/ValueDisplay.h"
+#include "presentation/Win1252.h"
+
+namespace kivee {
+
+namespace {
+
+// A menu item stays readable: long values (hex words, texts) are cut.
+constexpr qsizetype ShownValueLength = 40;
+
+} // namespace
+
+TSetValueCommand::TSetValueCommand(TKIVRec &record, QByteArray before, TShow show)
+    : Record(&record), Before(std::move(before)), After(record.Value), Show(std::move(show))
+{
+    const QString change = ChangeText(record);
+    // Before the newline: the action's text, where "&" would mark a key.
+    QString action = change;
+    action.replace(u'&', QStringLiteral("&&"));
+    setText(action + u'\n' + change);
+}
+
+QString TSetValueCommand::ChangeText(const TKIVRec &record)
+{
+    QString value = VisibleText(FormatValue(record));
+    if (value.size() > ShownValueLength)
+        value = value.left(ShownValueLength - 1) + QChar(0x2026);
+    return VisibleText(record.Name) + QStringLiteral(" = ") + value;
+}
+
+void TSetValueCommand::Put(const QByteArray &bytes)
+{
+    // Both values have been held by this record: read from the file (whose
+    // reader keeps the same sizes) or stored by SetValue.
+    [[maybe_unused]] const SetValueResult set = SetValue(*Record, bytes);
+    Q_ASSERT(ValueStored(set));
+    if (Show)
+        Show(*Record);
+}
+
+void TSetValueCommand::undo()
+{
+    Put(Before);
+}
+
+void TSetValueCommand::redo()
+{
+    if (!Pushed) {
+        Pushed = true;
+        return;
+    }
+    Put(After);
+}
+
+} // namespace kivee
