@@ -11,11 +11,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <chrono>
 #include <fcntl.h>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <spawn.h>
 #include <string>
@@ -189,6 +191,70 @@ void BM_Floor2000(benchmark::State &state)
     RunProcess(state, args, 0, outs);
 }
 
+// find over the same files as check: every property's name and display text
+// are looked at.
+void BM_Find2000(benchmark::State &state)
+{
+    std::vector<std::string> args{KIVEE_ENT_PATH, "find", "--name", "Prop2", "--value", "*1*", Data + "/small"};
+    RunProcess(state, args, 0);
+}
+
+// A copy of the small files that set may change, made once.
+std::string SetFolder()
+{
+    const std::string folder = Out + "/set-small";
+    QDir().mkpath(QString::fromStdString(folder));
+    for (const std::string &f : SmallFiles()) {
+        const QString to = QString::fromStdString(folder) + QLatin1Char('/') + QFileInfo(QString::fromStdString(f)).fileName();
+        if (!QFileInfo::exists(to))
+            QFile::copy(QString::fromStdString(f), to);
+    }
+    return folder;
+}
+
+// One value set in every file, a new value each run, so that every file changes.
+void BM_Set2000(benchmark::State &state)
+{
+    const std::string folder = SetFolder();
+    static int value = 0;
+    for (auto _ : state) {
+        const ProcessResult r = Run({KIVEE_ENT_PATH, "set", "-e", "Prop2=" + std::to_string(++value), folder});
+        if (r.Status != 0) {
+            state.SkipWithError("set failed");
+            return;
+        }
+        state.SetIterationTime(r.Seconds);
+    }
+}
+
+// The floors of a save of the same 2,000 files: each flushed on its own, as
+// the editor saves one file; or all made durable together.
+void BM_FloorSaves2000(benchmark::State &state, bool batched)
+{
+    const std::string folder = SetFolder();
+    std::vector<std::string> args{BENCH_FLOOR_PATH, batched ? "--batch" : "--durable"};
+    for (const std::string &f : SmallFiles()) {
+        const std::string name = QFileInfo(QString::fromStdString(f)).fileName().toStdString();
+        args.push_back(folder + "/" + name);
+        args.push_back(folder + "/" + name);
+    }
+    RunProcess(state, args, 0);
+}
+
+// build of the JSON that dump --json prints, made once outside the time.
+void BM_Build(benchmark::State &state, std::string name)
+{
+    const std::string json = Out + "/" + name + ".json";
+    if (!QFileInfo::exists(QString::fromStdString(json))) {
+        const std::string command = std::string(KIVEE_ENT_PATH) + " dump --json " + In(name) + " > " + json;
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("dump --json failed");
+            return;
+        }
+    }
+    RunProcess(state, {KIVEE_ENT_PATH, "build", json, Out + "/build-" + name + ".ent"}, FileSize(In(name)));
+}
+
 // Keeps the medians, by benchmark name without the aggregate suffix.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
@@ -250,8 +316,18 @@ void PrintTable(const MedianReporter &r)
                     peak);
     }
     const double check = r.Get("check_2000_files"), floor = r.Get("floor_2000_files");
-    std::printf("\n| 2,000 files of about 4.5 KB, one process | check | floor | check / floor |\n|---|---:|---:|---:|\n");
-    std::printf("| | %.2f | %.2f | %.2f |\n", check, floor, check / floor);
+    const double find = r.Get("find_2000_files"), set = r.Get("set_2000_files");
+    const double batch = r.Get("floor_batched_2000_files"), perFile = r.Get("floor_per_file_2000_files");
+    std::printf("\n| 2,000 files of about 4.5 KB, one process | check | floor | check / floor | find | find / check "
+                "| set (each file changed) | batched durable floor | set / batched floor | per-file durable floor "
+                "| set / per-file floor |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf("| | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", check, floor,
+                check / floor, find, find / check, set, batch, set / batch, perFile, set / perFile);
+    std::printf("\n| 50 MB file | dump --json | build of that JSON | build / dump |\n|---|---:|---:|---:|\n");
+    for (const char *file : {"flat-50m", "nested-50m"}) {
+        const double dump = r.Get(std::string("dump_json/") + file), build = r.Get(std::string("build/") + file);
+        std::printf("| %s | %.2f | %.2f | %.2f |\n", file, dump, build, build / dump);
+    }
 }
 
 } // namespace
@@ -285,8 +361,15 @@ int main(int argc, char **argv)
         tune(benchmark::RegisterBenchmark((std::string("check/") + file).c_str(), BM_Check, file)->UseManualTime());
         tune(benchmark::RegisterBenchmark((std::string("dump_json/") + file).c_str(), BM_DumpJson, file)->UseManualTime());
     }
+    for (const char *file : {"flat-50m", "nested-50m"})
+        benchmark::RegisterBenchmark((std::string("build/") + file).c_str(), BM_Build, file)
+            ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(1)->UseManualTime();
     for (auto *b : {benchmark::RegisterBenchmark("check_2000_files", BM_Check2000),
-                    benchmark::RegisterBenchmark("floor_2000_files", BM_Floor2000)})
+                    benchmark::RegisterBenchmark("floor_2000_files", BM_Floor2000),
+                    benchmark::RegisterBenchmark("find_2000_files", BM_Find2000),
+                    benchmark::RegisterBenchmark("set_2000_files", BM_Set2000),
+                    benchmark::RegisterBenchmark("floor_batched_2000_files", BM_FloorSaves2000, true),
+                    benchmark::RegisterBenchmark("floor_per_file_2000_files", BM_FloorSaves2000, false)})
         b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(1)->UseManualTime();
 
     int bargc = argc - 1;
