@@ -37,10 +37,21 @@ const Command Table[] = {
     {"get", "[--raw] FILE ADDRESS...",
      "Print the value at each ADDRESS of FILE as the line dump --paths prints:\n"
      "ADDRESS [TYPE] = TEXT, the address as dump --paths spells it. An address\n"
-     "of a property holding a nested block gives every property below it.\n"
-     "--raw: the value's bytes in memory encoding, as hex, in place of TEXT.\n"
-     "An address that is missing or ambiguous is reported; the others are still printed.",
+     "of a property holding a nested block gives every property below it. An\n"
+     "address that is missing or ambiguous is reported; the others are still printed.\n"
+     "--raw: the value's bytes in memory encoding, as hex, in place of TEXT.",
      RunGet},
+    {"find", "[--name PATTERN] [--value PATTERN] [--type CODE] [--regex] [-i] FILE_OR_FOLDER...",
+     "Print every property that matches, in every file (folders: every *.ent below them,\n"
+     "any case), as FILE: ADDRESS [TYPE] = TEXT. Every option given must match.\n"
+     "--name PATTERN: the property's own name (the last step of its address, unescaped).\n"
+     "--value PATTERN: its text, as get prints it.\n"
+     "--type CODE: its type's number, as dump --json gives it.\n"
+     "A PATTERN is a shell glob (*, ?, [...]) matching the whole text; \"/\" is no special character.\n"
+     "--regex: PATTERN is a regular expression, found anywhere in the text.\n"
+     "-i, --ignore-case: case does not matter (by default it does).\n"
+     "Exit status as grep's: 0 something matched, 1 nothing matched, 2 a file failed or a usage error.",
+     RunFind},
 };
 
 QByteArray UsageText()

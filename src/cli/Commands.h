@@ -21,6 +21,7 @@ int RunDiff(const QStringList &args);
 int RunPatchMake(const QStringList &args);
 int RunDump(const QStringList &args);
 int RunGet(const QStringList &args);
+int RunFind(const QStringList &args);
 
 // Runs the command line `argv` names (help, version or a command of the
 // table) and returns the exit code.

@@ -1,0 +1,204 @@
+// kivee-ent find: the properties of many files whose name, value or type
+// match, one "FILE: ADDRESS [TYPE] = TEXT" line each; exit codes as grep's.
+#include "CommandReporting.h"
+#include "Commands.h"
+#include "Dump.h"
+#include "Inputs.h"
+#include "Options.h"
+#include "Output.h"
+#include "Progress.h"
+
+#include "document/ReadFile.h"
+#include "editing/Address.h"
+#include "presentation/ValueDisplay.h"
+#include "presentation/Win1252.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <optional>
+
+namespace kivee::cli {
+
+namespace {
+
+// A pattern for one text: a shell glob matching the whole text, or a regular
+// expression found anywhere in it, as grep finds one.
+class TextPattern {
+public:
+    // None, with `error` set, for a regular expression that does not compile.
+    static std::optional<TextPattern> Make(const QString &pattern, bool regex, bool ignoreCase, QString &error)
+    {
+        TextPattern p;
+        p.m_glob = !regex;
+        const QString source = regex ? pattern : QRegularExpression::wildcardToRegularExpression(ForGlob(pattern));
+        p.m_re = QRegularExpression(source, ignoreCase ? QRegularExpression::CaseInsensitiveOption
+                                                       : QRegularExpression::NoPatternOption);
+        if (!p.m_re.isValid()) {
+            error = QStringLiteral("bad regular expression '%1': %2").arg(pattern, p.m_re.errorString());
+            return std::nullopt;
+        }
+        p.m_re.optimize();
+        return p;
+    }
+
+    bool Matches(const QString &text) const
+    {
+        return m_re.match(m_glob && text.contains(u'/') ? ForGlob(text) : text).hasMatch();
+    }
+
+private:
+    // The conversion takes a glob for a file path, where "*" and "?" stop at
+    // "/". Names and values are no paths: "/" is swapped, in the pattern and
+    // in the text alike, for a character no Windows-1252 text holds.
+    static QString ForGlob(QString text) { return text.replace(u'/', QChar(0xFFFF)); }
+
+    QRegularExpression m_re;
+    bool m_glob = true;
+};
+
+struct Filter {
+    std::optional<TextPattern> Name;
+    std::optional<TextPattern> Value;
+    std::optional<qint32> Type;
+};
+
+class Search {
+public:
+    explicit Search(Filter filter) : m_filter(std::move(filter)) {}
+
+    // Appends the matching lines of `tree` to `out`, each after `prefix`.
+    void Run(const TKIVArr &tree, const QByteArray &prefix, QByteArray &out)
+    {
+        ForEachAddress(tree, [&](const QString &address, const TKIVRec &rec) {
+            if (!Matches(rec))
+                return;
+            out += prefix;
+            m_lines.Append(out, address, rec);
+            out += '\n';
+        });
+    }
+
+private:
+    // The cheap tests first; a name's result is kept, as the same names come
+    // back in every file.
+    bool Matches(const TKIVRec &rec)
+    {
+        if (m_filter.Type && rec.ValueType != *m_filter.Type)
+            return false;
+        if (m_filter.Name && !NameMatches(rec.Name))
+            return false;
+        return !m_filter.Value || m_filter.Value->Matches(FromWin1252(FormatValueInto(rec, m_text)));
+    }
+
+    bool NameMatches(const QByteArray &name)
+    {
+        const auto known = m_names.constFind(name);
+        if (known != m_names.cend())
+            return *known;
+        const bool matches = m_filter.Name->Matches(FromWin1252(name));
+        // A copy of its own: the name may share the buffer of the file's image.
+        m_names.insert(QByteArray(name.constData(), name.size()), matches);
+        return matches;
+    }
+
+    Filter m_filter;
+    QHash<QByteArray, bool> m_names;
+    QByteArray m_text;
+    PathLines m_lines;
+};
+
+// While installed, wipes the progress line before a message of the loader
+// goes to standard error, so that the line is wiped only when it must be.
+class ClearingProgress : public PlatformUi {
+public:
+    explicit ClearingProgress(ProgressLine &progress) : m_progress(progress), m_next(Platform()) { SetPlatformUi(this); }
+    ~ClearingProgress() override { SetPlatformUi(&m_next); }
+    ClearingProgress(const ClearingProgress &) = delete;
+    ClearingProgress &operator=(const ClearingProgress &) = delete;
+
+    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons) override
+    {
+        m_progress.Clear();
+        return m_next.MessageDlg(msg, type, buttons);
+    }
+    void MessageBeep(TBeep kind) override { m_next.MessageBeep(kind); }
+    bool OpenDialog(TFileDialog &dlg) override { return m_next.OpenDialog(dlg); }
+    bool SaveDialog(TFileDialog &dlg) override { return m_next.SaveDialog(dlg); }
+
+private:
+    ProgressLine &m_progress;
+    PlatformUi &m_next;
+};
+
+} // namespace
+
+int RunFind(const QStringList &args)
+{
+    const Command &cmd = FindCommand("find");
+    QCommandLineParser parser;
+    const QCommandLineOption nameOption(QStringLiteral("name"), QString(), QStringLiteral("PATTERN"));
+    const QCommandLineOption valueOption(QStringLiteral("value"), QString(), QStringLiteral("PATTERN"));
+    const QCommandLineOption typeOption(QStringLiteral("type"), QString(), QStringLiteral("CODE"));
+    const QCommandLineOption regexOption(QStringLiteral("regex"));
+    const QCommandLineOption caseOption(QStringList{QStringLiteral("i"), QStringLiteral("ignore-case")});
+    parser.addOptions({nameOption, valueOption, typeOption, regexOption, caseOption});
+    if (const std::optional<int> bad = ParseOptions(cmd, parser, args))
+        return *bad;
+    const QStringList inputs = parser.positionalArguments();
+    if (inputs.isEmpty())
+        return UsageError(cmd, QStringLiteral("no file or folder given"));
+
+    const bool regex = parser.isSet(regexOption);
+    const bool ignoreCase = parser.isSet(caseOption);
+    Filter filter;
+    for (const auto &[option, pattern] : {std::pair{&nameOption, &filter.Name}, {&valueOption, &filter.Value}}) {
+        const QStringList given = parser.values(*option);
+        if (given.size() > 1)
+            return UsageError(cmd, QStringLiteral("--%1 given more than once").arg(option->names().front()));
+        if (given.isEmpty())
+            continue;
+        QString error;
+        *pattern = TextPattern::Make(given.front(), regex, ignoreCase, error);
+        if (!*pattern)
+            return UsageError(cmd, error);
+    }
+    if (parser.isSet(typeOption)) {
+        bool ok = false;
+        filter.Type = parser.value(typeOption).toInt(&ok);
+        if (!ok)
+            return UsageError(cmd, QStringLiteral("--type takes a type's number, not '%1'").arg(parser.value(typeOption)));
+    }
+
+    const EntityFiles files = ExpandInputs(inputs);
+    bool failed = files.Failed;
+    bool matched = false;
+    Search search(std::move(filter));
+    CommandReporting reporting;
+    ProgressLine progress(QStringLiteral("Searching"), files.Files.size());
+    const ClearingProgress clearing(progress);
+    QByteArray out;
+    for (const QString &file : files.Files) {
+        progress.Step();
+        // The tree of the last file is freed by the next load.
+        reporting.SetFile(file);
+        LoadEntityFile(file);
+        if (IOFailed) {
+            failed = true;
+            continue;
+        }
+        out.clear();
+        search.Run(EntityData, QFile::encodeName(file) + ": ", out);
+        if (out.isEmpty())
+            continue;
+        matched = true;
+        progress.Clear();
+        if (PrintToStdout(out) != 0)
+            return 2;
+    }
+    return failed ? 2 : matched ? 0 : 1;
+}
+
+} // namespace kivee::cli
