@@ -76,7 +76,8 @@ QString Quoted(const QByteArray &bytes) { return QLatin1Char('\'') + VisibleText
 QString BlockTitle(const TKIVRec &rec)
 {
     if (const std::optional<TBlockName> block = ParseBlockName(rec.Name))
-        return QString::fromLatin1(BlockTagText(block->Tag)) + QStringLiteral(" v") + VisibleText(QByteArray(1, block->Version));
+        return QString::fromLatin1(BlockTagText(block->Tag)) + QStringLiteral(" v")
+               + VisibleText(QByteArray(1, block->Version));
     return Quoted(rec.Name);
 }
 
@@ -100,7 +101,8 @@ QStringList HeaderDifferences(const TKIVRec *a, const TKIVRec *b)
     QStringList out;
     if (!a || !b) {
         if (a || b)
-            out.append(QStringLiteral("block %1 only in %2").arg(BlockTitle(a ? *a : *b), a ? QStringLiteral("A") : QStringLiteral("B")));
+            out.append(QStringLiteral("block %1 only in %2")
+                           .arg(BlockTitle(a ? *a : *b), a ? QStringLiteral("A") : QStringLiteral("B")));
         return out;
     }
     if (a->Name != b->Name)
@@ -113,9 +115,15 @@ QStringList HeaderDifferences(const TKIVRec *a, const TKIVRec *b)
     if (entity) {
         out.append(QStringLiteral("entity type %1 -> %2").arg(Quoted(a->Value), Quoted(b->Value)));
     } else if (a->Value.size() != b->Value.size()) {
-        out.append(QStringLiteral("%1 payload of %2 -> %3 bytes").arg(BlockTitle(*a)).arg(a->Value.size()).arg(b->Value.size()));
+        out.append(QStringLiteral("%1 payload of %2 -> %3 bytes")
+                       .arg(BlockTitle(*a))
+                       .arg(a->Value.size())
+                       .arg(b->Value.size()));
     } else if (const int n = DifferingBytes(a->Value, b->Value, attribs)) {
-        out.append(QStringLiteral("%1 payload: %2 %3 differ").arg(BlockTitle(*a)).arg(n).arg(QLatin1String(n == 1 ? "byte" : "bytes")));
+        out.append(QStringLiteral("%1 payload: %2 %3 differ")
+                       .arg(BlockTitle(*a))
+                       .arg(n)
+                       .arg(QLatin1String(n == 1 ? "byte" : "bytes")));
     }
     return out;
 }

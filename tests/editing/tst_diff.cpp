@@ -24,7 +24,8 @@ QByteArray File(const QByteArray &props, int count, const QByteArray &type = "Ob
 
 QByteArray Weapon(const QByteArray &type, qint32 ammo)
 {
-    return EntityBlock(type) + EshBlock(2, IntProp("Ammo Usage", ammo) + NestedProp("Inner", EshBlock(1, IntProp("Deep", 9))));
+    return EntityBlock(type)
+           + EshBlock(2, IntProp("Ammo Usage", ammo) + NestedProp("Inner", EshBlock(1, IntProp("Deep", 9))));
 }
 
 // One line per entry: kind, address (and B's where it differs), then texts,
@@ -38,7 +39,12 @@ QString Describe(const TDiffEntry &e)
     case TDiffKind::Changed:
         return QStringLiteral("changed %1: %2 -> %3").arg(address, e.TextA, e.TextB);
     case TDiffKind::TypeChanged:
-        return QStringLiteral("type %1: %2/%3 -> %4/%5").arg(address).arg(e.TypeA).arg(e.TextA).arg(e.TypeB).arg(e.TextB);
+        return QStringLiteral("type %1: %2/%3 -> %4/%5")
+            .arg(address)
+            .arg(e.TypeA)
+            .arg(e.TextA)
+            .arg(e.TypeB)
+            .arg(e.TextB);
     case TDiffKind::OnlyInA:
         return QStringLiteral("- %1 = %2").arg(address, e.TextA);
     case TDiffKind::OnlyInB:
@@ -98,7 +104,8 @@ void TestDiff::entries_data()
                                << QByteArrayList{"changed y: 2 -> 5"};
     QTest::newRow("string value") << File(StrProp("Name", "Caf\xE9"), 1) << File(StrProp("Name", "Cafe"), 1)
                                   << QByteArrayList{"changed Name: Caf\xC3\xA9 -> Cafe"};
-    QTest::newRow("type") << File(IntProp("x", 7), 1) << File(StrProp("x", "7"), 1) << QByteArrayList{"type x: 3/7 -> 4/7"};
+    QTest::newRow("type") << File(IntProp("x", 7), 1) << File(StrProp("x", "7"), 1)
+                          << QByteArrayList{"type x: 3/7 -> 4/7"};
     QTest::newRow("only in A and B, in place")
         << File(IntProp("x", 1) + IntProp("y", 2) + IntProp("z", 3), 3)
         << File(IntProp("x", 4) + IntProp("w", 9) + IntProp("z", 6), 3)
@@ -108,7 +115,8 @@ void TestDiff::entries_data()
 
     // Duplicates: the k-th of a name matches the k-th; #N as each file spells it.
     QTest::newRow("duplicate changed") << File(IntProp("D", 1) + IntProp("D", 2), 2)
-                                       << File(IntProp("D", 1) + IntProp("D", 3), 2) << QByteArrayList{"changed D#2: 2 -> 3"};
+                                       << File(IntProp("D", 1) + IntProp("D", 3), 2)
+                                       << QByteArrayList{"changed D#2: 2 -> 3"};
     QTest::newRow("duplicate added") << File(IntProp("D", 5), 1) << File(IntProp("D", 6) + IntProp("D", 7), 2)
                                      << QByteArrayList{"changed D (B: D#1): 5 -> 6", "+ D#2 = 7"};
     QTest::newRow("duplicate removed, same value") << File(IntProp("D", 5) + IntProp("D", 7), 2)
@@ -116,9 +124,10 @@ void TestDiff::entries_data()
     QTest::newRow("duplicates swapped") << File(IntProp("D", 1) + IntProp("x", 0) + IntProp("D", 2), 3)
                                         << File(IntProp("D", 2) + IntProp("x", 0) + IntProp("D", 1), 3)
                                         << QByteArrayList{"changed D#1: 1 -> 2", "changed D#2: 2 -> 1"};
-    QTest::newRow("row and node share a name") << File(IntProp("D", 1) + NestedProp("D", EshBlock(1, IntProp("v", 1))), 2)
-                                               << File(IntProp("D", 1) + NestedProp("D", EshBlock(1, IntProp("v", 2))), 2)
-                                               << QByteArrayList{"changed D#2/v: 1 -> 2"};
+    QTest::newRow("row and node share a name")
+        << File(IntProp("D", 1) + NestedProp("D", EshBlock(1, IntProp("v", 1))), 2)
+        << File(IntProp("D", 1) + NestedProp("D", EshBlock(1, IntProp("v", 2))), 2)
+        << QByteArrayList{"changed D#2/v: 1 -> 2"};
 
     // Reordering: the same fields, so no value is reported, but the level is.
     QTest::newRow("reordered") << File(three, 3) << File(IntProp("z", 3) + IntProp("x", 1) + IntProp("y", 2), 3)
@@ -141,15 +150,17 @@ void TestDiff::entries_data()
                                      << QByteArrayList{"block : entity type 'Obj' -> 'Obk'"};
     QTest::newRow("block version") << File(three, 3) << EntityBlock("Obj", '3') + EshBlock(3, three)
                                    << QByteArrayList{"block : block <entity> v2 -> <entity> v3"};
-    QTest::newRow("value becomes a block") << File(IntProp("F", 3), 1) << File(NestedProp("F", EshBlock(1, IntProp("v", 1))), 1)
-                                           << QByteArrayList{"- F = 3", "+block F (1)"};
+    QTest::newRow("value becomes a block")
+        << File(IntProp("F", 3), 1) << File(NestedProp("F", EshBlock(1, IntProp("v", 1))), 1)
+        << QByteArrayList{"- F = 3", "+block F (1)"};
     QTest::newRow("empty nested block added")
         << File(IntProp("x", 1), 1) << File(IntProp("x", 1) + NestedProp("E", EshBlock(0, QByteArray())), 2)
         << QByteArrayList{"+block E (0)"};
 
     // The eight attribute records and the rest of their payload.
     const QByteArray attribs = NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
-    QTest::newRow("attribute record") << File(attribs, 1) << File(NestedProp("Attributes", AttribsBlock(I32(6) + I32(8))), 1)
+    QTest::newRow("attribute record") << File(attribs, 1)
+                                      << File(NestedProp("Attributes", AttribsBlock(I32(6) + I32(8))), 1)
                                       << QByteArrayList{"changed Attributes/perception: 7 -> 8"};
     QByteArray otherPayload = I32(6) + I32(7);
     otherPayload.resize(100, '\0');
@@ -214,8 +225,10 @@ void TestDiff::rowsCarryBothSides()
 {
     TKIVArr treeA;
     TKIVArr treeB;
-    QVERIFY(ParseEntityImage(File(PackedProp("Color1", 5, Bytes({1, 2, 3, 4, 0, 0, 0, 0, 9, 9, 9, 9})) + StrProp("S", "a\x01"), 2), treeA));
-    QVERIFY(ParseEntityImage(File(PackedProp("Color1", 5, Bytes({1, 2, 3, 4, 0, 0, 0, 0, 9, 9, 9, 8})) + StrProp("S", "a\x02"), 2), treeB));
+    QVERIFY(ParseEntityImage(
+        File(PackedProp("Color1", 5, Bytes({1, 2, 3, 4, 0, 0, 0, 0, 9, 9, 9, 9})) + StrProp("S", "a\x01"), 2), treeA));
+    QVERIFY(ParseEntityImage(
+        File(PackedProp("Color1", 5, Bytes({1, 2, 3, 4, 0, 0, 0, 0, 9, 9, 9, 8})) + StrProp("S", "a\x02"), 2), treeB));
     const TTreeDiff diff = DiffTrees(treeA, treeB);
     QCOMPARE(diff.Entries.size(), size_t(2));
     for (const TDiffEntry &e : diff.Entries) {
