@@ -29,6 +29,29 @@ TKIVRec *TPropertyListModel::RecordAt(int row) const
     return row >= 0 && size_t(row) < Rows.size() ? Rows[size_t(row)].Rec : nullptr;
 }
 
+int TPropertyListModel::RowOf(const TKIVRec *rec) const
+{
+    for (size_t i = 0; i < Rows.size(); ++i)
+        if (Rows[i].Rec == rec)
+            return int(i);
+    return -1;
+}
+
+QString TPropertyListModel::NameText(int row) const
+{
+    return VisibleText(Rows[size_t(row)].Rec->Name);
+}
+
+const QString &TPropertyListModel::ValueText(int row) const
+{
+    const TRow &r = Rows[size_t(row)];
+    if (!r.HasValueText) {
+        r.ValueText = VisibleText(FormatValue(*r.Rec));
+        r.HasValueText = true;
+    }
+    return r.ValueText;
+}
+
 void TPropertyListModel::SetValueText(int row, const QByteArray &text)
 {
     if (row < 0 || size_t(row) >= Rows.size())
@@ -53,14 +76,7 @@ QVariant TPropertyListModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= Rows.size())
         return QVariant();
-    const TRow &row = Rows[size_t(index.row())];
-    if (index.column() == 0)
-        return VisibleText(row.Rec->Name);
-    if (!row.HasValueText) {
-        row.ValueText = VisibleText(FormatValue(*row.Rec));
-        row.HasValueText = true;
-    }
-    return row.ValueText;
+    return index.column() == 0 ? NameText(index.row()) : ValueText(index.row());
 }
 
 QVariant TPropertyListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -19,6 +19,11 @@ public:
     void SetRecords(std::vector<TKIVRec *> records);
     void Clear();
     TKIVRec *RecordAt(int row) const;
+    // The row that shows `rec`, or -1.
+    int RowOf(const TKIVRec *rec) const;
+    // The texts of a row's two columns, as drawn.
+    QString NameText(int row) const;
+    const QString &ValueText(int row) const;
     // Sets the text of the row's "Value" column.
     void SetValueText(int row, const QByteArray &text);
 

@@ -1,6 +1,9 @@
 #include "editor.h"
 
+#include "FilterBar.h"
+#include "FindBar.h"
 #include "PropertyList.h"
+#include "RowFilter.h"
 #include "RecordNode.h"
 #include "RowCopyText.h"
 #include "SetValueCommand.h"
@@ -167,6 +170,21 @@ void TForm1::CreateEditMenu()
     Edit1->addSeparator();
     Copy1 = Edit1->addAction(QStringLiteral("&Copy"), this, &TForm1::Copy1Click);
     Copy1->setShortcut(QKeySequence::Copy);
+    Edit1->addSeparator();
+    Find1 = Edit1->addAction(QStringLiteral("&Find..."), this, [this] { FindBar1->Open(); });
+    Find1->setShortcut(QKeySequence::Find);
+    FindNext1 = Edit1->addAction(QStringLiteral("Find &Next"), this, [this] { FindBar1->FindNext(); });
+    FindNext1->setShortcut(QKeySequence::FindNext);
+    FindPrevious1 = Edit1->addAction(QStringLiteral("Find Pre&vious"), this, [this] { FindBar1->FindPrevious(); });
+    FindPrevious1->setShortcut(QKeySequence::FindPrevious);
+    FilterRows1 = Edit1->addAction(QStringLiteral("F&ilter Rows"), this, [this] { FilterBar1->Open(); });
+    FilterRows1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    for (QAction *action : {Find1, FindNext1, FindPrevious1, FilterRows1})
+        action->setShortcutContext(Qt::WindowShortcut);
+    Find1->setObjectName(QStringLiteral("Find1"));
+    FindNext1->setObjectName(QStringLiteral("FindNext1"));
+    FindPrevious1->setObjectName(QStringLiteral("FindPrevious1"));
+    FilterRows1->setObjectName(QStringLiteral("FilterRows1"));
 }
 
 void TForm1::CreateViews()
@@ -187,7 +205,8 @@ void TForm1::CreateViews()
     ListModel = new TPropertyListModel(this);
     ListView1 = new QTreeView;
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setModel(ListModel);
+    ListFilter = new TRowFilterModel(ListModel, this);
+    ListView1->setModel(ListFilter);
     ListView1->setRootIsDecorated(false);
     ListView1->setItemsExpandable(false);
     ListView1->setUniformRowHeights(true);
@@ -206,16 +225,16 @@ void TForm1::CreateViews()
                 // The row that lost the selection is reported before the one that got it.
                 for (const QModelIndex &index : deselected.indexes())
                     if (index.column() == 0)
-                        ListView1SelectItem(index.row(), false);
+                        ListView1SelectItem(ListFilter->mapToSource(index).row(), false);
                 for (const QModelIndex &index : selected.indexes())
                     if (index.column() == 0)
-                        ListView1SelectItem(index.row(), true);
+                        ListView1SelectItem(ListFilter->mapToSource(index).row(), true);
             });
     // A click on the selected row shows it again, though its selection does
     // not change: the panel may have been emptied by leaving the list.
     connect(ListView1, &QAbstractItemView::pressed, this, [this](const QModelIndex &index) {
         if (ListView1->selectionModel()->isRowSelected(index.row()))
-            ListView1SelectItem(index.row(), true);
+            ListView1SelectItem(ListFilter->mapToSource(index).row(), true);
     });
 
     Splitter1 = new QSplitter(Qt::Horizontal);
@@ -223,7 +242,15 @@ void TForm1::CreateViews()
     Splitter1->setHandleWidth(5);
     Splitter1->setChildrenCollapsible(false);
     Splitter1->addWidget(TreeView1);
-    Splitter1->addWidget(ListView1);
+    // The filter line sits above the list, in the list's pane.
+    auto *listPane = new QWidget;
+    auto *listColumn = new QVBoxLayout(listPane);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    FilterBar1 = new TFilterBar(ListFilter, ListView1);
+    listColumn->addWidget(FilterBar1);
+    listColumn->addWidget(ListView1, 1);
+    Splitter1->addWidget(listPane);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({241, 811 - 241 - 5 - 288});
@@ -239,6 +266,8 @@ void TForm1::CreateViews()
     row->addWidget(Splitter1, 1);
     row->addWidget(CreatePanel());
     column->addLayout(row, 1);
+    FindBar1 = new TFindBar(this);
+    column->addWidget(FindBar1);
     setCentralWidget(central);
 }
 
@@ -597,7 +626,7 @@ void TForm1::ListView1SelectItem(int row, bool)
 int TForm1::SelectedRow() const
 {
     const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    return rows.isEmpty() ? -1 : ListFilter->mapToSource(rows.first()).row();
 }
 
 void TForm1::ListView1DblClick()
@@ -695,7 +724,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         const int current = ListView1->currentIndex().row();
         if (key->key() == Qt::Key_Space && !(key->modifiers() & Qt::ControlModifier)
             && ListView1->selectionModel()->isRowSelected(current))
-            ListView1SelectItem(current, true);
+            ListView1SelectItem(ListFilter->SourceRow(current), true);
         return ListView1KeyDown(key->key());
     }
     if (inView && event->type() == QEvent::FocusIn) {

@@ -25,6 +25,9 @@ namespace kivee {
 
 struct TKIVRec;
 class TPropertyListModel;
+class TRowFilterModel;
+class TFilterBar;
+class TFindBar;
 
 // The command-line arguments after the program name; only the first is used.
 extern QStringList CommandLineArgs;
@@ -49,6 +52,10 @@ public:
     QAction *Undo1 = nullptr;
     QAction *Redo1 = nullptr;
     QAction *Copy1 = nullptr;
+    QAction *Find1 = nullptr;
+    QAction *FindNext1 = nullptr;
+    QAction *FindPrevious1 = nullptr;
+    QAction *FilterRows1 = nullptr;
     QMenu *Help1 = nullptr;
     QAction *About1 = nullptr;
 
@@ -56,6 +63,11 @@ public:
     QTreeWidget *TreeView1 = nullptr;
     QTreeView *ListView1 = nullptr;
     TPropertyListModel *ListModel = nullptr;
+    // Between ListModel and ListView1: the rows the filter bar lets through
+    // (all while it is hidden). Rows of the editor are ListModel's rows.
+    TRowFilterModel *ListFilter = nullptr;
+    TFilterBar *FilterBar1 = nullptr;
+    TFindBar *FindBar1 = nullptr;
     QWidget *Panel1 = nullptr;
     QGroupBox *GroupBox1 = nullptr;
     QGroupBox *GroupBox2 = nullptr;

@@ -1,0 +1,39 @@
+// The line above the property list that narrows its rows to those holding a
+// text, as one types. Hidden until asked for; Esc empties and hides it.
+#pragma once
+
+#include <QWidget>
+
+class QAbstractItemView;
+class QLineEdit;
+class QToolButton;
+
+namespace kivee {
+
+class TRowFilterModel;
+
+class TFilterBar : public QWidget {
+    Q_OBJECT
+public:
+    // `list` shows `filter`; it gets the focus when the bar closes.
+    TFilterBar(TRowFilterModel *filter, QAbstractItemView *list, QWidget *parent = nullptr);
+
+    QLineEdit *Edit = nullptr;
+    QToolButton *CloseButton = nullptr;
+
+    // Shows the bar with the focus in its line, the text selected.
+    void Open();
+    // Empties the line, hides the bar and gives the list the focus.
+    void Close();
+    // Every row again; the bar stays as it is.
+    void Clear();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TRowFilterModel *Filter;
+    QAbstractItemView *List;
+};
+
+} // namespace kivee

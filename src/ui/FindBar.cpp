@@ -1,0 +1,181 @@
+#include "FindBar.h"
+
+#include "RecordNavigation.h"
+#include "editor.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace kivee {
+
+namespace {
+
+QToolButton *BarButton(QWidget *parent, const char *name, const QIcon &icon, const QString &tip)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(icon);
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    // The keys work from the line; a button taking the focus would only
+    // take it from there.
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+TFindBar::TFindBar(TForm1 *form, QWidget *parent) : QWidget(parent), Form(form)
+{
+    setObjectName(QStringLiteral("FindBar1"));
+    auto *label = new QLabel(QStringLiteral("&Find:"), this);
+    Edit = new QLineEdit(this);
+    Edit->setObjectName(QStringLiteral("FindEdit"));
+    Edit->setPlaceholderText(QStringLiteral("Name or value"));
+    Edit->setClearButtonEnabled(true);
+    Edit->installEventFilter(this);
+    label->setBuddy(Edit);
+    PreviousButton = BarButton(this, "FindPrevious", style()->standardIcon(QStyle::SP_ArrowUp),
+                               QStringLiteral("Previous match (Shift+Enter)"));
+    NextButton = BarButton(this, "FindNext", style()->standardIcon(QStyle::SP_ArrowDown),
+                           QStringLiteral("Next match (Enter)"));
+    CaseBox = new QCheckBox(QStringLiteral("Match &case"), this);
+    CaseBox->setObjectName(QStringLiteral("FindCase"));
+    CaseBox->setFocusPolicy(Qt::TabFocus);
+    CountLabel = new QLabel(this);
+    CountLabel->setObjectName(QStringLiteral("FindCount"));
+    CountLabel->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("88888 of 88888")));
+    CloseButton = BarButton(this, "FindClose", style()->standardIcon(QStyle::SP_TitleBarCloseButton),
+                            QStringLiteral("Close (Esc)"));
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 2, 2);
+    row->setSpacing(4);
+    row->addWidget(label);
+    row->addWidget(Edit, 1);
+    row->addWidget(PreviousButton);
+    row->addWidget(NextButton);
+    row->addWidget(CaseBox);
+    row->addWidget(CountLabel);
+    row->addWidget(CloseButton);
+
+    // Typing finds as it goes: the selected row while it still matches,
+    // else the next match.
+    connect(Edit, &QLineEdit::textChanged, this, [this] { Search(TFindStep::Here); });
+    connect(CaseBox, &QCheckBox::toggled, this, [this] { Search(TFindStep::Here); });
+    connect(PreviousButton, &QToolButton::clicked, this, &TFindBar::FindPrevious);
+    connect(NextButton, &QToolButton::clicked, this, &TFindBar::FindNext);
+    connect(CloseButton, &QToolButton::clicked, this, &TFindBar::Close);
+    hide();
+}
+
+void TFindBar::Open()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!isAncestorOf(focus)) {
+        ReturnFocus = focus;
+        ShownMatch = false;
+    }
+    show();
+    Edit->setFocus(Qt::ShortcutFocusReason);
+    Edit->selectAll();
+}
+
+void TFindBar::Close()
+{
+    if (isAncestorOf(QApplication::focusWidget())) {
+        QWidget *back = ShownMatch ? Form->ListView1 : ReturnFocus.data();
+        if (!back || !back->isVisible())
+            back = Form->ListView1;
+        // Before hiding: a hidden focus widget would pass the focus on as a
+        // Tab does, and a view that gets it so selects an item.
+        back->setFocus(Qt::OtherFocusReason);
+    }
+    hide();
+}
+
+void TFindBar::FindNext()
+{
+    if (Edit->text().isEmpty())
+        return Open();
+    if (isHidden())
+        Open();
+    Search(TFindStep::Next);
+}
+
+void TFindBar::FindPrevious()
+{
+    if (Edit->text().isEmpty())
+        return Open();
+    if (isHidden())
+        Open();
+    Search(TFindStep::Previous);
+}
+
+void TFindBar::Search(TFindStep step)
+{
+    const QString text = Edit->text();
+    if (text.isEmpty())
+        return ShowCount(QString(), true);
+    // Each step searches afresh from the selection: nothing is kept that an
+    // edit, an open or a click elsewhere could leave stale.
+    const TRowAnchor anchor = CurrentAnchor(*Form);
+    if (anchor.AtNodeStart && step == TFindStep::Next)
+        step = TFindStep::Here;
+    const Qt::CaseSensitivity cs = CaseBox->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const TFindResult result = FindProperties(EntityData, text, cs, anchor.Record);
+    const int index = StepMatch(result, step);
+    if (index < 0)
+        return ShowCount(QStringLiteral("No matches"), false);
+    const TFindMatch &match = result.Matches[size_t(index)];
+    ShowRecord(*Form, match.Record);
+    ShownMatch = true;
+    ShowCount(QStringLiteral("%1 of %2").arg(index + 1).arg(result.Matches.size()), true);
+    CountLabel->setToolTip(match.Address);
+}
+
+void TFindBar::ShowCount(const QString &text, bool found)
+{
+    CountLabel->setText(text);
+    CountLabel->setToolTip(QString());
+    // A text that finds nothing shows so in the line too, as editors do.
+    QPalette palette;
+    if (!found)
+        palette.setColor(QPalette::Base, QColor(255, 200, 200));
+    Edit->setPalette(palette);
+}
+
+bool TFindBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Edit && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (key->modifiers() & Qt::ShiftModifier)
+                FindPrevious();
+            else
+                FindNext();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            Close();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFindBar::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape)
+        return Close();
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace kivee

@@ -1,0 +1,23 @@
+// Reaching a record in the main window's views as a user would: the node
+// whose list holds it, then its row.
+#pragma once
+
+#include "document/common.h"
+
+namespace kivee {
+
+class TForm1;
+
+// Where a walk through the tree starts from: the selected row, else the
+// first row of the selected node (AtNodeStart), else nothing.
+struct TRowAnchor {
+    const TKIVRec *Record = nullptr;
+    bool AtNodeStart = false;
+};
+TRowAnchor CurrentAnchor(const TForm1 &form);
+
+// Selects the node whose list holds `rec` and the row, scrolled into view.
+// A row filter that hides the row is emptied. False when no node lists it.
+bool ShowRecord(TForm1 &form, const TKIVRec *rec);
+
+} // namespace kivee

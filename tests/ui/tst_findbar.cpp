@@ -1,0 +1,411 @@
+// The find bar and the row filter of the main window: walking matches across
+// blocks, the count, where the walk starts, Esc and the focus; filtered rows
+// that still select, edit and show the right record.
+#include "UiFixture.h"
+
+#include "support/EntBuilder.h"
+#include "support/GuiTestMain.h"
+#include "ui/FilterBar.h"
+#include "ui/FindBar.h"
+#include "ui/RowFilter.h"
+#include "ui/TreeBuild.h"
+#include "ui/editwin.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace kivee;
+using namespace kivee::test;
+
+namespace {
+
+// Root rows: Count, Minimum Damage, Name, Maximum Damage, Weight. "damage"
+// is found (any case) in five rows: two nested levels deep, in a long block
+// far down its list, and back at the top level after the nested blocks.
+QByteArray FindFile()
+{
+    const QByteArray inner = EshBlock(1, StrProp("Deep", "DAMAGE"));
+    const QByteArray mode = EntityBlock("weapon")
+        + EshBlock(3, IntProp("damage bonus", 2) + IntProp("Speed", 4) + NestedProp("Inner", inner));
+    QByteArray filler;
+    for (int i = 0; i < 400; ++i)
+        filler += i == 350 ? IntProp("Long damage", i) : IntProp("Filler " + QByteArray::number(i), i);
+    const QByteArray props = IntProp("Count", 1)
+        + IntProp("Minimum Damage", 7)
+        + NestedProp("Mode[0]", mode)
+        + NestedProp("Long", EshBlock(400, filler))
+        + StrProp("Name", "Damage Dealer")
+        + IntProp("Maximum Damage", 12)
+        + IntProp("Weight", 3);
+    return EntityBlock("Obj") + EshBlock(7, props);
+}
+
+// "Obj/Mode[0]/Inner" for a node.
+QString NodePath(const QTreeWidgetItem *node)
+{
+    QStringList path;
+    for (; node; node = node->parent())
+        path.prepend(node->text(0));
+    return path.join(u'/');
+}
+
+QTreeWidgetItem *NodeAt(const QString &path)
+{
+    for (QTreeWidgetItemIterator it(Form1->TreeView1); *it; ++it)
+        if (NodePath(*it) == path)
+            return *it;
+    return nullptr;
+}
+
+// What the window shows as the current match: "node | row name | count".
+QString Shown()
+{
+    const QTreeWidgetItem *node = Form1->TreeView1->currentItem();
+    const TKIVRec *rec = Form1->ListModel->RecordAt(Form1->SelectedRow());
+    const QString row = rec ? QString::fromLatin1(rec->Name) : QStringLiteral("-");
+    return NodePath(node) + QStringLiteral(" | ") + row + QStringLiteral(" | ") + Form1->FindBar1->CountLabel->text();
+}
+
+// The node and the row are on screen, not just selected.
+bool InView()
+{
+    QTreeWidgetItem *node = Form1->TreeView1->currentItem();
+    for (QTreeWidgetItem *up = node ? node->parent() : nullptr; up; up = up->parent())
+        if (!up->isExpanded())
+            return false;
+    const QRect row = Form1->ListView1->visualRect(Form1->ListView1->currentIndex());
+    return node && Form1->TreeView1->viewport()->rect().intersects(Form1->TreeView1->visualItemRect(node))
+        && Form1->ListView1->viewport()->rect().contains(row.center());
+}
+
+const QStringList &ForwardWalk()
+{
+    static const QStringList walk{
+        QStringLiteral("Obj | Minimum Damage | 1 of 6"),   QStringLiteral("Obj/Mode[0] | damage bonus | 2 of 6"),
+        QStringLiteral("Obj/Mode[0]/Inner | Deep | 3 of 6"), QStringLiteral("Obj/Long | Long damage | 4 of 6"),
+        QStringLiteral("Obj | Name | 5 of 6"),               QStringLiteral("Obj | Maximum Damage | 6 of 6"),
+    };
+    return walk;
+}
+
+// Steps once the way a user would.
+void Step(const QString &way)
+{
+    QLineEdit *edit = Form1->FindBar1->Edit;
+    if (way == QLatin1String("Enter"))
+        QTest::keyClick(edit, Qt::Key_Return);
+    else if (way == QLatin1String("Shift+Enter"))
+        QTest::keyClick(edit, Qt::Key_Return, Qt::ShiftModifier);
+    else if (way == QLatin1String("FindNext"))
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::FindNext);
+    else if (way == QLatin1String("FindPrevious"))
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::FindPrevious);
+    else if (way == QLatin1String("next button"))
+        QTest::mouseClick(Form1->FindBar1->NextButton, Qt::LeftButton);
+    else if (way == QLatin1String("previous button"))
+        QTest::mouseClick(Form1->FindBar1->PreviousButton, Qt::LeftButton);
+    else
+        QFAIL(qPrintable(way));
+}
+
+void OpenFind(const QString &text)
+{
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence::Find);
+    QVERIFY(Form1->FindBar1->isVisible());
+    QCOMPARE(QApplication::focusWidget(), Form1->FindBar1->Edit);
+    QTest::keyClicks(Form1->FindBar1->Edit, text);
+}
+
+} // namespace
+
+class TstFindBar : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void hiddenAtStart();
+    void walkMatches_data();
+    void walkMatches();
+    void startsFromSelection_data();
+    void startsFromSelection();
+    void caseAndNothingFound();
+    void escReturnsFocus_data();
+    void escReturnsFocus();
+    void filterNarrowsRows();
+    void filterThenEdit_data();
+    void filterThenEdit();
+    void filterEscClears();
+    void findShowsFilteredOutRow();
+};
+
+void TstFindBar::hiddenAtStart()
+{
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
+    QVERIFY(!Form1->FindBar1->isVisible());
+    QVERIFY(!Form1->FilterBar1->isVisible());
+    QCOMPARE(Form1->Find1->shortcut(), QKeySequence(QKeySequence::Find));
+    QCOMPARE(Form1->FilterRows1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    QVERIFY(Form1->Edit1->actions().contains(Form1->Find1) && Form1->Edit1->actions().contains(Form1->FilterRows1));
+}
+
+void TstFindBar::walkMatches_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("forward");
+    QTest::newRow("Enter") << QStringLiteral("Enter") << true;
+    QTest::newRow("Find Next key") << QStringLiteral("FindNext") << true;
+    QTest::newRow("next button") << QStringLiteral("next button") << true;
+    QTest::newRow("Shift+Enter") << QStringLiteral("Shift+Enter") << false;
+    QTest::newRow("Find Previous key") << QStringLiteral("FindPrevious") << false;
+    QTest::newRow("previous button") << QStringLiteral("previous button") << false;
+}
+
+// From nothing selected, typing finds the first match; each step selects the
+// next match's node and row, scrolled into view, and goes round at the end.
+void TstFindBar::walkMatches()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, forward);
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
+    OpenFind(QStringLiteral("damage"));
+    const QStringList &walk = ForwardWalk();
+    QCOMPARE(Shown(), walk.first());
+    const qsizetype n = walk.size();
+    for (qsizetype k = 1; k <= n; ++k) {
+        Step(way);
+        const qsizetype at = forward ? k % n : (n - k) % n;
+        QCOMPARE(Shown(), walk.at(at));
+        QVERIFY2(InView(), qPrintable(walk.at(at)));
+        // The panel shows the match, and the keys stay in the bar.
+        QCOMPARE(Form1->Label10->text(), Shown().section(QStringLiteral(" | "), 1, 1));
+        QCOMPARE(QApplication::focusWidget(), Form1->FindBar1->Edit);
+    }
+}
+
+void TstFindBar::startsFromSelection_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<int>("row");  // -1: the node alone
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("row between matches, next") << QStringLiteral("Obj/Mode[0]") << 1 << QStringLiteral("FindNext")
+                                               << QStringLiteral("Obj/Mode[0]/Inner | Deep | 3 of 6");
+    QTest::newRow("row between matches, previous")
+        << QStringLiteral("Obj/Mode[0]") << 1 << QStringLiteral("FindPrevious")
+        << QStringLiteral("Obj/Mode[0] | damage bonus | 2 of 6");
+    QTest::newRow("node whose first row matches, next") << QStringLiteral("Obj/Mode[0]") << -1
+                                                        << QStringLiteral("FindNext")
+                                                        << QStringLiteral("Obj/Mode[0] | damage bonus | 2 of 6");
+    QTest::newRow("node alone, previous") << QStringLiteral("Obj/Mode[0]") << -1 << QStringLiteral("FindPrevious")
+                                          << QStringLiteral("Obj | Minimum Damage | 1 of 6");
+    QTest::newRow("after the last, next") << QStringLiteral("Obj") << 4 << QStringLiteral("FindNext")
+                                          << QStringLiteral("Obj | Minimum Damage | 1 of 6");
+    QTest::newRow("a match itself, next") << QStringLiteral("Obj/Long") << 350 << QStringLiteral("FindNext")
+                                          << QStringLiteral("Obj | Name | 5 of 6");
+}
+
+// Find Next goes on from what the user selected since, not from the last match.
+void TstFindBar::startsFromSelection()
+{
+    QFETCH(QString, node);
+    QFETCH(int, row);
+    QFETCH(QString, way);
+    QFETCH(QString, expected);
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
+    OpenFind(QStringLiteral("damage"));
+    QCOMPARE(Shown(), ForwardWalk().first());
+    QTreeWidgetItem *item = NodeAt(node);
+    QVERIFY(item);
+    SelectNode(item);
+    if (row >= 0)
+        SelectRow(row);
+    QCOMPARE(Form1->SelectedRow(), row);
+    Step(way);
+    QCOMPARE(Shown(), expected);
+    QVERIFY(InView());
+}
+
+void TstFindBar::caseAndNothingFound()
+{
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
+    SelectNode(NodeAt(QStringLiteral("Obj")));
+    SelectRow(4);
+    OpenFind(QStringLiteral("DAMAGE"));
+    QCOMPARE(Shown(), QStringLiteral("Obj | Minimum Damage | 1 of 6"));
+    Form1->FindBar1->CaseBox->setChecked(true);
+    QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | 1 of 1"));
+    Step(QStringLiteral("Enter"));
+    QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | 1 of 1"));
+
+    // A text that is nowhere leaves the selection where it was.
+    QTest::keyClicks(Form1->FindBar1->Edit, QStringLiteral("x"));
+    QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | No matches"));
+    Step(QStringLiteral("FindNext"));
+    QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | No matches"));
+    // The count follows the text back.
+    QTest::keyClick(Form1->FindBar1->Edit, Qt::Key_Backspace);
+    QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | 1 of 1"));
+}
+
+void TstFindBar::escReturnsFocus_data()
+{
+    QTest::addColumn<QString>("from");  // the view that had the focus
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("back");  // the view that gets it after Esc
+    QTest::newRow("tree, nothing found") << QStringLiteral("tree") << QStringLiteral("zzz") << QStringLiteral("tree");
+    QTest::newRow("list, nothing found") << QStringLiteral("list") << QStringLiteral("zzz") << QStringLiteral("list");
+    QTest::newRow("tree, a match shown") << QStringLiteral("tree") << QStringLiteral("bonus") << QStringLiteral("list");
+}
+
+// Esc hides the bar and puts the focus back; after a match, on the list,
+// where Enter then edits the row found. Nothing else is selected on the way.
+void TstFindBar::escReturnsFocus()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, text);
+    QFETCH(QString, back);
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
+    SelectNode(NodeAt(QStringLiteral("Obj")));
+    SelectRow(2);
+    QWidget *start = from == QLatin1String("tree") ? static_cast<QWidget *>(Form1->TreeView1) : Form1->ListView1;
+    start->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(QApplication::focusWidget(), start);
+    OpenFind(text);
+    const QString shown = Shown();
+    QTest::keyClick(Form1->FindBar1->Edit, Qt::Key_Escape);
+    QVERIFY(!Form1->FindBar1->isVisible());
+    QWidget *expected = back == QLatin1String("tree") ? static_cast<QWidget *>(Form1->TreeView1) : Form1->ListView1;
+    QCOMPARE(QApplication::focusWidget(), expected);
+    QCOMPARE(Shown(), shown);
+
+    if (text == QLatin1String("bonus")) {
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            opened = Form2->isVisible();
+            Form2->reject();
+        });
+        QTest::keyClick(Form1->ListView1, Qt::Key_Return);
+        QVERIFY(opened);
+        QCOMPARE(EditRec->Name, QByteArray("damage bonus"));
+    }
+}
+
+void TstFindBar::filterNarrowsRows()
+{
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
+    SelectNode(NodeAt(QStringLiteral("Obj")));
+    SelectRow(3);
+    QTest::keySequence(Form1->ListView1, QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    QVERIFY(Form1->FilterBar1->isVisible());
+    QCOMPARE(QApplication::focusWidget(), Form1->FilterBar1->Edit);
+    // By name or value, any case, as one types; the selected row stays selected.
+    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("DA"));
+    QCOMPARE(ListRows(), (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Name=Damage Dealer"),
+                                      QStringLiteral("Maximum Damage=12")}));
+    QCOMPARE(Form1->ListModel->RecordAt(Form1->SelectedRow())->Name, QByteArray("Maximum Damage"));
+    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("mage d"));
+    QCOMPARE(ListRows(), QStringList{QStringLiteral("Name=Damage Dealer")});
+    // The selected row filtered away, the list selects the one left (as a
+    // single-selection view does), and the panel follows it.
+    QCOMPARE(Form1->ListModel->RecordAt(Form1->SelectedRow())->Name, QByteArray("Name"));
+    QCOMPARE(Form1->Label10->text(), QStringLiteral("Name"));
+    // Another node is narrowed by the same text.
+    Form1->FilterBar1->Edit->setText(QStringLiteral("damage"));
+    SelectNode(NodeAt(QStringLiteral("Obj/Mode[0]")));
+    QCOMPARE(ListRows(), QStringList{QStringLiteral("damage bonus=2")});
+}
+
+void TstFindBar::filterThenEdit_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Enter") << QStringLiteral("Enter");
+    QTest::newRow("double-click") << QStringLiteral("double-click");
+}
+
+// A filtered row's number is not its record's: the panel, the dialog and the
+// list row updated after the commit all belong to the row clicked.
+void TstFindBar::filterThenEdit()
+{
+    QFETCH(QString, way);
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
+    SelectNode(NodeAt(QStringLiteral("Obj")));
+    Form1->FilterRows1->trigger();
+    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("imum"));
+    QCOMPARE(ListRows(), (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Maximum Damage=12")}));
+
+    const QRect row1 = Form1->ListView1->visualRect(Form1->ListView1->model()->index(1, 0));
+    QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, row1.center());
+    QCOMPARE(Form1->Label10->text(), QStringLiteral("Maximum Damage"));
+    QCOMPARE(Form1->Label11->text(), QStringLiteral("Integer"));
+
+    QByteArray opened;
+    QTimer::singleShot(0, [&] {
+        opened = EditRec ? EditRec->Name : QByteArray("none");
+        Form2->Edit2->setText(QStringLiteral("25"));
+        Form2->Button1Click();
+    });
+    if (way == QLatin1String("Enter"))
+        QTest::keyClick(Form1->ListView1, Qt::Key_Return);
+    else
+        QTest::mouseDClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, row1.center());
+    QTRY_COMPARE(opened, QByteArray("Maximum Damage"));
+    QVERIFY(!Form2->isVisible());
+    const TKIVArr &rows = *EntityData.front().Children;
+    QCOMPARE(WordFromBytes(rows.at(5).Value), 25);
+    QCOMPARE(WordFromBytes(rows.at(1).Value), 7);
+    QCOMPARE(ListRows(), (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Maximum Damage=25")}));
+}
+
+void TstFindBar::filterEscClears()
+{
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
+    SelectNode(NodeAt(QStringLiteral("Obj")));
+    const QStringList all = ListRows();
+    QCOMPARE(all.size(), 5);
+    Form1->FilterRows1->trigger();
+    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("weight"));
+    SelectRow(0);
+    QCOMPARE(Form1->SelectedRow(), 4);
+    Form1->FilterBar1->Edit->setFocus();
+    QTest::keyClick(Form1->FilterBar1->Edit, Qt::Key_Escape);
+    QVERIFY(!Form1->FilterBar1->isVisible());
+    QCOMPARE(Form1->FilterBar1->Edit->text(), QString());
+    QCOMPARE(ListRows(), all);
+    QCOMPARE(QApplication::focusWidget(), Form1->ListView1);
+    QCOMPARE(Form1->SelectedRow(), 4);
+    QCOMPARE(Form1->TreeView1->currentItem(), NodeAt(QStringLiteral("Obj")));
+    // Reopened, the bar starts empty.
+    Form1->FilterRows1->trigger();
+    QCOMPARE(Form1->FilterBar1->Edit->text(), QString());
+    QCOMPARE(ListRows(), all);
+}
+
+// A match the filter hides is shown all the same: the filter lets go.
+void TstFindBar::findShowsFilteredOutRow()
+{
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
+    SelectNode(NodeAt(QStringLiteral("Obj")));
+    Form1->FilterRows1->trigger();
+    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("count"));
+    QCOMPARE(ListRows().size(), 1);
+    SelectRow(0);
+    OpenFind(QStringLiteral("maximum"));
+    QCOMPARE(Shown(), QStringLiteral("Obj | Maximum Damage | 1 of 1"));
+    QCOMPARE(ListRows().size(), 5);
+    QCOMPARE(Form1->FilterBar1->Edit->text(), QString());
+}
+
+KIVEE_GUI_TEST_MAIN(TstFindBar)
+#include "tst_findbar.moc"
