@@ -151,12 +151,12 @@ class TDiffer {
 public:
     explicit TDiffer(std::vector<TDiffEntry> &out) : m_out(out) {}
 
-    // One level: the records below the node at `prefixA` in A and `prefixB` in B
-    // (null prefixes: the top level).
-    void Level(const TKIVArr *a, const TKIVArr *b, const QString *prefixA, const QString *prefixB)
+    // One level: the records below the node `nodeA` of A and `nodeB` of B
+    // (null: the top level).
+    void Level(const TKIVArr *a, const TKIVArr *b, const TItem *nodeA, const TItem *nodeB)
     {
-        const std::vector<TItem> itemsA = Items(a, prefixA);
-        const std::vector<TItem> itemsB = Items(b, prefixB);
+        const std::vector<TItem> itemsA = Items(a, nodeA ? &nodeA->Address : nullptr);
+        const std::vector<TItem> itemsB = Items(b, nodeB ? &nodeB->Address : nullptr);
 
         QHash<QByteArray, std::vector<int>> byName;  // B's items of each name, in order
         for (size_t j = 0; j < itemsB.size(); ++j)
@@ -176,11 +176,10 @@ public:
             last = j;
         }
 
-        const QString levelAddress = prefixA ? *prefixA : QString();
         if (reordered)
-            Block(TDiffKind::Reordered, levelAddress, QStringLiteral("the same records in another order"));
+            Block(TDiffKind::Reordered, nodeA, nodeB, QStringLiteral("the same records in another order"));
         for (const QString &detail : UnlistedDifferences(a, b))
-            Block(TDiffKind::BlockChanged, levelAddress, detail);
+            Block(TDiffKind::BlockChanged, nodeA, nodeB, detail);
 
         size_t nextB = 0;
         for (size_t i = 0; i < itemsA.size(); ++i) {
@@ -202,18 +201,25 @@ public:
 
     // A node's or the root's own records: the property holding the block and
     // the block record its records begin with.
-    void Headers(const TKIVArr *a, const TKIVArr *b, const QString &address)
+    void Headers(const TKIVArr *a, const TKIVArr *b, const TItem *nodeA, const TItem *nodeB)
     {
         for (const QString &detail : HeaderDifferences(Header(a), Header(b)))
-            Block(TDiffKind::BlockChanged, address, detail);
+            Block(TDiffKind::BlockChanged, nodeA, nodeB, detail);
     }
 
 private:
-    void Block(TDiffKind kind, const QString &address, const QString &detail)
+    // A difference of a node as a whole (or of the top level, the nodes null).
+    void Block(TDiffKind kind, const TItem *nodeA, const TItem *nodeB, const QString &detail)
     {
         TDiffEntry e;
         e.Kind = kind;
-        e.Address = address;
+        if (nodeA && nodeB) {
+            e.Address = nodeA->Address;
+            if (nodeB->Address != nodeA->Address)
+                e.OtherAddress = nodeB->Address;
+            e.A = nodeA->Rec;
+            e.B = nodeB->Rec;
+        }
         e.Detail = detail;
         m_out.push_back(std::move(e));
     }
@@ -261,21 +267,13 @@ private:
             return;
         }
         if (!rowA) {
-            if (a.Rec->ValueType != b.Rec->ValueType || a.Rec->Value != b.Rec->Value) {
-                TDiffEntry e;
-                e.Kind = TDiffKind::BlockChanged;
-                e.Address = a.Address;
-                e.A = a.Rec;
-                e.B = b.Rec;
-                e.Detail = QStringLiteral("the property holding the block: type %1 -> %2")
-                               .arg(a.Rec->ValueType)
-                               .arg(b.Rec->ValueType);
-                if (a.Address != b.Address)
-                    e.OtherAddress = b.Address;
-                m_out.push_back(std::move(e));
-            }
-            Headers(a.Rec->Children.get(), b.Rec->Children.get(), a.Address);
-            Level(AddressLevel(*a.Rec), AddressLevel(*b.Rec), &a.Address, &b.Address);
+            if (a.Rec->ValueType != b.Rec->ValueType || a.Rec->Value != b.Rec->Value)
+                Block(TDiffKind::BlockChanged, &a, &b,
+                      QStringLiteral("the property holding the block: type %1 -> %2")
+                          .arg(a.Rec->ValueType)
+                          .arg(b.Rec->ValueType));
+            Headers(a.Rec->Children.get(), b.Rec->Children.get(), &a, &b);
+            Level(AddressLevel(*a.Rec), AddressLevel(*b.Rec), &a, &b);
             return;
         }
         const bool typeChanged = a.Rec->ValueType != b.Rec->ValueType;
@@ -318,7 +316,7 @@ TTreeDiff DiffTrees(const TKIVArr &a, const TKIVArr &b)
 {
     TTreeDiff diff;
     TDiffer differ(diff.Entries);
-    differ.Headers(&a, &b, QString());
+    differ.Headers(&a, &b, nullptr, nullptr);
     differ.Level(TopAddressLevel(a), TopAddressLevel(b), nullptr, nullptr);
     // Whatever the walk above does not see (records beside the entity block,
     // blocks hung below a row) still makes the trees differ.

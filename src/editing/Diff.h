@@ -34,7 +34,9 @@ struct TDiffEntry {
     TDiffKind Kind = TDiffKind::Changed;
     QString Address;       // in A; in B for OnlyInB and BlockOnlyInB; empty for the top level
     QString OtherAddress;  // in B, when both hold the record and it differs from Address
-    const TKIVRec *A = nullptr;  // the record (row or node) in A, when A holds it
+    // The record (row or node) in A, when A holds it; for a block-level
+    // difference the node, null at the top level.
+    const TKIVRec *A = nullptr;
     const TKIVRec *B = nullptr;
     qint32 TypeA = 0;  // value types of A and B, where the record is a row
     qint32 TypeB = 0;

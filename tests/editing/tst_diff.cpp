@@ -135,6 +135,10 @@ void TestDiff::entries_data()
     QTest::newRow("reordered and changed")
         << File(three, 3) << File(IntProp("y", 2) + IntProp("x", 8) + IntProp("z", 3), 3)
         << QByteArrayList{"order ", "changed x: 1 -> 8"};
+    QTest::newRow("reordered in a nested block")
+        << File(NestedProp("D", EshBlock(2, IntProp("x", 1) + IntProp("y", 2))), 1)
+        << File(NestedProp("D", EshBlock(2, IntProp("y", 2) + IntProp("x", 1))) + NestedProp("D", EshBlock(0, "")), 2)
+        << QByteArrayList{"order D (B: D#1)", "+block D#2 (0)"};
 
     // Nested blocks.
     const QByteArray mode = NestedProp("Mode[0]", Weapon("weapon", 3));
@@ -202,6 +206,9 @@ void TestDiff::entries()
         CheckLeadsBack(treeB, bSide || e.OtherAddress.isEmpty() ? e.Address : e.OtherAddress, e.B, QStringLiteral("B"));
         if (bSide)
             QVERIFY(!e.A);
+        // A block-level difference names its nodes, except at the top level.
+        if (e.Kind == TDiffKind::BlockChanged || e.Kind == TDiffKind::Reordered)
+            QCOMPARE(e.A && e.B, !e.Address.isEmpty());
         if (e.Kind == TDiffKind::OnlyInA || e.Kind == TDiffKind::BlockOnlyInA)
             QVERIFY(!e.B);
     }
