@@ -34,6 +34,18 @@ const Command Table[] = {
      "Print the tree of FILE as indented text, or as JSON with --json.\n"
      "--paths: one line per property, ADDRESS [TYPE] = TEXT, in file order.",
      RunDump},
+    {"set", "-e ADDRESS=TEXT [-e ...] [--dry-run] FILE_OR_FOLDER...",
+     "Set values in every file (folders: every *.ent below them), TEXT read as the edit dialog reads it.\n"
+     "Nothing is written unless every file loads and every change can be made; files whose\n"
+     "values are already the new ones are not rewritten. An \"=\" in a name is written \"\\=\".\n"
+     "--dry-run: print FILE: ADDRESS: OLD -> NEW for each change and write nothing.",
+     RunSet},
+    {"patch", "make A B | apply [--force] [--dry-run] PATCH.json FILE_OR_FOLDER...",
+     "make: print the values that differ from A to B as a patch (JSON).\n"
+     "apply: make a patch's changes in every file where each address exists with the same type.\n"
+     "A file holding another old value is a conflict and left alone (--force: changed all the\n"
+     "same); a file without an address is left alone. --dry-run: print the changes, write nothing.",
+     RunPatch},
     {"get", "[--raw] FILE ADDRESS...",
      "Print the value at each ADDRESS of FILE as the line dump --paths prints:\n"
      "ADDRESS [TYPE] = TEXT, the address as dump --paths spells it. An address\n"

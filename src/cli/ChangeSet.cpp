@@ -1,0 +1,248 @@
+#include "ChangeSet.h"
+
+#include "CommandReporting.h"
+#include "Inputs.h"
+#include "Output.h"
+#include "Progress.h"
+
+#include "document/BatchReplace.h"
+#include "document/WriteFile.h"
+#include "editing/Address.h"
+#include "editing/SetValue.h"
+#include "editing/TextEntries.h"
+#include "presentation/ValueDisplay.h"
+#include "presentation/Win1252.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+#include <cstdio>
+#include <memory>
+
+namespace kivee::cli {
+
+namespace {
+
+// What the views show for the value, control bytes drawn visible: the text
+// that reads back as the same value.
+QString Shown(const TKIVRec &rec)
+{
+    return VisibleText(FormatValue(rec));
+}
+
+QString EntryName(const TextValue &refusal)
+{
+    static const char *const corners[] = {"X(1)", "Y(1)", "X(2)", "Y(2)"};
+    if (refusal.Field == EntryField::Corner && refusal.Index >= 0 && refusal.Index < 4)
+        return QStringLiteral(" (corner %1)").arg(QLatin1String(corners[refusal.Index]));
+    if (refusal.Field == EntryField::Colour)
+        return QStringLiteral(" (colour entry %1)").arg(refusal.Index + 1);
+    return QString();
+}
+
+// The worse of a file's outcomes wins.
+enum class Verdict { Ok, LeftAlone, Failed };
+
+class ChangeRun {
+public:
+    ChangeRun(const std::vector<ValueChange> &changes, const ChangeOptions &options)
+        : m_changes(changes), m_options(options)
+    {
+    }
+
+    int Run(const QStringList &inputs)
+    {
+        const EntityFiles files = ExpandInputs(inputs);
+        m_failed = files.Failed ? 1 : 0;
+        {
+            CommandReporting reporting;
+            ProgressLine progress(QStringLiteral("Reading"), files.Files.size());
+            m_progress = &progress;
+            QSet<QString> seen;
+            for (const QString &file : files.Files) {
+                progress.Step();
+                // The same file named twice (or by two paths) is changed once.
+                const QString canonical = QFileInfo(file).canonicalFilePath();
+                if (!canonical.isEmpty() && !Insert(seen, canonical))
+                    continue;
+                progress.Clear();  // the loader may report on standard error
+                Prepare(file, reporting);
+            }
+            m_progress = nullptr;
+        }
+        if (m_options.DryRun)
+            return PrintDryRun();
+        if (m_failed != 0) {
+            std::fprintf(stderr, "kivee-ent %s: nothing written: %d %s failed\n", m_options.Command, m_failed,
+                         m_failed == 1 ? "file" : "files");
+            return 1;
+        }
+        return Save();
+    }
+
+private:
+    struct Changed {
+        QString File;
+        std::unique_ptr<TKIVArr> Tree;
+        QByteArray Lines;  // the dry run's lines of the file
+    };
+
+    static bool Insert(QSet<QString> &set, const QString &value)
+    {
+        const qsizetype before = set.size();
+        set.insert(value);
+        return set.size() != before;
+    }
+
+    void Say(const QString &file, const QString &address, const QString &what)
+    {
+        if (m_progress)
+            m_progress->Clear();
+        std::fprintf(stderr, "%s: %s: %s\n", file.toLocal8Bit().constData(), address.toLocal8Bit().constData(),
+                     what.toLocal8Bit().constData());
+    }
+
+    // Phase one for a file: loaded, every change made in memory.
+    void Prepare(const QString &file, CommandReporting &reporting)
+    {
+        std::optional<TKIVArr> loaded = LoadTree(file, reporting);
+        if (!loaded) {
+            ++m_failed;
+            return;
+        }
+        auto tree = std::make_unique<TKIVArr>();
+        tree->swap(*loaded);
+        Verdict verdict = Verdict::Ok;
+        bool changed = false;
+        QByteArray lines;
+        for (const ValueChange &change : m_changes) {
+            const Verdict v = Apply(file, *tree, change, changed, lines);
+            verdict = std::max(verdict, v);
+        }
+        if (verdict == Verdict::Failed)
+            ++m_failed;
+        else if (verdict == Verdict::LeftAlone)
+            ++m_leftAlone;
+        else if (!changed)
+            ++m_unchanged;
+        else
+            m_changed.push_back({file, std::move(tree), lines});
+    }
+
+    Verdict Apply(const QString &file, TKIVArr &tree, const ValueChange &change, bool &changed, QByteArray &lines)
+    {
+        TResolvedAddress resolved;
+        TKIVRec *rec = ResolveAddressForChange(tree, change.Address, &resolved);
+        if (!rec) {
+            Say(file, change.Address, resolved.Message);
+            return m_options.Patch && resolved.Error == TAddressError::Missing ? Verdict::LeftAlone
+                                                                               : Verdict::Failed;
+        }
+        if (change.Type && rec->ValueType != *change.Type) {
+            Say(file, change.Address,
+                QStringLiteral("the property has type %1, the change is for type %2; file left alone")
+                    .arg(rec->ValueType)
+                    .arg(*change.Type));
+            return Verdict::LeftAlone;
+        }
+        QByteArray bytes;
+        if (change.NewValue) {
+            bytes = *change.NewValue;
+        } else {
+            const TextValue value = ValueFromLine(*rec, change.NewText);
+            if (!value.Accepted || !value.Value) {
+                Say(file, change.Address,
+                    QStringLiteral("\"%1\": %2%3").arg(change.NewText, value.Message, EntryName(value)));
+                return Verdict::Failed;
+            }
+            bytes = *value.Value;
+        }
+        // A value that already is the new one is no conflict: the change is
+        // there.
+        const bool holdsOld = change.OldValue ? rec->Value == *change.OldValue
+                              : change.OldText ? Shown(*rec) == *change.OldText
+                                               : true;
+        if (!holdsOld && rec->Value != bytes && !m_options.Force) {
+            Say(file, change.Address,
+                QStringLiteral("conflict: the file holds %1, the patch expects %2; file left alone (--force applies it)")
+                    .arg(Shown(*rec), change.OldText.value_or(QString::fromLatin1(change.OldValue->toHex()))));
+            return Verdict::LeftAlone;
+        }
+        const QString before = Shown(*rec);
+        const SetValueResult result = SetValue(*rec, bytes);
+        if (!ValueStored(result)) {
+            Say(file, change.Address, RefusalText(result));
+            return Verdict::Failed;
+        }
+        if (result == SetValueResult::Changed) {
+            changed = true;
+            lines += QStringLiteral("%1: %2: %3 -> %4\n").arg(file, change.Address, before, Shown(*rec)).toUtf8();
+        }
+        return Verdict::Ok;
+    }
+
+    int PrintDryRun()
+    {
+        QByteArray out;
+        for (const Changed &c : m_changed)
+            out += c.Lines;
+        if (PrintToStdout(out) != 0)
+            return 1;
+        return m_failed != 0 || m_leftAlone != 0 ? 1 : 0;
+    }
+
+    // Phase two: the changed files saved together.
+    int Save()
+    {
+        std::vector<std::unique_ptr<TImage>> images;
+        std::vector<TBatchFile> batch;
+        images.reserve(m_changed.size());
+        batch.reserve(m_changed.size());
+        for (const Changed &c : m_changed) {
+            images.push_back(std::make_unique<TImage>(*c.Tree));
+            TImage *image = images.back().get();
+            batch.push_back({c.File, image->Size(), [image](QIODevice &to) { return image->WriteTo(to); }});
+        }
+        std::vector<bool> saved;
+        {
+            ProgressLine progress(QStringLiteral("Saving"), qsizetype(batch.size()));
+            saved = ReplaceManyFileContents(batch, [&progress] { progress.Step(); });
+        }
+        int written = 0;
+        for (size_t i = 0; i < saved.size(); ++i) {
+            if (saved[i]) {
+                ++written;
+            } else {
+                std::fprintf(stderr, "%s: Could not write file!\n", m_changed[i].File.toLocal8Bit().constData());
+                ++m_failed;
+            }
+        }
+        QString summary = QStringLiteral("%1 %2 changed, %3 unchanged")
+                              .arg(written)
+                              .arg(written == 1 ? QStringLiteral("file") : QStringLiteral("files"))
+                              .arg(m_unchanged);
+        if (m_options.Patch)
+            summary += QStringLiteral(", %1 left alone").arg(m_leftAlone);
+        summary += QStringLiteral(", %1 failed\n").arg(m_failed);
+        if (PrintToStdout(summary.toUtf8()) != 0)
+            return 1;
+        return m_failed != 0 || m_leftAlone != 0 ? 1 : 0;
+    }
+
+    const std::vector<ValueChange> &m_changes;
+    const ChangeOptions &m_options;
+    ProgressLine *m_progress = nullptr;
+    std::vector<Changed> m_changed;
+    int m_unchanged = 0;
+    int m_leftAlone = 0;
+    int m_failed = 0;
+};
+
+} // namespace
+
+int ApplyChanges(const QStringList &inputs, const std::vector<ValueChange> &changes, const ChangeOptions &options)
+{
+    return ChangeRun(changes, options).Run(inputs);
+}
+
+} // namespace kivee::cli

@@ -1,0 +1,44 @@
+// Changes of values across many files in two phases, for set and patch
+// apply: first every file is loaded and every change resolved, converted and
+// made in memory; only when nothing failed are the changed files saved, all
+// together (ReplaceManyFileContents).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace kivee::cli {
+
+struct ValueChange {
+    QString Address;
+    QString NewText;                     // read by the edit dialog's rules...
+    std::optional<QByteArray> NewValue;  // ...unless the bytes are given
+    // What a patch expects to find: the type code, and the old value (bytes,
+    // or else its display text).
+    std::optional<qint32> Type;
+    std::optional<QByteArray> OldValue;
+    std::optional<QString> OldText;
+};
+
+struct ChangeOptions {
+    const char *Command = "set";  // for messages and the progress line
+    bool DryRun = false;
+    // A patch: a file where an address is missing or has another type, or
+    // holds another old value, is left alone (with a note, exit 1) rather
+    // than failing the whole run; with Force an old value that differs is
+    // replaced all the same.
+    bool Patch = false;
+    bool Force = false;
+};
+
+// Applies `changes` to every file of `inputs` (files and folders). Prints
+// "FILE: ADDRESS: OLD -> NEW" per change with DryRun, else a summary line.
+// Returns the exit code: 0 when every file was changed or needed no change,
+// 1 otherwise.
+int ApplyChanges(const QStringList &inputs, const std::vector<ValueChange> &changes, const ChangeOptions &options);
+
+} // namespace kivee::cli

@@ -1,0 +1,402 @@
+// kivee-ent set, run as a process: values typed as text and taken by the edit
+// dialog's rules, two phases (nothing written unless everything can be), files
+// whose values are already the new ones left alone, and a run killed part-way.
+#include "document/ReadFile.h"
+#include "document/WriteFile.h"
+#include "editing/Address.h"
+#include "presentation/ValueDisplay.h"
+#include "presentation/Win1252.h"
+#include "support/EntBuilder.h"
+#include "support/KiveeEnt.h"
+#include "support/TestFiles.h"
+#include "support/ValueRuleRows.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+using namespace kivee;
+using namespace kivee::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One entity whose list holds `records`.
+QByteArray Entity(int count, const QByteArray &records)
+{
+    return EntityBlock("abc") + EshBlock(count, records);
+}
+
+// A file whose one property "prop" has the type and (memory) value given:
+// made by the writer, so that every type's value is laid out as the reader
+// expects it.
+QByteArray OneProperty(int type, const QByteArray &value)
+{
+    TKIVArr tree;
+    if (!ParseEntityImage(Entity(1, IntProp("prop", 0)), tree))
+        return {};
+    TKIVRec *rec = ResolveAddressForChange(tree, u"prop"_s);
+    if (!rec)
+        return {};
+    rec->ValueType = type;
+    rec->Value = value;
+    return SerialiseArray(tree);
+}
+
+// The record at `address` in the file's tree, or none when it does not load.
+std::optional<TKIVRec> RecordIn(const QString &path, const QString &address)
+{
+    TKIVArr tree;
+    if (!ParseEntityImage(ReadFileBytes(path), tree))
+        return std::nullopt;
+    const TResolvedAddress r = ResolveAddress(tree, address);
+    if (!r.Record)
+        return std::nullopt;
+    TKIVRec copy;
+    copy.Name = r.Record->Name;
+    copy.ValueType = r.Record->ValueType;
+    copy.Value = r.Record->Value;
+    return copy;
+}
+
+// What must not change when a file is left alone: its bytes, inode and
+// modification time.
+struct FileState {
+    QByteArray Bytes;
+    ino_t Inode = 0;
+    qint64 MtimeNs = 0;
+    bool operator==(const FileState &) const = default;
+};
+
+FileState StateOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {ReadFileBytes(path), st.st_ino, qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+// Moves the modification time into the past, so that a rewrite shows even
+// within the clock's resolution.
+bool MakeOld(const QString &path)
+{
+    const timeval times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    return ::utimes(QFile::encodeName(path).constData(), times) == 0;
+}
+
+// The row's entries as the text a user types after "=", or none where the
+// command line cannot say them: a list left unchosen, or an entry with blanks
+// around it (blanks around separators are dropped).
+std::optional<QString> TypedText(const ValueRuleRow &row)
+{
+    const bool plain = std::all_of(row.Entry.begin(), row.Entry.end(), [](const QString &e) {
+        return e == e.trimmed() && !e.contains(u',') && !e.contains(u';');
+    });
+    if (row.Field == u"list"_s) {
+        if (row.Entry.value(0) == u"0"_s)
+            return u"TRUE"_s;
+        if (row.Entry.value(0) == u"1"_s)
+            return u"FALSE"_s;
+        return std::nullopt;
+    }
+    if (row.Field == u"corners"_s)
+        return plain ? std::optional(row.Entry.join(u", "_s)) : std::nullopt;
+    if (row.Field == u"colours"_s)
+        return plain ? std::optional(row.Entry.join(u","_s)) : std::nullopt;
+    return row.Entry.value(0);
+}
+
+QString Path(const QTemporaryDir &dir, const QString &name)
+{
+    return dir.filePath(name);
+}
+
+} // namespace
+
+class TestSet : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Every row of the dialog's rules, typed on the command line: stored as
+    // the dialog stores it, or refused with the dialog's message naming file,
+    // address and text, the file untouched.
+    void everyTypeFromText_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("message");
+        for (const ValueRuleRow &r : ValueRuleRows()) {
+            // A value no file can hold (a string beginning with "<" reads
+            // back as a nested block) has no row here.
+            TKIVArr tree;
+            const TResolvedAddress rec = ParseEntityImage(OneProperty(r.Type, r.Value), tree)
+                                             ? ResolveAddress(tree, u"prop"_s)
+                                             : TResolvedAddress{};
+            if (!rec.Record || rec.Record->Value != r.Value || rec.Record->Children)
+                continue;
+            if (const std::optional<QString> text = TypedText(r))
+                QTest::newRow(r.Name.constData()) << r.Type << r.Value << *text << r.Outcome << r.Stored << r.Message;
+        }
+    }
+    void everyTypeFromText()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, text);
+        QFETCH(QString, outcome);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString file = Path(dir, u"one.ent"_s);
+        const QByteArray before = OneProperty(type, value);
+        QVERIFY(!before.isEmpty());
+        QVERIFY(WriteFileBytes(file, before));
+        QVERIFY(MakeOld(file));
+        const FileState old = StateOf(file);
+
+        const KiveeEntResult r = RunKiveeEnt({u"set"_s, u"-e"_s, u"prop="_s + text, file});
+        if (outcome == u"store"_s) {
+            QCOMPARE(r.Code, 0);
+            const std::optional<TKIVRec> rec = RecordIn(file, u"prop"_s);
+            QVERIFY(rec);
+            QCOMPARE(rec->Value, stored);
+            // The same bytes: no rewrite at all.
+            if (stored == value)
+                QVERIFY(StateOf(file) == old);
+            return;
+        }
+        // "keep" rows are values the dialog never replaces: on the command
+        // line a refusal, as a change asked for cannot be made.
+        QCOMPARE(r.Code, 1);
+        QVERIFY(StateOf(file) == old);
+        const QString err = QString::fromUtf8(r.Err);
+        const QString line = u"%1: prop: \"%2\": %3"_s.arg(file, text, message);
+        QVERIFY2(err.startsWith(line), qPrintable(err));
+        QVERIFY2(err.section(u'\n', 0, 0).size() > line.size() || !message.isEmpty(), qPrintable(err));
+    }
+
+    // The display text of a value (what dump, get and patches print) reads
+    // back as that value, for every type the dialog edits.
+    void displayTextReadsBack_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("1 TRUE") << 1 << Hex("01");
+        QTest::newRow("2") << 2 << Hex("8A1B2C3D");
+        QTest::newRow("3 negative") << 3 << Hex("80000001");
+        QTest::newRow("4 control bytes") << 4 << QByteArray("a\0\x1F\x7F\x80 b", 7);
+        QTest::newRow("5") << 5 << Hex("00FF107F" "80010203" "FEFDFCFB");
+        QTest::newRow("6") << 6 << Counting(20, 0xF0);
+        QTest::newRow("13") << 13 << Counting(48, 0x35);
+        QTest::newRow("14") << 14 << Hex("80000000" "7FFFFFFF" "00000000" "FFFFFFFE");
+        QTest::newRow("26") << 26 << QByteArray("sound\\x.wav");
+    }
+    void displayTextReadsBack()
+    {
+        QFETCH(int, type);
+        QFETCH(QByteArray, value);
+        TKIVRec rec;
+        rec.ValueType = type;
+        rec.Value = value;
+        const QString text = VisibleText(FormatValue(rec));
+        QTemporaryDir dir;
+        const QString file = Path(dir, u"one.ent"_s);
+        // Another value of the type, so that the set changes it.
+        QVERIFY(WriteFileBytes(file, OneProperty(type, type == 4 || type == 26 ? QByteArray("old")
+                                                                               : QByteArray(value.size(), '\x11'))));
+        const KiveeEntResult r = RunKiveeEnt({u"set"_s, u"-e"_s, u"prop="_s + text, file});
+        QVERIFY2(r.Code == 0, r.Err.constData());
+        const std::optional<TKIVRec> got = RecordIn(file, u"prop"_s);
+        QVERIFY(got);
+        QCOMPARE(got->Value, value);
+    }
+
+    // Phase one finds a problem in one file: no file is written, and every
+    // problem of every file is listed.
+    void oneBadFileWritesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::addColumn<QString>("problem");  // a piece of the bad file's line
+        QTest::newRow("address missing") << Entity(1, IntProp("Other", 1)) << u"Count"_s;
+        QTest::newRow("not an entity file") << QByteArray("not an entity") << u"Not a valid entity file!"_s;
+        QTest::newRow("text refused by the type") << Entity(1, IntProp("Count", 1, 2)) << MaskMessage;
+        QTest::newRow("ambiguous address") << Entity(2, IntProp("Count", 1) + IntProp("Count", 2)) << u"#2"_s;
+        QTest::newRow("nested block") << Entity(1, NestedProp("Count", EshBlock(0, QByteArray()))) << u"nested"_s;
+    }
+    void oneBadFileWritesNothing()
+    {
+        QFETCH(QByteArray, bad);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(Path(dir, u"sub"_s)));
+        const QStringList names{u"a.ent"_s, u"sub/b.ENT"_s, u"sub/c.ent"_s, u"z.ent"_s};
+        for (const QString &name : names) {
+            const QByteArray bytes = name == u"sub/b.ENT"_s ? bad
+                                     : name == u"z.ent"_s   ? Entity(1, BoolProp("Count", true))
+                                                            : Entity(1, IntProp("Count", 1));
+            QVERIFY(WriteFileBytes(Path(dir, name), bytes));
+            QVERIFY(MakeOld(Path(dir, name)));
+        }
+        QList<FileState> before;
+        for (const QString &name : names)
+            before.append(StateOf(Path(dir, name)));
+
+        // z.ent cannot take "1.5" as its Boolean either.
+        const KiveeEntResult r = RunKiveeEnt({u"set"_s, u"-e"_s, u"Count=1.5"_s, dir.path()});
+        QCOMPARE(r.Code, 1);
+        QVERIFY(r.Out.isEmpty());
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QVERIFY2(StateOf(Path(dir, names[i])) == before[i], qPrintable(names[i]));
+        const QString err = QString::fromUtf8(r.Err);
+        const QStringList lines = err.split(u'\n', Qt::SkipEmptyParts);
+        // Every file with a problem: a.ent and c.ent cannot take 1.5 either.
+        for (const QString &name : {u"a.ent"_s, u"sub/c.ent"_s, u"z.ent"_s})
+            QVERIFY2(lines.filter(Path(dir, name) + u": Count: \"1.5\": "_s).size() == 1, qPrintable(err));
+        QVERIFY2(lines.filter(Path(dir, u"sub/b.ENT"_s)).filter(problem).size() == 1, qPrintable(err));
+        QVERIFY2(lines.last().contains(u"nothing written"_s), qPrintable(err));
+    }
+
+    // A file that already holds the new values is not written: bytes, inode
+    // and time stay; the summary counts it.
+    void unchangedFilesNotRewritten()
+    {
+        QTemporaryDir dir;
+        const QString same = Path(dir, u"same.ent"_s), other = Path(dir, u"other.ent"_s);
+        QVERIFY(WriteFileBytes(same, Entity(2, IntProp("A", 42) + StrProp("S", "x"))));
+        QVERIFY(WriteFileBytes(other, Entity(2, IntProp("A", 1) + StrProp("S", "x"))));
+        QVERIFY(MakeOld(same) && MakeOld(other));
+        const FileState sameBefore = StateOf(same), otherBefore = StateOf(other);
+
+        const KiveeEntResult r = RunKiveeEnt({u"set"_s, u"-e"_s, u"A=$2A"_s, u"-e"_s, u"S=x"_s, same, other});
+        QVERIFY2(r.Code == 0, r.Err.constData());
+        QCOMPARE(r.Out, QByteArray("1 file changed, 1 unchanged, 0 failed\n"));
+        QVERIFY(StateOf(same) == sameBefore);
+        QCOMPARE(ReadFileBytes(other), Entity(2, IntProp("A", 42) + StrProp("S", "x")));
+        QVERIFY(StateOf(other).MtimeNs != otherBefore.MtimeNs);
+    }
+
+    // --dry-run prints each change and writes nothing.
+    void dryRun()
+    {
+        QTemporaryDir dir;
+        const QString a = Path(dir, u"a.ent"_s), b = Path(dir, u"b.ent"_s);
+        QVERIFY(WriteFileBytes(a, Entity(2, IntProp("A", 1) + StrProp("S", "old"))));
+        QVERIFY(WriteFileBytes(b, Entity(2, IntProp("A", 7) + StrProp("S", "old"))));
+        QVERIFY(MakeOld(a) && MakeOld(b));
+        const FileState aBefore = StateOf(a), bBefore = StateOf(b);
+        const KiveeEntResult r =
+            RunKiveeEnt({u"set"_s, u"--dry-run"_s, u"-e"_s, u"A=7"_s, u"-e"_s, u"S=caf\u00E9"_s, dir.path()});
+        QVERIFY2(r.Code == 0, r.Err.constData());
+        QCOMPARE(QString::fromUtf8(r.Out), u"%1: A: 1 -> 7\n%1: S: old -> caf\u00E9\n%2: S: old -> caf\u00E9\n"_s.arg(a, b));
+        QVERIFY(StateOf(a) == aBefore);
+        QVERIFY(StateOf(b) == bBefore);
+    }
+
+    // ADDRESS=TEXT splits at the first "=" no "\" escapes.
+    void escapedEquals_data()
+    {
+        QTest::addColumn<QString>("arg");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<qint32>("plain");   // "a" afterwards
+        QTest::addColumn<qint32>("equals");  // "a=b" afterwards
+        QTest::newRow("escaped") << u"a\\=b=5"_s << 0 << 1 << 5;
+        QTest::newRow("first = splits") << u"a=b=5"_s << 1 << 1 << 2;
+        QTest::newRow("text with =") << u"a\\=b==5"_s << 1 << 1 << 2;
+        QTest::newRow("no =") << u"a\\=b"_s << 2 << 1 << 2;
+    }
+    void escapedEquals()
+    {
+        QFETCH(QString, arg);
+        QFETCH(int, code);
+        QFETCH(qint32, plain);
+        QFETCH(qint32, equals);
+        QTemporaryDir dir;
+        const QString file = Path(dir, u"eq.ent"_s);
+        QVERIFY(WriteFileBytes(file, Entity(2, IntProp("a", 1) + IntProp("a=b", 2))));
+        const KiveeEntResult r = RunKiveeEnt({u"set"_s, u"-e"_s, arg, file});
+        QCOMPARE(r.Code, code);
+        QCOMPARE(ReadFileBytes(file), Entity(2, IntProp("a", plain) + IntProp("a=b", equals)));
+    }
+
+    // Killed at random moments while setting a value in 2,000 files: each
+    // file is always its old bytes or its new ones, whole.
+    void killedWhileSetting()
+    {
+        QTemporaryDir dir;
+        const QString folder = Path(dir, u"many"_s);
+        QVERIFY(QDir().mkpath(folder));
+        // Two kinds of file in turn, each about 4.5 KB.
+        QByteArray padding(4400, 'p');
+        const QByteArray oldA = Entity(2, IntProp("Value", 1) + StrProp("Pad", padding));
+        const QByteArray oldB = Entity(3, StrProp("Pad", padding + "b") + IntProp("Value", -5) + BoolProp("X", true));
+        const QByteArray newA = Entity(2, IntProp("Value", 99) + StrProp("Pad", padding));
+        const QByteArray newB = Entity(3, StrProp("Pad", padding + "b") + IntProp("Value", 99) + BoolProp("X", true));
+        const int count = 2000;
+        const auto name = [&](int i) { return folder + u"/%1.ent"_s.arg(i, 4, 10, QLatin1Char('0')); };
+        const auto reset = [&] {
+            for (const QString &n : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                QFile::remove(folder + u'/' + n);
+            for (int i = 0; i < count; ++i)
+                QVERIFY(WriteFileBytes(name(i), i % 2 ? oldB : oldA));
+        };
+        const QStringList args{u"set"_s, u"-e"_s, u"Value=99"_s, folder};
+
+        reset();
+        QElapsedTimer timer;
+        timer.start();
+        const KiveeEntResult full = RunKiveeEnt(args);
+        const qint64 fullMs = std::max<qint64>(timer.elapsed(), 1);
+        QVERIFY2(full.Code == 0, full.Err.constData());
+        for (int i = 0; i < count; ++i)
+            QVERIFY(ReadFileBytes(name(i)) == (i % 2 ? newB : newA));
+
+        int allOld = 0, allNew = 0, mixedRuns = 0, leftovers = 0;
+        QRandomGenerator random(20250111);
+        for (int round = 0; round < 8; ++round) {
+            reset();
+            const qint64 delayUs = qint64(random.bounded(fullMs * 1100));
+            QProcess p;
+            p.start(QStringLiteral(KIVEE_ENT_PATH), args);
+            QVERIFY(p.waitForStarted());
+            ::usleep(useconds_t(delayUs));
+            ::kill(pid_t(p.processId()), SIGKILL);
+            QVERIFY(p.waitForFinished());
+            int olds = 0, news = 0;
+            for (int i = 0; i < count; ++i) {
+                const QByteArray now = ReadFileBytes(name(i));
+                const bool isOld = now == (i % 2 ? oldB : oldA), isNew = now == (i % 2 ? newB : newA);
+                QVERIFY2(isOld || isNew, qPrintable(u"round %1 after %2 us: %3 holds %4 bytes"_s.arg(round)
+                                                        .arg(delayUs)
+                                                        .arg(name(i))
+                                                        .arg(now.size())));
+                (isOld ? olds : news) += 1;
+            }
+            (olds == count ? allOld : news == count ? allNew : mixedRuns) += 1;
+            // A temporary is left only when the kill fell between naming a
+            // complete one and renaming it: it then holds a whole new file.
+            for (const QString &n : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+                if (n.endsWith(u".ent"_s))
+                    continue;
+                ++leftovers;
+                const QByteArray bytes = ReadFileBytes(folder + u'/' + n);
+                QVERIFY2(bytes == newA || bytes == newB, qPrintable(n));
+            }
+        }
+        qInfo("2,000 files set in %lld ms; after 8 kills: all old %d, all new %d, part renamed %d, temporaries left %d",
+              fullMs, allOld, allNew, mixedRuns, leftovers);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSet)
+#include "tst_set.moc"
