@@ -34,6 +34,15 @@ const Command Table[] = {
      "Print the tree of FILE as indented text, or as JSON with --json.\n"
      "--paths: one line per property, ADDRESS [TYPE] = TEXT, in file order.",
      RunDump},
+    {"build", "[--base ORIGINAL.ent] FILE.json OUT.ent",
+     "Write OUT.ent from the JSON that dump --json prints (\"-\": standard input),\n"
+     "with its hand edits: a changed \"text\" is read by the edit dialog's rules, a\n"
+     "record with only \"value\" (hex) or only \"text\" takes that one, names may\n"
+     "change, records may be added or removed. Where text and value disagree the\n"
+     "text is taken; --base ORIGINAL.ent (the file the JSON came from) tells which\n"
+     "one changed, and both changed differently is an error. On any error OUT.ent\n"
+     "is left as it was.",
+     RunBuild},
     {"set", "-e ADDRESS=TEXT [-e ...] [--dry-run] FILE_OR_FOLDER...",
      "Set values in every file (folders: every *.ent below them), TEXT read as the edit dialog reads it.\n"
      "Nothing is written unless every file loads and every change can be made; files whose\n"

@@ -20,6 +20,7 @@ int RunDiff(const QStringList &args);
 // "patch make A B": the arguments after "make".
 int RunPatchMake(const QStringList &args);
 int RunDump(const QStringList &args);
+int RunBuild(const QStringList &args);
 int RunSet(const QStringList &args);
 // "patch make" (RunPatchMake) and "patch apply".
 int RunPatch(const QStringList &args);

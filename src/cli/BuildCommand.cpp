@@ -1,0 +1,97 @@
+// kivee-ent build: an entity file from the JSON that dump --json prints,
+// hand edits included (JsonImport.h), saved as the editor saves.
+#include "CommandReporting.h"
+#include "Commands.h"
+#include "Inputs.h"
+#include "Options.h"
+
+#include "document/FileReplace.h"
+#include "document/WriteFile.h"
+#include "editing/JsonImport.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+namespace kivee::cli {
+
+namespace {
+
+// The whole JSON file, mapped where it can be (no copy of a large file),
+// read otherwise; "-" is standard input.
+class JsonText {
+public:
+    bool Open(const QString &name)
+    {
+        if (name == QLatin1String("-")) {
+            if (!m_file.open(stdin, QIODevice::ReadOnly))
+                return false;
+        } else {
+            m_file.setFileName(name);
+            if (FileKindOf(QFile::encodeName(name)) != TFileKind::Regular || !m_file.open(QIODevice::ReadOnly))
+                return false;
+            if (m_file.size() > 0) {
+                if (const uchar *p = m_file.map(0, m_file.size())) {
+                    m_view = QByteArrayView(reinterpret_cast<const char *>(p), m_file.size());
+                    return true;
+                }
+            }
+        }
+        m_bytes = m_file.readAll();
+        m_view = m_bytes;
+        return m_file.error() == QFileDevice::NoError;
+    }
+    QByteArrayView View() const { return m_view; }
+
+private:
+    QFile m_file;
+    QByteArray m_bytes;
+    QByteArrayView m_view;
+};
+
+} // namespace
+
+int RunBuild(const QStringList &args)
+{
+    const Command &cmd = FindCommand("build");
+    QCommandLineParser parser;
+    const QCommandLineOption baseOption(QStringLiteral("base"), QString(), QStringLiteral("ORIGINAL"));
+    parser.addOption(baseOption);
+    if (const std::optional<int> bad = ParseOptions(cmd, parser, args))
+        return *bad;
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 2)
+        return UsageError(cmd, QStringLiteral("expected FILE.json and OUT.ent"));
+    const QString &jsonFile = files.at(0);
+    const QString &outFile = files.at(1);
+
+    CommandReporting reporting;
+    std::optional<TKIVArr> base;
+    if (parser.isSet(baseOption)) {
+        base = LoadTree(parser.value(baseOption), reporting);
+        if (!base)
+            return 1;
+    }
+
+    reporting.SetFile(jsonFile);
+    JsonText json;
+    if (!json.Open(jsonFile)) {
+        MessageDlg(QStringLiteral("Could not read the file!"), TMsgDlgType::mtError, mbOK);
+        return 1;
+    }
+    const TJsonImport imported = ImportJson(json.View(), base ? &*base : nullptr);
+    if (!imported.Ok) {
+        MessageDlg(imported.Error, TMsgDlgType::mtError, mbOK);
+        return 1;
+    }
+
+    reporting.SetFile(outFile);
+    TImage image(imported.Tree);
+    if (!ReplaceFileContents(outFile, image.Size(), [&image](QIODevice &to) { return image.WriteTo(to); })) {
+        MessageDlg(QStringLiteral("Could not write file!"), TMsgDlgType::mtError, mbOK);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace kivee::cli

@@ -1,0 +1,57 @@
+// The JSON that kivee-ent dump --json writes, read back into a tree: what
+// kivee-ent build and the editor's import make an entity file from.
+//
+// The JSON is an array of records, each an object with the keys
+//   "name"      the name as Windows-1252 characters (a block record's name is
+//               its header: tag, \u0000, version character, \u0000)
+//   "type"      the type code, a whole number
+//   "value"     the value in memory encoding, as hex digits
+//   "text"      the value's display text
+//   "children"  the records below it, when it has any (an empty array is
+//               kept: a nested block without records)
+// in any order; any other key is refused.
+//
+// What the JSON leaves out, each record's kind, follows from the shapes the
+// reader makes: an entity, actor or "<attribs>" block record is alone in its
+// array, named by its header, of type 0, and an "<attribs>" one holds the 788
+// bytes of its payload; the records below an "<attribs>" block record named
+// as its derived records, in their places, of type 3, are those. A lone
+// property of type 0 without a value named exactly like an entity or actor
+// header reads as that block record: the JSON of the two is the same.
+//
+// Hand edits. A record whose text is not the display text of its value was
+// edited: by default the text is taken, read by the edit dialog's rules
+// (TextEntries.h, ValueFromText.h). With a base tree (the one the JSON was
+// made from, as the editor has it), the record of the same address there
+// tells which of the two was edited: only the text, then the text; only the
+// value, then the value; both, and they disagree: an error. A record with
+// only "value" takes it; with only "text", the value the text stands for.
+// Every value goes in through SetValue, so it has its type's size, and an
+// edited derived record ends up in its "<attribs>" payload on save.
+#pragma once
+
+#include "document/common.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace kivee {
+
+struct TJsonImport {
+    bool Ok = false;
+    TKIVArr Tree;
+    // When not Ok: where (1-based line and column, in characters), the
+    // address of the record at fault (empty outside any record) and what is
+    // wrong, and those together as one line: "LINE:COLUMN: ADDRESS: PROBLEM".
+    qint64 Line = 0;
+    qint64 Column = 0;
+    QString Address;
+    QString Problem;
+    QString Error;
+};
+
+// Reads the JSON; never throws for bad input, whatever it holds (a
+// std::bad_alloc still propagates).
+TJsonImport ImportJson(QByteArrayView json, const TKIVArr *base = nullptr);
+
+} // namespace kivee
