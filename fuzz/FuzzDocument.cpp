@@ -3,6 +3,7 @@
 #include "cli/Dump.h"
 #include "document/ReadFile.h"
 #include "document/WriteFile.h"
+#include "editing/JsonImport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,6 +61,38 @@ void CheckDump(const TKIVArr &tree)
         Fail("dump --json does not hold every top-level record");
 }
 
+// The one shape whose JSON is the same as another's: a lone property of type
+// 0 without a value, named exactly like an entity or actor block header,
+// reads back as that block record (see JsonImport.h).
+bool HasLoneBlockNamedProperty(const TKIVArr &arr)
+{
+    for (const TKIVRec &rec : arr) {
+        if (arr.size() == 1 && rec.Kind == TRecordKind::Property && rec.ValueType == 0 && rec.Value.isEmpty()
+            && IsBlockRecordName(rec.Name))
+            return true;
+        if (rec.Children && HasLoneBlockNamedProperty(*rec.Children))
+            return true;
+    }
+    return false;
+}
+
+// The JSON of a tree builds a tree that dumps (as text, which shows the
+// record kinds, and as JSON) and saves exactly as the first one.
+void CheckJsonBuildsBack(const TKIVArr &tree, const QByteArray &json)
+{
+    if (HasLoneBlockNamedProperty(tree))
+        return;
+    const TJsonImport built = ImportJson(json);
+    if (!built.Ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(built.Error));
+        Fail("the JSON of a tree does not build");
+    }
+    if (Dump(built.Tree, false) != Dump(tree, false) || Dump(built.Tree, true) != json)
+        Fail("the JSON of a tree builds another tree");
+    if (SerialiseArray(built.Tree) != SerialiseArray(tree))
+        Fail("the tree built from JSON saves other bytes");
+}
+
 } // namespace
 
 void CheckDocumentInput(const uint8_t *data, size_t size)
@@ -69,6 +102,7 @@ void CheckDocumentInput(const uint8_t *data, size_t size)
     if (!ParseEntityImage(input, tree))
         return;
     CheckDump(tree);
+    CheckJsonBuildsBack(tree, Dump(tree, true));
     const QByteArray first = SerialiseArray(tree);
 
     TKIVArr again;
@@ -77,6 +111,20 @@ void CheckDocumentInput(const uint8_t *data, size_t size)
     const QByteArray second = SerialiseArray(again);
     if (second != first)
         Fail("saving the reloaded tree gives different bytes");
+}
+
+void CheckJsonInput(const uint8_t *data, size_t size)
+{
+    const QByteArrayView json(reinterpret_cast<const char *>(data), qsizetype(size));
+    const TJsonImport built = ImportJson(json);
+    if (built.Ok != built.Error.isEmpty() || (!built.Ok && (built.Line < 1 || built.Column < 1)))
+        Fail("an import neither succeeds nor says where it failed");
+    if (!built.Ok)
+        return;
+    // Against a base tree the edits are decided another way; any answer will do.
+    ImportJson(json, &built.Tree);
+    SerialiseArray(built.Tree);
+    CheckJsonBuildsBack(built.Tree, Dump(built.Tree, true));
 }
 
 } // namespace kivee::fuzz

@@ -1,5 +1,6 @@
-// Runs the fuzzer's check over every file named on the command line or found
+// Runs the fuzzers' checks over every file named on the command line or found
 // in the folders named there: the inputs that once found a fault stay tests.
+// A ".json" file goes to the JSON reader's check, any other to the document's.
 #include "FuzzDocument.h"
 
 #include <QDirIterator>
@@ -15,7 +16,7 @@ int main(int argc, char **argv)
         const QString arg = QFile::decodeName(argv[i]);
         QStringList paths;
         if (QFileInfo(arg).isDir()) {
-            QDirIterator it(arg, {QStringLiteral("*.ent")}, QDir::Files, QDirIterator::Subdirectories);
+            QDirIterator it(arg, {QStringLiteral("*.ent"), QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext())
                 paths << it.next();
         } else if (QFileInfo::exists(arg)) {
@@ -30,7 +31,11 @@ int main(int argc, char **argv)
             const QByteArray bytes = f.readAll();
             std::printf("%s\n", qPrintable(path));
             std::fflush(stdout);
-            kivee::fuzz::CheckDocumentInput(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+            const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
+            if (path.endsWith(QLatin1String(".json")))
+                kivee::fuzz::CheckJsonInput(data, size_t(bytes.size()));
+            else
+                kivee::fuzz::CheckDocumentInput(data, size_t(bytes.size()));
             ++files;
         }
     }
