@@ -134,9 +134,9 @@ private:
         TResolvedAddress resolved;
         TKIVRec *rec = ResolveAddressForChange(tree, change.Address, &resolved);
         if (!rec) {
-            Say(file, change.Address, resolved.Message);
-            return m_options.Patch && resolved.Error == TAddressError::Missing ? Verdict::LeftAlone
-                                                                               : Verdict::Failed;
+            const bool leftAlone = m_options.Patch && resolved.Error == TAddressError::Missing;
+            Say(file, change.Address, leftAlone ? resolved.Message + QStringLiteral("; file left alone") : resolved.Message);
+            return leftAlone ? Verdict::LeftAlone : Verdict::Failed;
         }
         if (change.Type && rec->ValueType != *change.Type) {
             Say(file, change.Address,

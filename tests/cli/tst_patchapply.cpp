@@ -1,0 +1,145 @@
+// kivee-ent patch apply, run as a process: a patch's changes made in every file
+// where they fit; a file with another old value (a conflict) or without an
+// address left alone and named, unless --force; nothing written on a bad run.
+#include "support/EntBuilder.h"
+#include "support/KiveeEnt.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kivee::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray Entity(int count, const QByteArray &records)
+{
+    return EntityBlock("abc") + EshBlock(count, records);
+}
+
+// The files every row starts from, by name.
+const QByteArray Clean = Entity(2, IntProp("Ammo", 3) + StrProp("Name", "gun"));
+const QByteArray Conflict = Entity(2, IntProp("Ammo", 4) + StrProp("Name", "gun"));
+const QByteArray Missing = Entity(1, StrProp("Name", "gun"));
+const QByteArray OtherType = Entity(2, StrProp("Ammo", "3") + StrProp("Name", "gun"));
+const QByteArray Applied = Entity(2, IntProp("Ammo", 5) + StrProp("Name", "rifle"));
+const QByteArray CleanAfter = Entity(2, IntProp("Ammo", 5) + StrProp("Name", "rifle"));
+const QByteArray ConflictAfter = Entity(2, IntProp("Ammo", 5) + StrProp("Name", "rifle"));
+
+// Ammo 3 -> 5 by bytes (memory encoding: the word most significant byte
+// first), Name gun -> rifle by text.
+QJsonObject Patch(int version = 1)
+{
+    QJsonObject ammo{{u"address"_s, u"Ammo"_s}, {u"type"_s, 3},          {u"typeName"_s, u"Integer"_s},
+                     {u"old"_s, u"3"_s},        {u"new"_s, u"5"_s},      {u"oldValue"_s, u"00000003"_s},
+                     {u"newValue"_s, u"00000005"_s}};
+    QJsonObject name{{u"address"_s, u"Name"_s}, {u"type"_s, 4}, {u"old"_s, u"gun"_s}, {u"new"_s, u"rifle"_s}};
+    return {{u"format"_s, u"kivee-patch"_s}, {u"version"_s, version}, {u"note"_s, u"ignored"_s},
+            {u"changes"_s, QJsonArray{ammo, name}}};
+}
+
+} // namespace
+
+class TestPatchApply : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Columns: the starting file beside a clean one, the options, the exit
+    // code, what each file holds afterwards, and a piece of the message
+    // about the second file (empty: none expected).
+    void apply_data()
+    {
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("firstAfter");
+        QTest::addColumn<QByteArray>("secondAfter");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("clean") << Clean << QStringList() << 0 << CleanAfter << CleanAfter << QString()
+                               << QByteArray("2 files changed, 0 unchanged, 0 left alone, 0 failed\n");
+        QTest::newRow("already applied") << Applied << QStringList() << 0 << CleanAfter << Applied << QString()
+                                         << QByteArray("1 file changed, 1 unchanged, 0 left alone, 0 failed\n");
+        QTest::newRow("conflict") << Conflict << QStringList() << 1 << CleanAfter << Conflict << u"conflict"_s
+                                  << QByteArray("1 file changed, 0 unchanged, 1 left alone, 0 failed\n");
+        QTest::newRow("conflict forced") << Conflict << QStringList{u"--force"_s} << 0 << CleanAfter
+                                         << ConflictAfter << QString()
+                                         << QByteArray("2 files changed, 0 unchanged, 0 left alone, 0 failed\n");
+        QTest::newRow("address missing") << Missing << QStringList{u"--force"_s} << 1 << CleanAfter << Missing
+                                         << u"Ammo"_s
+                                         << QByteArray("1 file changed, 0 unchanged, 1 left alone, 0 failed\n");
+        QTest::newRow("another type") << OtherType << QStringList{u"--force"_s} << 1 << CleanAfter << OtherType
+                                      << u"type"_s
+                                      << QByteArray("1 file changed, 0 unchanged, 1 left alone, 0 failed\n");
+        QTest::newRow("dry run") << Conflict << QStringList{u"--dry-run"_s} << 1 << Clean << Conflict
+                                 << u"conflict"_s << QByteArray("@1: Ammo: 3 -> 5\n@1: Name: gun -> rifle\n");
+        QTest::newRow("not an entity file")
+            << QByteArray("junk") << QStringList() << 1 << Clean << QByteArray("junk") << u"Not a valid"_s
+            << QByteArray();
+    }
+    void apply()
+    {
+        QFETCH(QByteArray, second);
+        QFETCH(QStringList, options);
+        QFETCH(int, code);
+        QFETCH(QByteArray, firstAfter);
+        QFETCH(QByteArray, secondAfter);
+        QFETCH(QString, note);
+        QFETCH(QByteArray, out);
+        QTemporaryDir dir;
+        const QString patch = dir.filePath(u"p.json"_s), first = dir.filePath(u"files/1.ent"_s),
+                      other = dir.filePath(u"files/2.ent"_s);
+        QVERIFY(QDir().mkpath(dir.filePath(u"files"_s)));
+        QVERIFY(WriteFileBytes(patch, QJsonDocument(Patch()).toJson()));
+        QVERIFY(WriteFileBytes(first, Clean));
+        QVERIFY(WriteFileBytes(other, second));
+        const KiveeEntResult r =
+            RunKiveeEnt(QStringList{u"patch"_s, u"apply"_s} + options + QStringList{patch, dir.filePath(u"files"_s)});
+        QCOMPARE(r.Code, code);
+        QCOMPARE(ReadFileBytes(first), firstAfter);
+        QCOMPARE(ReadFileBytes(other), secondAfter);
+        QCOMPARE(r.Out, QByteArray(out).replace("@1", first.toUtf8()));
+        const QString err = QString::fromUtf8(r.Err);
+        if (note.isEmpty())
+            QVERIFY2(err.isEmpty(), qPrintable(err));
+        else
+            QVERIFY2(err.startsWith(other) && err.contains(note), qPrintable(err));
+    }
+
+    // A patch that cannot be read changes nothing.
+    void badPatch_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("message");
+        QJsonObject noAddress = Patch();
+        noAddress[u"changes"_s] = QJsonArray{QJsonObject{{u"new"_s, u"5"_s}}};
+        QJsonObject badHex = Patch();
+        badHex[u"changes"_s] = QJsonArray{QJsonObject{{u"address"_s, u"Ammo"_s}, {u"newValue"_s, u"0G"_s}}};
+        QTest::newRow("version 2") << QJsonDocument(Patch(2)).toJson() << u"version 2"_s;
+        QTest::newRow("not JSON") << QByteArray("{\"format\":") << u"not JSON"_s;
+        QTest::newRow("another format") << QByteArray("{\"format\": \"x\", \"version\": 1, \"changes\": []}")
+                                        << u"kivee-patch"_s;
+        QTest::newRow("change without address") << QJsonDocument(noAddress).toJson() << u"change 1"_s;
+        QTest::newRow("bad hex") << QJsonDocument(badHex).toJson() << u"newValue"_s;
+    }
+    void badPatch()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString patch = dir.filePath(u"p.json"_s), file = dir.filePath(u"1.ent"_s);
+        QVERIFY(WriteFileBytes(patch, json));
+        QVERIFY(WriteFileBytes(file, Clean));
+        const KiveeEntResult r = RunKiveeEnt({u"patch"_s, u"apply"_s, patch, file});
+        QCOMPARE(r.Code, 1);
+        QCOMPARE(ReadFileBytes(file), Clean);
+        QVERIFY2(QString::fromUtf8(r.Err).contains(message), r.Err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPatchApply)
+#include "tst_patchapply.moc"
