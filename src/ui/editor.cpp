@@ -2,6 +2,9 @@
 
 #include "FilterBar.h"
 #include "FindBar.h"
+#include "DiskChangeBar.h"
+#include "DiskWatch.h"
+#include "FileDrop.h"
 #include "PropertyList.h"
 #include "RowFilter.h"
 #include "RecordNode.h"
@@ -141,6 +144,13 @@ void TForm1::CreateMenu()
     SaveAs1 = File1->addAction(QStringLiteral("Save &As..."), this, &TForm1::SaveAs1Click);
     N2 = File1->addSeparator();
     Exit1 = File1->addAction(QStringLiteral("E&xit"), this, &TForm1::Exit1Click);
+    File1->addSeparator();
+    Reload1 = File1->addAction(QStringLiteral("&Reload"), this, &TForm1::Reload1Click);
+    Reload1->setObjectName(QStringLiteral("Reload1"));
+    Reload1->setShortcut(QKeySequence::Refresh);
+    // There is something to read again while there is something to save.
+    Reload1->setEnabled(false);
+    connect(Save1, &QAction::enabledChanged, Reload1, &QAction::setEnabled);
     CreateEditMenu();
     Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
@@ -260,6 +270,7 @@ void TForm1::CreateViews()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(CreateImageWarning());
+    column->addWidget(CreateDiskWatch());
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -269,6 +280,22 @@ void TForm1::CreateViews()
     FindBar1 = new TFindBar(this);
     column->addWidget(FindBar1);
     setCentralWidget(central);
+}
+
+QWidget *TForm1::CreateDiskWatch()
+{
+    DiskChangeBar1 = new TDiskChangeBar;
+    DiskWatch1 = new TDiskWatch(this);
+    connect(DiskWatch1, &TDiskWatch::Changed, this, [this](bool removed) {
+        DiskChangeBar1->ShowChange(QFileInfo(DiskWatch1->Path()).fileName(), removed);
+    });
+    connect(DiskChangeBar1, &TDiskChangeBar::ReloadClicked, this, &TForm1::Reload1Click);
+    // A file dropped from a file manager opens as one chosen in File > Open.
+    setAcceptDrops(true);
+    auto *drop = new TFileDrop(this);
+    installEventFilter(drop);
+    connect(drop, &TFileDrop::Dropped, this, [this](const QString &path) { OpenFile(AbsolutePath(path)); });
+    return DiskChangeBar1;
 }
 
 QWidget *TForm1::CreateImageWarning()
@@ -376,7 +403,17 @@ void TForm1::Open1Click()
 {
     if (!Platform().OpenDialog(OpenDialog1))
         return;
-    const QString chosen = AbsolutePath(OpenDialog1.FileName);
+    OpenFile(AbsolutePath(OpenDialog1.FileName));
+}
+
+void TForm1::Reload1Click()
+{
+    if (Save1->isEnabled())
+        OpenFile(CurrentFileName);
+}
+
+void TForm1::OpenFile(const QString &chosen)
+{
     if (!Modified) {
         CurrentFileName = chosen;
         ResetPanels();
@@ -406,6 +443,9 @@ bool TForm1::ReadCurrentFile()
 {
     // The commands point into the tree being replaced.
     UndoStack->clear();
+    // Noted before the read: a change while it runs is a change since.
+    DiskChangeBar1->hide();
+    DiskWatch1->Track(CurrentFileName);
     {
         // The views point into the tree they show, so the window keeps that
         // tree until they are empty: the reader frees or replaces EntityData,
@@ -416,8 +456,10 @@ bool TForm1::ReadCurrentFile()
         ResetPanels();
     }
     LossyFile.clear();
-    if (IOFailed)
+    if (IOFailed) {
+        DiskWatch1->Stop();
         return false;
+    }
     const std::optional<TImageDifference> difference = CompareSavedImage(CurrentFileName, EntityData);
     if (difference && difference->ChangedBytes > 0) {
         LossyFile = CurrentFileName;
@@ -464,13 +506,32 @@ bool TForm1::MayRewrite(const QString &path)
     return true;
 }
 
+bool TForm1::MayOverwriteDiskChange(const QString &path)
+{
+    // A file removed meanwhile is simply written again.
+    if (!SameFile(path, DiskWatch1->Path()) || !DiskWatch1->ChangedOnDisk() || !QFileInfo::exists(path))
+        return true;
+    MessageBeep(TBeep::Warning);
+    return MessageDlg(QFileInfo(path).fileName()
+                          + QStringLiteral(" has been changed on the disk since it was read. Save over it anyway?"),
+                      TMsgDlgType::mtWarning, mbYes | mbNo | mbDefaultNo)
+        == mrYes;
+}
+
 bool TForm1::SaveDocument()
 {
-    if (!MayRewrite(CurrentFileName))
+    if (!MayRewrite(CurrentFileName) || !MayOverwriteDiskChange(CurrentFileName))
         return false;
+    // The save replaces the file: the watch is not to take that for another
+    // program's change, and follows the new file afterwards.
+    DiskWatch1->Pause();
     SaveEntityFile(CurrentFileName);
-    if (IOFailed)
+    if (IOFailed) {
+        DiskWatch1->Resume();
         return false;
+    }
+    DiskWatch1->Track(CurrentFileName);
+    DiskChangeBar1->hide();
     UndoStack->setClean();
     return true;
 }

@@ -24,6 +24,8 @@ class QUndoStack;
 namespace kivee {
 
 struct TKIVRec;
+class TDiskChangeBar;
+class TDiskWatch;
 class TPropertyListModel;
 class TRowFilterModel;
 class TFilterBar;
@@ -48,6 +50,7 @@ public:
     QAction *SaveAs1 = nullptr;
     QAction *N2 = nullptr;
     QAction *Exit1 = nullptr;
+    QAction *Reload1 = nullptr;
     QMenu *Edit1 = nullptr;
     QAction *Undo1 = nullptr;
     QAction *Redo1 = nullptr;
@@ -78,6 +81,10 @@ public:
     // as it is.
     QFrame *ImageWarning = nullptr;
     QLabel *ImageWarningText = nullptr;
+    // Below it, shown when another program has changed the open file.
+    TDiskChangeBar *DiskChangeBar1 = nullptr;
+    // The open file as read or saved last.
+    TDiskWatch *DiskWatch1 = nullptr;
 
     // The committed edits of the open document; emptied by every load.
     QUndoStack *UndoStack = nullptr;
@@ -91,6 +98,11 @@ public:
     // Whether the window may close; asks about unsaved edits.
     bool FormClose();
     void Open1Click();
+    // Opens `path` as File > Open does with the file chosen, asking first
+    // about unsaved edits.
+    void OpenFile(const QString &path);
+    // Reads the open file again, asking first about unsaved edits.
+    void Reload1Click();
     void Save1Click();
     void SaveAs1Click();
     void Exit1Click();
@@ -129,6 +141,8 @@ private:
     void CreateViews();
     QWidget *CreatePanel();
     QWidget *CreateImageWarning();
+    // The bar about changes on disk, with the watch and the file drops.
+    QWidget *CreateDiskWatch();
     int AskSaveChanges();
     // Reads CurrentFileName, then empties the views; false after a failed
     // load. Shows the warning when a save would not give the file back.
@@ -138,6 +152,9 @@ private:
     // Asks before a save over the file that holds bytes the editor could not
     // read, once; false when the user keeps the file.
     bool MayRewrite(const QString &path);
+    // Asks before a save over the open file when another program has changed
+    // it since it was read or saved; false when the user keeps it.
+    bool MayOverwriteDiskChange(const QString &path);
     // Saves to CurrentFileName; false when nothing was written.
     bool SaveDocument();
     // Selects the view's current item (or, with orFirst, its first one) when
