@@ -11,12 +11,18 @@
 // --durable writes the way a save that must survive a crash does: into a
 // temporary file beside OUT, fdatasync, rename over OUT, then fsync of the
 // folder so that the rename is on disk too.
+// --batch is the durable floor of many files saved together: each written to
+// a temporary beside its OUT, one syncfs for all of them, then each renamed
+// over its OUT, then one fsync of each folder. IN and OUT may be the same file.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <libgen.h>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,8 +31,10 @@ int main(int argc, char **argv)
 {
     int first = 1;
     const bool durable = argc > 1 && std::strcmp(argv[1], "--durable") == 0;
-    if (durable)
+    const bool batch = argc > 1 && std::strcmp(argv[1], "--batch") == 0;
+    if (durable || batch)
         ++first;
+    std::vector<std::pair<std::string, std::string>> renames;  // --batch: temporary, target
     constexpr size_t Huge = size_t(2) << 20;
     char *buf = nullptr;
     char *copy = nullptr;
@@ -56,8 +64,8 @@ int main(int argc, char **argv)
         }
         close(in);
         const std::string target = argv[i + 1];
-        const std::string path = durable ? target + ".tmp" : target;
-        const int out = open(path.c_str(), O_WRONLY | O_CREAT | (durable ? O_TRUNC : O_EXCL), 0644);
+        const std::string path = durable || batch ? target + ".tmp" : target;
+        const int out = open(path.c_str(), O_WRONLY | O_CREAT | (durable || batch ? O_TRUNC : O_EXCL), 0644);
         if (out < 0)
             return 1;
         std::memcpy(copy, buf, size);
@@ -71,10 +79,31 @@ int main(int argc, char **argv)
             return 1;
         if (close(out) != 0)
             return 1;
+        if (batch)
+            renames.emplace_back(path, target);
         if (durable) {
             std::string copy = target;
             const int folder = open(dirname(copy.data()), O_RDONLY | O_DIRECTORY);
             if (rename(path.c_str(), target.c_str()) != 0 || folder < 0 || fsync(folder) != 0 || close(folder) != 0)
+                return 1;
+        }
+    }
+    if (!renames.empty()) {
+        std::set<std::string> folders;
+        for (const auto &[from, to] : renames) {
+            std::string copy = to;
+            folders.insert(dirname(copy.data()));
+        }
+        // All files are on the file system of the first folder here.
+        const int any = open(folders.begin()->c_str(), O_RDONLY | O_DIRECTORY);
+        if (any < 0 || syncfs(any) != 0 || close(any) != 0)
+            return 1;
+        for (const auto &[from, to] : renames)
+            if (rename(from.c_str(), to.c_str()) != 0)
+                return 1;
+        for (const std::string &folder : folders) {
+            const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            if (fd < 0 || fsync(fd) != 0 || close(fd) != 0)
                 return 1;
         }
     }
