@@ -135,7 +135,8 @@ private:
         TKIVRec *rec = ResolveAddressForChange(tree, change.Address, &resolved);
         if (!rec) {
             const bool leftAlone = m_options.Patch && resolved.Error == TAddressError::Missing;
-            Say(file, change.Address, leftAlone ? resolved.Message + QStringLiteral("; file left alone") : resolved.Message);
+            Say(file, change.Address,
+                leftAlone ? resolved.Message + QStringLiteral("; file left alone") : resolved.Message);
             return leftAlone ? Verdict::LeftAlone : Verdict::Failed;
         }
         if (change.Type && rec->ValueType != *change.Type) {
@@ -164,7 +165,8 @@ private:
                                                : true;
         if (!holdsOld && rec->Value != bytes && !m_options.Force) {
             Say(file, change.Address,
-                QStringLiteral("conflict: the file holds %1, the patch expects %2; file left alone (--force applies it)")
+                QStringLiteral("conflict: the file holds %1, the patch expects %2; "
+                               "file left alone (--force applies it)")
                     .arg(Shown(*rec), change.OldText.value_or(QString::fromLatin1(change.OldValue->toHex()))));
             return Verdict::LeftAlone;
         }

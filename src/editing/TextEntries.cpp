@@ -51,7 +51,8 @@ std::optional<QStringList> ColoursFromDisplay(const QString &text, TextValue &re
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString &pair = entries[i];
         if (pair.size() != 2 || !IsHexDigit(pair[0]) || !IsHexDigit(pair[1])) {
-            refusal = Refuse(EntryField::Colour, int(i), QStringLiteral("'%1' is not a valid hexadecimal value").arg(pair));
+            refusal = Refuse(EntryField::Colour, int(i),
+                             QStringLiteral("'%1' is not a valid hexadecimal value").arg(pair));
             return QStringList();
         }
         entries[i] = QString::number(pair.toInt(nullptr, 16));

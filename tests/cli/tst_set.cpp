@@ -298,7 +298,8 @@ private Q_SLOTS:
         const KiveeEntResult r =
             RunKiveeEnt({u"set"_s, u"--dry-run"_s, u"-e"_s, u"A=7"_s, u"-e"_s, u"S=caf\u00E9"_s, dir.path()});
         QVERIFY2(r.Code == 0, r.Err.constData());
-        QCOMPARE(QString::fromUtf8(r.Out), u"%1: A: 1 -> 7\n%1: S: old -> caf\u00E9\n%2: S: old -> caf\u00E9\n"_s.arg(a, b));
+        QCOMPARE(QString::fromUtf8(r.Out),
+                 u"%1: A: 1 -> 7\n%1: S: old -> caf\u00E9\n%2: S: old -> caf\u00E9\n"_s.arg(a, b));
         QVERIFY(StateOf(a) == aBefore);
         QVERIFY(StateOf(b) == bBefore);
     }

@@ -47,7 +47,8 @@ private Q_SLOTS:
         QVERIFY(WriteFileBytes(at("plain.ent"), "old plain"));
         QCOMPARE(::chmod(QFile::encodeName(at("plain.ent")).constData(), 0640), 0);
         QVERIFY(WriteFileBytes(at("linked.ent"), "old linked"));
-        QCOMPARE(::link(QFile::encodeName(at("linked.ent")).constData(), QFile::encodeName(at("second")).constData()), 0);
+        QCOMPARE(::link(QFile::encodeName(at("linked.ent")).constData(), QFile::encodeName(at("second")).constData()),
+                 0);
         QVERIFY(WriteFileBytes(at("target.ent"), "old target"));
         QVERIFY(QFile::link(at("target.ent"), at("symlink.ent")));
         QCOMPARE(::mkfifo(QFile::encodeName(at("fifo.ent")).constData(), 0600), 0);
@@ -62,7 +63,9 @@ private Q_SLOTS:
         QCOMPARE(steps, 5);
         QCOMPARE(ReadFileBytes(at("plain.ent")), QByteArray("new plain"));
         QVERIFY(InodeOf(at("plain.ent")) != plainInode);
-        QCOMPARE(QFileInfo(at("plain.ent")).permissions() & 0x0777, QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(at("plain.ent")).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0640));
         QCOMPARE(ReadFileBytes(at("second")), QByteArray("new linked"));
         QCOMPARE(InodeOf(at("linked.ent")), linkedInode);
         QVERIFY(QFileInfo(at("symlink.ent")).isSymLink());
