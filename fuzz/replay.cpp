@@ -16,7 +16,8 @@ int main(int argc, char **argv)
         const QString arg = QFile::decodeName(argv[i]);
         QStringList paths;
         if (QFileInfo(arg).isDir()) {
-            QDirIterator it(arg, {QStringLiteral("*.ent"), QStringLiteral("*.json")}, QDir::Files, QDirIterator::Subdirectories);
+            QDirIterator it(arg, {QStringLiteral("*.ent"), QStringLiteral("*.json")}, QDir::Files,
+                            QDirIterator::Subdirectories);
             while (it.hasNext())
                 paths << it.next();
         } else if (QFileInfo::exists(arg)) {

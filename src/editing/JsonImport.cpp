@@ -710,7 +710,8 @@ private:
         while (q < m_end && IsPlain(*q))
             ++q;
         if (q < m_end && *q == '"')
-            return q - at - 1 == display.size() && std::memcmp(at + 1, display.constData(), size_t(display.size())) == 0;
+            return q - at - 1 == display.size()
+                && std::memcmp(at + 1, display.constData(), size_t(display.size())) == 0;
         return TextBytes(at) && m_text == display;
     }
 
@@ -841,7 +842,8 @@ private:
         if (comparable && rec.Value != old->Value && fromText != rec.Value)
             Fail(edit.Text, QStringLiteral("both \"value\" and \"text\" were changed, and they disagree "
                                            "(the text stands for the value %1)")
-                                .arg(fromText.isEmpty() ? QStringLiteral("\"\"") : QString::fromLatin1(fromText.toHex())));
+                                .arg(fromText.isEmpty() ? QStringLiteral("\"\"")
+                                                        : QString::fromLatin1(fromText.toHex())));
         Store(rec, fromText, edit.Text);
     }
 

@@ -306,7 +306,8 @@ private Q_SLOTS:
         row("wrong size", "[{\"name\":\"A\",\"type\":1,\"value\":\"0000002a\"}]", 1, 31, "A", "size");
         row("unknown key", "[{\"name\":\"A\",\"type\":3,\"valeu\":\"0000002a\"}]", 1, 23, "A", "unknown key \"valeu\"");
         row("key twice", "[{\"name\":\"A\",\"type\":3,\"type\":3,\"text\":\"1\"}]", 1, 23, "A", "given twice");
-        row("name not Windows-1252", "[{\"name\":\"\u2192\",\"type\":3,\"text\":\"1\"}]", 1, 10, "(record 1)", "U+2192");
+        row("name not Windows-1252", "[{\"name\":\"\u2192\",\"type\":3,\"text\":\"1\"}]", 1, 10, "(record 1)",
+            "U+2192");
         row("invalid UTF-8", "[{\"name\":\"\xC3\",\"type\":3,\"text\":\"1\"}]", 1, 11, "(record 1)", "UTF-8");
         row("lone surrogate", "[{\"name\":\"\\ud800\",\"type\":3,\"text\":\"1\"}]", 1, 11, "(record 1)", "surrogate");
         row("raw control character", "[{\"name\":\"a\tb\",\"type\":3,\"text\":\"1\"}]", 1, 12, "(record 1)", "escape");
@@ -315,7 +316,8 @@ private Q_SLOTS:
         // The address goes through the property that holds the nested block;
         // block records are no steps, duplicates take #N.
         row("nested", "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"\",\"children\":["
-                      "{\"name\":\"M\",\"type\":4,\"value\":\"\",\"children\":[{\"name\":\"x\",\"type\":3,\"text\":\"1\"},"
+                      "{\"name\":\"M\",\"type\":4,\"value\":\"\",\"children\":["
+                      "{\"name\":\"x\",\"type\":3,\"text\":\"1\"},"
                       "{\"name\":\"x\",\"type\":3,\"text\":\"one\"}]}]}]",
             1, 171, "M/x#2", "Enter a value");
     }

@@ -1,0 +1,205 @@
+// kivee-ent build, run as a process: dump --json then build gives roundtrip's
+// bytes for every seed and fixture, hand edits reach the file, and bad JSON
+// leaves OUT as it was.
+#include "document/ReadFile.h"
+#include "support/EntBuilder.h"
+#include "support/KiveeEnt.h"
+#include "support/SeedFiles.h"
+#include "support/TestFiles.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace kivee;
+using namespace kivee::test;
+
+namespace {
+
+// Every kind of record, with Windows-1252 bytes and JSON specials in names
+// and values, nested blocks and an "<attribs>" block with its derived records.
+QByteArray NestedFixture()
+{
+    const QByteArray props =
+        BoolProp("Human", true) + IntProp("hitPoints", -5)
+        + StrProp("Display Name", QByteArray("Caf\xE9 \"x\"\\\n\t\x01\x96", 13))
+        + PackedProp("Color1", 5, Bytes({0x10, 0xFF, 0x80, 0x00, 4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF}))
+        + PackedProp("ImageRect", 14, I32(10) + I32(20) + I32(300) + I32(-1)) + Prop("Odd", 7, 0, QByteArray())
+        + NestedProp("Mode[0]", EntityBlock("weapon") + EshBlock(1, IntProp("Ammo Usage", 3)))
+        + NestedProp("Mode[1]", EshBlock(0, QByteArray()))
+        + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
+    return EntityBlock(QByteArray("Obj\x80", 4)) + EshBlock(9, props);
+}
+
+ino_t InodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A dumped example with A = 42, to edit.
+QByteArray ExampleJson()
+{
+    return R"([{"name":"<entity>\u00002\u0000","type":0,"value":"616263","text":"","children":[)"
+           R"({"name":"A","type":3,"value":"0000002a","text":"42"}]}])";
+}
+
+QByteArray ExampleWith(qint32 a)
+{
+    return EntityBlock("abc") + EshBlock(1, IntProp("A", a));
+}
+
+class Files {
+public:
+    QString Path(const char *name) const { return m_dir.filePath(QLatin1String(name)); }
+    QString Write(const char *name, const QByteArray &bytes) const
+    {
+        const QString path = Path(name);
+        return WriteFileBytes(path, bytes) ? path : QString();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+class TestBuild : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void dumpThenBuildIsRoundtrip_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        for (const auto &[name, bytes] : SeedFiles()) {
+            TKIVArr tree;
+            if (ParseEntityImage(bytes, tree))  // the files that load
+                QTest::newRow(name.constData()) << bytes;
+        }
+        QTest::newRow("nested fixture") << NestedFixture();
+        QTest::newRow("esh at the top") << EshBlock(2, IntProp("A", 1) + StrProp("B", "b"));
+        QTest::newRow("property named like a tag")
+            << EntityBlock("p") + EshBlock(2, IntProp(QByteArray("<entity>\0" "2\0", 11), 1) + BoolProp("b", true));
+    }
+    void dumpThenBuildIsRoundtrip()
+    {
+        QFETCH(QByteArray, file);
+        Files files;
+        const QString in = files.Write("in.ent", file);
+        const KiveeEntResult roundtrip = RunKiveeEnt({QStringLiteral("roundtrip"), in, files.Path("rt.ent")});
+        QCOMPARE(roundtrip.Code, 0);
+        const KiveeEntResult dump = RunKiveeEnt({QStringLiteral("dump"), QStringLiteral("--json"), in});
+        QCOMPARE(dump.Code, 0);
+        const QString json = files.Write("in.json", dump.Out);
+        const KiveeEntResult build = RunKiveeEnt({QStringLiteral("build"), json, files.Path("out.ent")});
+        QVERIFY2(build.Code == 0, build.Err.constData());
+        QVERIFY(build.Out.isEmpty() && build.Err.isEmpty());
+        QCOMPARE(ReadFileBytes(files.Path("out.ent")).toHex(' '), ReadFileBytes(files.Path("rt.ent")).toHex(' '));
+    }
+
+    // A hand edit reaches the file; with --base the original tells which of
+    // text and value changed.
+    void handEdits_data()
+    {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<bool>("withBase");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("expected");  // OUT's bytes, or a part of the message
+        QTest::newRow("text") << QByteArray("\"text\":\"42\"") << QByteArray("\"text\":\"-43\"") << false << 0
+                              << ExampleWith(-43);
+        QTest::newRow("value alone") << QByteArray(",\"text\":\"42\"") << QByteArray() << false << 0
+                                     << ExampleWith(42);
+        QTest::newRow("base: value") << QByteArray("0000002a") << QByteArray("0000002b") << true << 0
+                                     << ExampleWith(43);
+        QTest::newRow("base: both disagreeing")
+            << QByteArray("\"value\":\"0000002a\",\"text\":\"42\"")
+            << QByteArray("\"value\":\"0000002b\",\"text\":\"44\"") << true << 1
+            << QByteArray("in.json: 1:129: A: both \"value\" and \"text\" were changed");
+        QTest::newRow("renamed") << QByteArray("\"name\":\"A\"") << QByteArray("\"name\":\"Caf\xC3\xA9\"") << false
+                                 << 0 << EntityBlock("abc") + EshBlock(1, IntProp("Caf\xE9", 42));
+    }
+    void handEdits()
+    {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
+        QFETCH(bool, withBase);
+        QFETCH(int, code);
+        QFETCH(QByteArray, expected);
+        Files files;
+        QByteArray json = ExampleJson();
+        QVERIFY(json.contains(from));
+        json.replace(from, to);
+        QStringList args{QStringLiteral("build"), files.Write("in.json", json), files.Path("out.ent")};
+        if (withBase)
+            args << QStringLiteral("--base") << files.Write("base.ent", ExampleWith(42));
+        const KiveeEntResult r = RunKiveeEnt(args);
+        QCOMPARE(r.Code, code);
+        if (code == 0) {
+            QCOMPARE(ReadFileBytes(files.Path("out.ent")), expected);
+        } else {
+            QVERIFY2(r.Err.contains(expected), r.Err.constData());
+            QVERIFY(!QFileInfo::exists(files.Path("out.ent")));
+        }
+    }
+
+    // Bad JSON: exit 1, a message with line and column, OUT as it was.
+    void badJson_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("message");
+        const auto row = [](const char *tag, const QByteArray &json, const QByteArray &message) {
+            QTest::newRow(tag) << json << message;
+        };
+        QByteArray json = ExampleJson();
+        row("syntax", QByteArray(json).replace("\"type\":3,", "\"type\":3\n"), "in.json: 2:1: A: expected");
+        row("type a string", QByteArray(json).replace("\"type\":3", "\"type\":\"3\""),
+            "in.json: 1:101: A: \"type\" must be a whole number");
+        row("bad hex", QByteArray(json).replace("0000002a", "0000002x"), "1:111: A: \"value\" must hold hex");
+        row("wrong size", QByteArray(json).replace("0000002a", "002a"), "A: The value does not have the size");
+        row("missing type", QByteArray(json).replace("\"type\":3,", ""), "1:82: A: the record has no \"type\"");
+        row("missing name", QByteArray(json).replace("\"name\":\"A\",", ""), "(record 1): the record has no");
+        row("text refused", QByteArray(json).replace("\"42\"", "\"4 2\""), "A: \"4 2\": Enter a value between");
+        row("empty", QByteArray(), "1:1: expected \"[\"");
+    }
+    void badJson()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, message);
+        Files files;
+        const QByteArray old = ExampleWith(7);
+        const QString out = files.Write("out.ent", old);
+        const QString in = files.Write("in.json", json);
+        const QDateTime modified = QFileInfo(out).lastModified();
+        const ino_t inode = InodeOf(out);
+        QTest::qSleep(20);
+        const KiveeEntResult r = RunKiveeEnt({QStringLiteral("build"), in, out});
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(r.Err.contains(message), r.Err.constData());
+        QCOMPARE(ReadFileBytes(out), old);
+        QCOMPARE(QFileInfo(out).lastModified(), modified);
+        QCOMPARE(InodeOf(out), inode);
+        // A missing OUT is not made either.
+        QCOMPARE(RunKiveeEnt({QStringLiteral("build"), in, files.Path("new.ent")}).Code, 1);
+        QVERIFY(!QFileInfo::exists(files.Path("new.ent")));
+    }
+
+    void usageAndMissingFiles()
+    {
+        Files files;
+        const QString json = files.Write("in.json", ExampleJson());
+        QCOMPARE(RunKiveeEnt({QStringLiteral("build"), json}).Code, 2);
+        QCOMPARE(RunKiveeEnt({QStringLiteral("build"), json, files.Path("a"), files.Path("b")}).Code, 2);
+        const KiveeEntResult missing = RunKiveeEnt({QStringLiteral("build"), files.Path("none.json"), files.Path("o")});
+        QCOMPARE(missing.Code, 1);
+        QVERIFY2(missing.Err.contains("none.json"), missing.Err.constData());
+        const KiveeEntResult badBase = RunKiveeEnt(
+            {QStringLiteral("build"), QStringLiteral("--base"), files.Path("none.ent"), json, files.Path("o")});
+        QCOMPARE(badBase.Code, 1);
+        QVERIFY(!QFileInfo::exists(files.Path("o")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBuild)
+#include "tst_build.moc"
