@@ -336,10 +336,12 @@ void PathLines::Append(QByteArray &to, const QString &address, const TKIVRec &re
 {
     to += address.toUtf8();
     to += " [";
-    if (const std::optional<QString> type = TypeName(rec.ValueType))
-        to += type->toLatin1();
-    else
-        to += "type " + QByteArray::number(rec.ValueType);
+    QByteArray &type = m_typeNames[rec.ValueType];
+    if (type.isEmpty()) {
+        const std::optional<QString> name = TypeName(rec.ValueType);
+        type = name ? name->toLatin1() : "type " + QByteArray::number(rec.ValueType);
+    }
+    to += type;
     to += "] = ";
     if (value == Hex) {
         to += rec.Value.toHex();

@@ -6,6 +6,7 @@
 
 #include "document/common.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdio>
@@ -29,6 +30,7 @@ public:
 
 private:
     QByteArray m_text;  // the display text, its capacity reused from line to line
+    QHash<qint32, QByteArray> m_typeNames;  // "Integer", "type 20", made once per type
 };
 
 } // namespace kivee::cli

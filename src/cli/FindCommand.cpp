@@ -41,12 +41,35 @@ public:
             return std::nullopt;
         }
         p.m_re.optimize();
+        if (p.m_glob && !ignoreCase)
+            p.m_needle = ToWin1252(LongestLiteral(pattern)).value_or(QByteArray());
         return p;
     }
 
-    bool Matches(const QString &text) const
+    // `text` is Windows-1252, as names and display texts are.
+    bool Matches(const QByteArray &text) const
     {
-        return m_re.match(m_glob && text.contains(u'/') ? ForGlob(text) : text).hasMatch();
+        // Most texts do not hold the glob's literal part, and are told so
+        // without being decoded and run through the expression.
+        if (!m_needle.isEmpty() && !text.contains(m_needle))
+            return false;
+        const QString decoded = FromWin1252(text);
+        return m_re.match(m_glob && decoded.contains(u'/') ? ForGlob(decoded) : decoded).hasMatch();
+    }
+
+    // The same, for a text that comes back in every file, as names do: its
+    // result is kept. (Values are mostly different; keeping them cost more
+    // than it saved.)
+    bool MatchesKept(const QByteArray &text)
+    {
+        if (const auto known = m_known.constFind(text); known != m_known.cend())
+            return *known;
+        const bool matches = Matches(text);
+        if (m_known.size() >= MostKnown)
+            m_known.clear();
+        // A copy of its own: the text may share the buffer of a file's image.
+        m_known.insert(QByteArray(text.constData(), text.size()), matches);
+        return matches;
     }
 
 private:
@@ -55,8 +78,24 @@ private:
     // in the text alike, for a character no Windows-1252 text holds.
     static QString ForGlob(QString text) { return text.replace(u'/', QChar(0xFFFF)); }
 
+    // The longest run of a glob's characters that stand for themselves, all
+    // of which a matching text holds. Only the part before any "[" is taken:
+    // where a bracket expression ends is the conversion's to decide.
+    static QString LongestLiteral(const QString &glob)
+    {
+        QString longest;
+        for (const QString &run : glob.left(glob.indexOf(u'[')).split(QRegularExpression(QStringLiteral("[*?]"))))
+            if (run.size() > longest.size())
+                longest = run;
+        return longest;
+    }
+
+    static constexpr qsizetype MostKnown = 1 << 16;
+
     QRegularExpression m_re;
+    QByteArray m_needle;  // empty: no test before the expression
     bool m_glob = true;
+    QHash<QByteArray, bool> m_known;  // texts already matched, with the result
 };
 
 struct Filter {
@@ -72,9 +111,8 @@ public:
     // Appends the matching lines of `tree` to `out`, each after `prefix`.
     void Run(const TKIVArr &tree, const QByteArray &prefix, QByteArray &out)
     {
-        ForEachAddress(tree, [&](const QString &address, const TKIVRec &rec) {
-            if (!Matches(rec))
-                return;
+        const auto wanted = [this](const TKIVRec &rec) { return Matches(rec); };
+        ForEachAddress(tree, wanted, [&](const QString &address, const TKIVRec &rec) {
             out += prefix;
             m_lines.Append(out, address, rec);
             out += '\n';
@@ -82,30 +120,17 @@ public:
     }
 
 private:
-    // The cheap tests first; a name's result is kept, as the same names come
-    // back in every file.
+    // The cheap tests first.
     bool Matches(const TKIVRec &rec)
     {
         if (m_filter.Type && rec.ValueType != *m_filter.Type)
             return false;
-        if (m_filter.Name && !NameMatches(rec.Name))
+        if (m_filter.Name && !m_filter.Name->MatchesKept(rec.Name))
             return false;
-        return !m_filter.Value || m_filter.Value->Matches(FromWin1252(FormatValueInto(rec, m_text)));
-    }
-
-    bool NameMatches(const QByteArray &name)
-    {
-        const auto known = m_names.constFind(name);
-        if (known != m_names.cend())
-            return *known;
-        const bool matches = m_filter.Name->Matches(FromWin1252(name));
-        // A copy of its own: the name may share the buffer of the file's image.
-        m_names.insert(QByteArray(name.constData(), name.size()), matches);
-        return matches;
+        return !m_filter.Value || m_filter.Value->Matches(FormatValueInto(rec, m_text));
     }
 
     Filter m_filter;
-    QHash<QByteArray, bool> m_names;
     QByteArray m_text;
     PathLines m_lines;
 };

@@ -2,9 +2,10 @@
 
 #include "presentation/Win1252.h"
 
-#include <QHash>
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -43,14 +44,44 @@ const TKIVArr *Level(const TKIVRec &node)
 
 const TKIVArr *TopLevel(const TKIVArr &root) { return root.empty() ? nullptr : Level(root.front()); }
 
-// How many addressable records of a level carry each name.
-QHash<QByteArray, int> NameCounts(const TKIVArr &level)
+// Appends the escaped form of `name` (see EscapeAddressStep) to `out`. Every
+// record of a walk takes this, so it works byte by byte from a table rather
+// than through a decoded copy of the name.
+void AppendEscapedStep(QString &out, const QByteArray &name)
 {
-    QHash<QByteArray, int> counts;
-    for (const TKIVRec &rec : level)
-        if (IsAddressable(rec))
-            ++counts[rec.Name];
-    return counts;
+    static const std::array<char16_t, 256> decoded = [] {
+        std::array<char16_t, 256> table{};
+        QByteArray all(256, '\0');
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        const QString text = FromWin1252(all);
+        for (int b = 0; b < 256; ++b)
+            table[size_t(b)] = text.at(b).unicode();
+        return table;
+    }();
+    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    // Room for the longest form, \xHH for every byte, written through a pointer.
+    const qsizetype start = out.size();
+    out.resize(start + 4 * name.size());
+    char16_t *p = reinterpret_cast<char16_t *>(out.data()) + start;
+    for (const char byte : name) {
+        const quint8 b = quint8(byte);
+        const char16_t u = decoded[b];
+        if (u == u'/' || u == u'#' || u == u'\\' || u == u'=') {
+            *p++ = u'\\';
+            *p++ = u;
+        } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0xA0 || u == 0xAD) {
+            // Controls, the five unassigned bytes, the no-break space and the
+            // soft hyphen: nothing a reader could tell from a neighbour.
+            *p++ = u'\\';
+            *p++ = u'x';
+            *p++ = hex[b >> 4];
+            *p++ = hex[b & 0xF];
+        } else {
+            *p++ = u;
+        }
+    }
+    out.resize(p - reinterpret_cast<const char16_t *>(out.constData()));
 }
 
 QString Step(const QByteArray &name, int index, int count)
@@ -66,20 +97,78 @@ QString Join(const QString *prefix, const QString &step)
     return prefix ? *prefix + QLatin1Char('/') + step : step;
 }
 
-void Walk(const TKIVArr &level, const QString *prefix,
-          const std::function<void(const QString &, const TKIVRec &)> &visit)
+// An addressable record of a level with its #N: which of the records that
+// carry its name it is (from 1, in file order), and how many do.
+struct TNumbered {
+    const TKIVRec *Rec;
+    int Index = 1;
+    int Count = 1;
+};
+
+// The addressable records of a level, numbered. Namesakes are found by
+// sorting the names' hashes, most of them unique, rather than the names;
+// only the records that share a hash are sorted by name (stably: file order).
+std::vector<TNumbered> Numbered(const TKIVArr &level)
 {
-    const QHash<QByteArray, int> counts = NameCounts(level);
-    QHash<QByteArray, int> seen;
-    for (const TKIVRec &rec : level) {
-        if (!IsAddressable(rec))
+    std::vector<TNumbered> records;
+    records.reserve(level.size());
+    std::vector<std::pair<size_t, TNumbered *>> keys;  // the name's hash, the record
+    keys.reserve(level.size());
+    for (const TKIVRec &rec : level)
+        if (IsAddressable(rec))
+            records.push_back({&rec});
+    for (TNumbered &n : records)
+        keys.emplace_back(qHash(n.Rec->Name), &n);
+    // Pointers into `records` go up in file order, so the pairs sort so too.
+    std::sort(keys.begin(), keys.end());
+    const auto byName = [](const auto &a, const auto &b) { return a.second->Rec->Name < b.second->Rec->Name; };
+    for (auto group = keys.begin(); group != keys.end();) {
+        const auto groupEnd = std::find_if(group, keys.end(), [&](const auto &k) { return k.first != group->first; });
+        if (groupEnd - group == 1) {  // a name of its own: as numbered
+            group = groupEnd;
             continue;
-        const QString address = Join(prefix, Step(rec.Name, ++seen[rec.Name], counts.value(rec.Name)));
-        if (IsRow(rec))
-            visit(address, rec);
-        else if (const TKIVArr *below = Level(rec))
-            Walk(*below, &address, visit);
+        }
+        std::stable_sort(group, groupEnd, byName);
+        for (auto same = group; same != groupEnd;) {
+            const auto sameEnd = std::find_if(same, groupEnd, [&](const auto &k) { return byName(*same, k); });
+            for (auto k = same; k != sameEnd; ++k) {
+                k->second->Index = int(k - same) + 1;
+                k->second->Count = int(sameEnd - same);
+            }
+            same = sameEnd;
+        }
+        group = groupEnd;
     }
+    return records;
+}
+
+using TVisit = std::function<void(const QString &, const TKIVRec &)>;
+using TWanted = std::function<bool(const TKIVRec &)>;
+
+// One buffer holds the address being visited: a step is appended to its
+// level's prefix and cut off again, so a record costs no string of its own.
+// A row `wanted` refuses gets no address at all.
+void Walk(const TKIVArr &level, QString &path, bool top, const TWanted *wanted, const TVisit &visit)
+{
+    const qsizetype prefix = path.size();
+    for (const TNumbered &n : Numbered(level)) {
+        const bool row = IsRow(*n.Rec);
+        if (row && wanted && !(*wanted)(*n.Rec))
+            continue;
+        path.truncate(prefix);
+        if (!top)
+            path += QLatin1Char('/');
+        AppendEscapedStep(path, n.Rec->Name);
+        if (n.Count > 1) {
+            path += QLatin1Char('#');
+            path += QString::number(n.Index);
+        }
+        if (row)
+            visit(path, *n.Rec);
+        else if (const TKIVArr *below = Level(*n.Rec))
+            Walk(*below, path, false, wanted, visit);
+    }
+    path.truncate(prefix);
 }
 
 bool IsHexDigit(QChar c)
@@ -146,21 +235,7 @@ QString EscapeAddressStep(const QByteArray &name)
 {
     QString out;
     out.reserve(name.size());
-    const QString text = FromWin1252(name);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        const char16_t u = c.unicode();
-        if (u == u'/' || u == u'#' || u == u'\\' || u == u'=') {
-            out += QLatin1Char('\\');
-            out += c;
-        } else if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0xA0 || u == 0xAD) {
-            // Controls, the five unassigned bytes, the no-break space and the
-            // soft hyphen: nothing a reader could tell from a neighbour.
-            out += QString::asprintf("\\x%02X", unsigned(quint8(name.at(i))));
-        } else {
-            out += c;
-        }
-    }
+    AppendEscapedStep(out, name);
     return out;
 }
 
@@ -169,10 +244,18 @@ bool IsAddressNode(const TKIVRec &rec) { return IsNode(rec); }
 const TKIVArr *TopAddressLevel(const TKIVArr &root) { return TopLevel(root); }
 const TKIVArr *AddressLevel(const TKIVRec &node) { return IsNode(node) ? Level(node) : nullptr; }
 
-void ForEachAddress(const TKIVArr &root, const std::function<void(const QString &, const TKIVRec &)> &visit)
+void ForEachAddress(const TKIVArr &root, const TVisit &visit)
 {
+    QString path;
     if (const TKIVArr *level = TopLevel(root))
-        Walk(*level, nullptr, visit);
+        Walk(*level, path, true, nullptr, visit);
+}
+
+void ForEachAddress(const TKIVArr &root, const TWanted &wanted, const TVisit &visit)
+{
+    QString path;
+    if (const TKIVArr *level = TopLevel(root))
+        Walk(*level, path, true, &wanted, visit);
 }
 
 TResolvedAddress ResolveAddress(const TKIVArr &root, const QString &address)

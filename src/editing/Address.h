@@ -23,6 +23,10 @@ QString EscapeAddressStep(const QByteArray &name);
 // Calls `visit` for every record the editor lists as a row, in file order,
 // with its address. Only the first top-level record is walked, as the editor does.
 void ForEachAddress(const TKIVArr &root, const std::function<void(const QString &, const TKIVRec &)> &visit);
+// The same for the rows `wanted` accepts, asked in file order; the others are
+// passed over before an address is made for them (most of a walk's cost).
+void ForEachAddress(const TKIVArr &root, const std::function<bool(const TKIVRec &)> &wanted,
+                    const std::function<void(const QString &, const TKIVRec &)> &visit);
 
 // The rules the walk above follows, for walks of their own (the diff): a
 // listed row; a property whose nested block the editor shows as a tree node;

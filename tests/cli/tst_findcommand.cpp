@@ -18,11 +18,12 @@ QByteArray GunFile()
     const QByteArray props = IntProp("Magazine capacity", 30)
         + IntProp("Price", 3)
         + StrProp("Display Name", "Rifle")
+        + StrProp("Price tag", "\x80 5")
         + StrProp("Sprite", "w/gun.spr", 8)
         + BoolProp("Human", false)
         + NestedProp("Mode[0]", EntityBlock("w") + EshBlock(1, IntProp("Ammo Usage", 3)))
         + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
-    return EntityBlock("Gun") + EshBlock(7, props);
+    return EntityBlock("Gun") + EshBlock(8, props);
 }
 
 QByteArray AmmoFile()
@@ -30,8 +31,10 @@ QByteArray AmmoFile()
     const QByteArray props = IntProp("Ammo Usage", 5)
         + StrProp("Display Name", "rifle ammo")
         + IntProp("a/b", 1)
-        + BoolProp("Human", true);
-    return EntityBlock("Ammo") + EshBlock(4, props);
+        + IntProp("Dup", 1)
+        + BoolProp("Human", true)
+        + IntProp("Dup", 2);
+    return EntityBlock("Ammo") + EshBlock(6, props);
 }
 
 } // namespace
@@ -97,6 +100,15 @@ void TestFind::find_data()
                                 << QByteArray("{a}: Magazine capacity [Integer] = 30\n") << 0;
     QTest::newRow("value glob across a slash") << QStringList{value, QStringLiteral("*gun*")}
                                                << QByteArray("{a}: Sprite [Path to sprite] = w/gun.spr\n") << 0;
+    QTest::newRow("value glob, Windows-1252") << QStringList{value, QStringLiteral(u"\u20AC *")}
+                                              << QByteArray("{a}: Price tag [Custom string] = \xE2\x82\xAC 5\n") << 0;
+    QTest::newRow("value glob ignoring case") << QStringList{ignoreCase, value, QStringLiteral("RIFLE*")}
+                                              << QByteArray("{a}: Display Name [Custom string] = Rifle\n"
+                                                            "{b}: Display Name [Custom string] = rifle ammo\n")
+                                              << 0;
+    QTest::newRow("numbered among namesakes that do not match")
+        << QStringList{name, QStringLiteral("Dup"), value, QStringLiteral("2")}
+        << QByteArray("{b}: Dup#2 [Integer] = 2\n") << 0;
     QTest::newRow("type") << QStringList{QStringLiteral("--type"), QStringLiteral("1")}
                           << QByteArray("{a}: Human [Boolean] = FALSE\n"
                                         "{b}: Human [Boolean] = TRUE\n")
