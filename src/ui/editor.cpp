@@ -2,6 +2,7 @@
 
 #include "FilterBar.h"
 #include "FindBar.h"
+#include "CutTextTip.h"
 #include "DiskChangeBar.h"
 #include "DiskWatch.h"
 #include "FileDrop.h"
@@ -228,6 +229,8 @@ void TForm1::CreateViews()
     ListView1->header()->setSectionsMovable(false);
     ListView1->header()->setStretchLastSection(true);
     ListView1->header()->resizeSection(0, 125);
+    // A text cut at its column's edge shows whole in a tooltip.
+    ListView1->setItemDelegate(new TCutTextTip(ListView1));
     ListView1->installEventFilter(this);
     ListView1->viewport()->installEventFilter(this);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
