@@ -160,6 +160,11 @@ int Dispatch(int argc, char **argv)
     return RunCommand(*cmd, *args);
 }
 
+std::span<const Command> CommandTable()
+{
+    return Table;
+}
+
 const Command &FindCommand(const char *name)
 {
     if (const Command *cmd = Lookup(QByteArray(name)))

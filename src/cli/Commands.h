@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
+
 namespace kivee::cli {
 
 struct Command {
@@ -30,6 +32,9 @@ int RunFind(const QStringList &args);
 // Runs the command line `argv` names (help, version or a command of the
 // table) and returns the exit code.
 int Dispatch(int argc, char **argv);
+
+// Every command of the table, in its order (for the manual page).
+std::span<const Command> CommandTable();
 
 // Prints the usage text of one command to standard error; returns 2.
 int UsageError(const Command &cmd, const QString &problem);
