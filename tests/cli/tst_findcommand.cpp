@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
 using namespace kivee::test;
 
 namespace {
@@ -46,6 +50,7 @@ private Q_SLOTS:
     void find_data();
     void find();
     void failedFileDoesNotStopTheSearch();
+    void progressOnATerminal();
     void usageErrors_data();
     void usageErrors();
 
@@ -160,6 +165,33 @@ void TestFind::failedFileDoesNotStopTheSearch()
              run.Err.constData());
     QVERIFY2(run.Err.contains(QFile::encodeName(missing)), run.Err.constData());
     QVERIFY2(!run.Err.contains("notes.txt"), run.Err.constData());
+}
+
+// Standard error a terminal: the progress line is drawn, wiped before the
+// message about the bad file and wiped at the end.
+void TestFind::progressOnATerminal()
+{
+    int master = -1;
+    int slave = -1;
+    QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const KiveeEntResult run = RunKiveeEnt(
+        {QStringLiteral("find"), QStringLiteral("--name"), QStringLiteral("Ammo Usage"), m_dir.path()},
+        [slave] { ::dup2(slave, STDERR_FILENO); });
+    ::close(slave);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    QByteArray terminal;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;)
+        terminal.append(buf, n);
+    ::close(master);
+
+    QCOMPARE(run.Code, 2);
+    QCOMPARE(run.Out, Expand("{a}: Mode[0]/Ammo Usage [Integer] = 3\n"
+                             "{b}: Ammo Usage [Integer] = 5\n"));
+    QVERIFY2(terminal.startsWith("\rSearching 1 of 3 files..."), terminal.constData());
+    const QByteArray bad = QFile::encodeName(m_dir.filePath(QStringLiteral("m_bad.ent")));
+    QVERIFY2(terminal.contains("\x1b[K\r\x1b[K" + bad + ": Not a valid entity file!"), terminal.constData());
+    QVERIFY2(terminal.endsWith("\r\x1b[K"), terminal.constData());
 }
 
 void TestFind::usageErrors_data()
