@@ -1,7 +1,10 @@
 #include "PropertyList.h"
 
+#include "RowMarks.h"
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
+
+#include <QFont>
 
 namespace kivee {
 
@@ -72,9 +75,34 @@ int TPropertyListModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : 2;
 }
 
+void TPropertyListModel::SetMarks(const TRowMarks *marks)
+{
+    Marks = marks;
+    if (!Rows.empty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, 1), {Qt::FontRole, Qt::ToolTipRole});
+}
+
+QVariant TPropertyListModel::MarkData(const QModelIndex &index, int role) const
+{
+    if (!Marks || (role == Qt::FontRole && index.column() != 1))
+        return QVariant();
+    const std::optional<QString> mark = Marks->Mark(*Rows[size_t(index.row())].Rec);
+    if (!mark)
+        return QVariant();
+    if (role == Qt::ToolTipRole)
+        return *mark;
+    QFont bold;
+    bold.setBold(true);
+    return bold;
+}
+
 QVariant TPropertyListModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || size_t(index.row()) >= Rows.size())
+    if (!index.isValid() || size_t(index.row()) >= Rows.size())
+        return QVariant();
+    if (role == Qt::FontRole || role == Qt::ToolTipRole)
+        return MarkData(index, role);
+    if (role != Qt::DisplayRole)
         return QVariant();
     return index.column() == 0 ? NameText(index.row()) : ValueText(index.row());
 }

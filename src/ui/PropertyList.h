@@ -11,6 +11,8 @@
 
 namespace kivee {
 
+class TRowMarks;
+
 class TPropertyListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -26,6 +28,9 @@ public:
     const QString &ValueText(int row) const;
     // Sets the text of the row's "Value" column.
     void SetValueText(int row, const QByteArray &text);
+    // Asks `marks` (null: none) which rows to mark; to be set again when
+    // its answers change. The caller keeps it alive while it is set.
+    void SetMarks(const TRowMarks *marks);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -33,6 +38,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    // The font and tooltip of a row the marks name.
+    QVariant MarkData(const QModelIndex &index, int role) const;
+
     struct TRow {
         TKIVRec *Rec = nullptr;
         // The value text is made when the row is first drawn: a block of
@@ -41,6 +49,7 @@ private:
         mutable bool HasValueText = false;
     };
     std::vector<TRow> Rows;
+    const TRowMarks *Marks = nullptr;
 };
 
 } // namespace kivee

@@ -1,11 +1,13 @@
 #include "editor.h"
 
+#include "CompareDock.h"
 #include "FilterBar.h"
 #include "FindBar.h"
 #include "CutTextTip.h"
 #include "DiskChangeBar.h"
 #include "DiskWatch.h"
 #include "FileDrop.h"
+#include "JsonExchange.h"
 #include "PropertyList.h"
 #include "RowFilter.h"
 #include "RecordNode.h"
@@ -152,6 +154,17 @@ void TForm1::CreateMenu()
     // There is something to read again while there is something to save.
     Reload1->setEnabled(false);
     connect(Save1, &QAction::enabledChanged, Reload1, &QAction::setEnabled);
+    File1->addSeparator();
+    Compare1 = File1->addAction(QStringLiteral("&Compare With..."), this, [this] { CompareDock1->Choose(); });
+    ExportJson1 = File1->addAction(QStringLiteral("&Export as JSON..."), this, [this] { ExportJson(*this); });
+    ImportJson1 = File1->addAction(QStringLiteral("&Import from JSON..."), this, [this] { ImportJson(*this); });
+    Compare1->setObjectName(QStringLiteral("Compare1"));
+    ExportJson1->setObjectName(QStringLiteral("ExportJson1"));
+    ImportJson1->setObjectName(QStringLiteral("ImportJson1"));
+    for (QAction *action : {Compare1, ExportJson1, ImportJson1}) {
+        action->setEnabled(false);
+        connect(Save1, &QAction::enabledChanged, action, &QAction::setEnabled);
+    }
     CreateEditMenu();
     Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
     Help1->setObjectName(QStringLiteral("Help1"));
@@ -283,6 +296,11 @@ void TForm1::CreateViews()
     FindBar1 = new TFindBar(this);
     column->addWidget(FindBar1);
     setCentralWidget(central);
+    CompareDock1 = new TCompareDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, CompareDock1);
+    CompareDock1->hide();
+    // Every edit, undo and redo (and an import) changes the comparison.
+    connect(UndoStack, &QUndoStack::indexChanged, CompareDock1, &TCompareDock::Update);
 }
 
 QWidget *TForm1::CreateDiskWatch()
@@ -444,7 +462,8 @@ void TForm1::OpenFile(const QString &chosen)
 
 bool TForm1::ReadCurrentFile()
 {
-    // The commands point into the tree being replaced.
+    // The commands and the comparison point into the tree being replaced.
+    CompareDock1->Suspend();
     UndoStack->clear();
     // Noted before the read: a change while it runs is a change since.
     DiskChangeBar1->hide();
@@ -482,6 +501,7 @@ void TForm1::FinishOpen()
     SaveAs1->setEnabled(true);
     Label4->setEnabled(true);
     UpdateCaption();
+    CompareDock1->Resume();
 }
 
 // After a failed load the tree is empty: back to the state without a
@@ -493,6 +513,7 @@ void TForm1::OpenFailed()
     Save1->setEnabled(false);
     SaveAs1->setEnabled(false);
     setWindowTitle(InitialCaption() + CaptionVersion());
+    CompareDock1->End();
 }
 
 bool TForm1::MayRewrite(const QString &path)

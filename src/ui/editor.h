@@ -30,6 +30,7 @@ class TPropertyListModel;
 class TRowFilterModel;
 class TFilterBar;
 class TFindBar;
+class TCompareDock;
 
 // The command-line arguments after the program name; only the first is used.
 extern QStringList CommandLineArgs;
@@ -51,6 +52,9 @@ public:
     QAction *N2 = nullptr;
     QAction *Exit1 = nullptr;
     QAction *Reload1 = nullptr;
+    QAction *Compare1 = nullptr;
+    QAction *ExportJson1 = nullptr;
+    QAction *ImportJson1 = nullptr;
     QMenu *Edit1 = nullptr;
     QAction *Undo1 = nullptr;
     QAction *Redo1 = nullptr;
@@ -71,6 +75,8 @@ public:
     TRowFilterModel *ListFilter = nullptr;
     TFilterBar *FilterBar1 = nullptr;
     TFindBar *FindBar1 = nullptr;
+    // Below the views while the open file is compared with another.
+    TCompareDock *CompareDock1 = nullptr;
     QWidget *Panel1 = nullptr;
     QGroupBox *GroupBox1 = nullptr;
     QGroupBox *GroupBox2 = nullptr;

@@ -1,0 +1,223 @@
+#include "CompareDock.h"
+
+#include "CompareJump.h"
+#include "PropertyList.h"
+#include "document/ReadFile.h"
+#include "editor.h"
+#include "presentation/HelpTable.h"
+#include "presentation/ValueDisplay.h"
+#include "presentation/Win1252.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeWidget>
+
+namespace kivee {
+
+namespace {
+
+constexpr int EntryRole = Qt::UserRole;
+
+QString TypeLabel(qint32 code) { return TypeName(code).value_or(QStringLiteral("type %1").arg(code)); }
+
+QString Shown(const TKIVRec *rec) { return rec ? VisibleText(FormatValue(*rec)) : QString(); }
+
+QString Properties(int n)
+{
+    return n == 1 ? QStringLiteral("block of 1 property") : QStringLiteral("block of %1 properties").arg(n);
+}
+
+// A is the other file, B the open one.
+QString ChangeText(const TDiffEntry &e)
+{
+    switch (e.Kind) {
+    case TDiffKind::Changed:
+        return Shown(e.A) + QStringLiteral(" \u2192 ") + Shown(e.B);
+    case TDiffKind::TypeChanged:
+        return QStringLiteral("%1 [%2] \u2192 %3 [%4]").arg(Shown(e.A), TypeLabel(e.TypeA), Shown(e.B), TypeLabel(e.TypeB));
+    case TDiffKind::OnlyInA:
+        return QStringLiteral("only there: ") + Shown(e.A);
+    case TDiffKind::OnlyInB:
+        return QStringLiteral("only here: ") + Shown(e.B);
+    case TDiffKind::BlockOnlyInA:
+        return QStringLiteral("only there: ") + Properties(e.Properties);
+    case TDiffKind::BlockOnlyInB:
+        return QStringLiteral("only here: ") + Properties(e.Properties);
+    case TDiffKind::BlockChanged:
+    case TDiffKind::Reordered: {
+        // The diff names the sides A and B; here they are there and here.
+        QString detail = e.Detail;
+        detail.replace(QStringLiteral("only in A"), QStringLiteral("only there"));
+        detail.replace(QStringLiteral("only in B"), QStringLiteral("only here"));
+        return detail;
+    }
+    }
+    return QString();
+}
+
+QString AddressText(const TDiffEntry &e)
+{
+    // Where the two files number a duplicate differently, the open file's
+    // address is the one the user can go to.
+    const QString here = e.OtherAddress.isEmpty() ? e.Address : e.OtherAddress;
+    return here.isEmpty() ? QStringLiteral("(top)") : here;
+}
+
+// Reads `path` into a tree of its own, as a load reports a failure; the open
+// tree is back in EntityData on every way out.
+std::optional<TKIVArr> ReadOtherTree(const QString &path)
+{
+    struct TKeepOpenTree {
+        TKIVArr Open;
+        TKeepOpenTree() { Open.swap(EntityData); }
+        ~TKeepOpenTree() { Open.swap(EntityData); }
+    } keep;
+    LoadEntityFile(path, TEmptyTree::Refuse);
+    if (IOFailed)
+        return std::nullopt;
+    TKIVArr other;
+    other.swap(EntityData);
+    return other;
+}
+
+} // namespace
+
+TCompareDock::TCompareDock(TForm1 *form) : QDockWidget(form), Form(form)
+{
+    setObjectName(QStringLiteral("CompareDock"));
+    setWindowTitle(QStringLiteral("Compare"));
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+    CompareDialog.Title = QStringLiteral("Compare With");
+    CompareDialog.Filter = QStringLiteral("Entity files (*.ent) |*.ENT");
+    CompareDialog.DefaultExt = QStringLiteral("ent");
+
+    List = new QTreeWidget(this);
+    List->setObjectName(QStringLiteral("CompareList"));
+    List->setColumnCount(2);
+    List->setRootIsDecorated(false);
+    List->setUniformRowHeights(true);
+    List->setAllColumnsShowFocus(true);
+    List->setSelectionMode(QAbstractItemView::SingleSelection);
+    List->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    List->header()->setSectionsMovable(false);
+    List->header()->setStretchLastSection(true);
+    List->header()->resizeSection(0, 240);
+    // A double click and Enter both activate a line.
+    connect(List, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem *item) { Jump(item->data(0, EntryRole).toInt()); });
+    setWidget(List);
+    hide();
+}
+
+void TCompareDock::Choose()
+{
+    if (!Platform().OpenDialog(CompareDialog))
+        return;
+    Compare(QFileInfo(CompareDialog.FileName).absoluteFilePath());
+}
+
+bool TCompareDock::Compare(const QString &path)
+{
+    std::optional<TKIVArr> other = ReadOtherTree(path);
+    if (!other)
+        return false;
+    // The marks and lines point into the tree being replaced.
+    Marks.Clear();
+    Form->ListModel->SetMarks(nullptr);
+    Diff = TTreeDiff();
+    Other = std::move(*other);
+    OtherPath = path;
+    Active = true;
+    Suspended = false;
+    Update();
+    show();
+    raise();
+    List->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void TCompareDock::Update()
+{
+    if (!Active || Suspended)
+        return;
+    Diff = DiffTrees(Other, EntityData);
+    Marks.Set(Diff, QFileInfo(OtherPath).fileName());
+    Form->ListModel->SetMarks(&Marks);
+    Fill();
+}
+
+void TCompareDock::Fill()
+{
+    const int current = List->indexOfTopLevelItem(List->currentItem());
+    const QString name = QFileInfo(OtherPath).fileName();
+    List->setHeaderLabels({QStringLiteral("Address"), name + QStringLiteral(" \u2192 this file")});
+    const size_t n = Diff.Entries.size();
+    setWindowTitle(n == 0   ? QStringLiteral("Compare with %1: no differences").arg(name)
+                   : n == 1 ? QStringLiteral("Compare with %1: 1 difference").arg(name)
+                            : QStringLiteral("Compare with %1: %2 differences").arg(name).arg(n));
+    setToolTip(OtherPath);
+    List->clear();
+    QList<QTreeWidgetItem *> items;
+    items.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i) {
+        auto *item = new QTreeWidgetItem({AddressText(Diff.Entries[i]), ChangeText(Diff.Entries[i])});
+        item->setData(0, EntryRole, int(i));
+        item->setToolTip(1, item->text(1));
+        items.append(item);
+    }
+    List->addTopLevelItems(items);
+    // The line the user was at stays current, so walking the list goes on
+    // from there after an edit.
+    if (current >= 0 && !items.isEmpty())
+        List->setCurrentItem(items.at(std::min<qsizetype>(current, items.size() - 1)));
+}
+
+void TCompareDock::Suspend()
+{
+    if (!Active)
+        return;
+    Suspended = true;
+    Marks.Clear();
+    Form->ListModel->SetMarks(nullptr);
+    Diff = TTreeDiff();
+    List->clear();
+}
+
+void TCompareDock::Resume()
+{
+    if (!Active)
+        return;
+    Suspended = false;
+    Update();
+}
+
+void TCompareDock::End()
+{
+    Active = false;
+    Suspended = false;
+    Marks.Clear();
+    Form->ListModel->SetMarks(nullptr);
+    Diff = TTreeDiff();
+    List->clear();
+    TKIVArr().swap(Other);
+    OtherPath.clear();
+    hide();
+}
+
+void TCompareDock::closeEvent(QCloseEvent *event)
+{
+    QDockWidget::closeEvent(event);
+    if (event->isAccepted())
+        End();
+}
+
+void TCompareDock::Jump(int entry)
+{
+    if (entry < 0 || size_t(entry) >= Diff.Entries.size())
+        return;
+    ShowDifference(*Form, Diff.Entries[size_t(entry)]);
+}
+
+} // namespace kivee

@@ -1,0 +1,63 @@
+// File > Compare With...: a dock below the views that lists how the open
+// file differs from another entity file, by address, and marks the rows that
+// differ in the property list. The open file is the newer side: a change
+// reads "other's text -> this file's text". Every edit, undo and load brings
+// the list up to date; closing the dock ends the comparison.
+#pragma once
+
+#include "CompareMarks.h"
+#include "editing/Diff.h"
+#include "platform/Dialogs.h"
+
+#include <QDockWidget>
+
+class QTreeWidget;
+
+namespace kivee {
+
+class TForm1;
+
+class TCompareDock : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit TCompareDock(TForm1 *form);
+
+    // One line per difference: the address, then the change.
+    QTreeWidget *List = nullptr;
+    TFileDialog CompareDialog;
+
+    // Asks for the other file, then compares with it.
+    void Choose();
+    // Reads `path` and shows the comparison; false (reported by the reader)
+    // when the file could not be read, which keeps any earlier comparison.
+    bool Compare(const QString &path);
+    // Compares again after a change of the open tree.
+    void Update();
+    // Before the open tree is replaced by a load: nothing may point into it.
+    void Suspend();
+    // After a load that succeeded: compares with the new tree.
+    void Resume();
+    // Ends the comparison and hides the dock.
+    void End();
+
+    bool Comparing() const { return Active; }
+    const TTreeDiff &Differences() const { return Diff; }
+    const QString &OtherFile() const { return OtherPath; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Fill();
+    void Jump(int entry);
+
+    TForm1 *Form;
+    TKIVArr Other;
+    QString OtherPath;
+    TTreeDiff Diff;
+    TCompareMarks Marks;
+    bool Active = false;
+    bool Suspended = false;
+};
+
+} // namespace kivee

@@ -1,0 +1,70 @@
+#include "CompareJump.h"
+
+#include "RecordNavigation.h"
+#include "TreeBuild.h"
+#include "editing/Address.h"
+#include "editor.h"
+
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace kivee {
+
+namespace {
+
+QTreeWidgetItem *NodeOf(QTreeWidget *tree, const TKIVRec *rec)
+{
+    if (!rec)
+        return nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (NodeRecord(*it) == rec)
+            return *it;
+    return nullptr;
+}
+
+// The node of the open file that an address in it names, walking up to the
+// nearest level that has a node.
+QTreeWidgetItem *NodeAt(QTreeWidget *tree, QString address)
+{
+    while (!address.isEmpty()) {
+        if (QTreeWidgetItem *node = NodeOf(tree, ResolveAddress(EntityData, address).Record))
+            return node;
+        address = LevelAddress(address);
+    }
+    return tree->topLevelItem(0);
+}
+
+} // namespace
+
+QString LevelAddress(const QString &address)
+{
+    qsizetype cut = 0;
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        if (address.at(i) == u'\\')
+            ++i;  // the escaped character, a "/" among them
+        else if (address.at(i) == u'/')
+            cut = i;
+    }
+    return address.left(cut);
+}
+
+bool ShowDifference(TForm1 &form, const TDiffEntry &difference)
+{
+    const TDiffEntry &e = difference;
+    if (e.B && IsAddressRow(*e.B))
+        return ShowRecord(form, e.B);
+    QTreeWidgetItem *node = NodeOf(form.TreeView1, e.B);
+    if (!node) {
+        // The address in the open file: B's own where it differs from A's.
+        const QString here = e.OtherAddress.isEmpty() ? e.Address : e.OtherAddress;
+        const bool onlyThere = e.Kind == TDiffKind::OnlyInA || e.Kind == TDiffKind::BlockOnlyInA;
+        node = NodeAt(form.TreeView1, onlyThere ? LevelAddress(here) : here);
+    }
+    if (!node)
+        return false;
+    form.TreeView1->setCurrentItem(node);
+    form.TreeView1->scrollToItem(node);
+    return true;
+}
+
+} // namespace kivee

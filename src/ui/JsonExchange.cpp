@@ -1,0 +1,132 @@
+#include "JsonExchange.h"
+
+#include "ReplaceTreeCommand.h"
+#include "TreeBuild.h"
+#include "cli/Dump.h"
+#include "editing/JsonImport.h"
+#include "editor.h"
+#include "platform/Dialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QSaveFile>
+#include <QUndoStack>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace kivee {
+
+namespace {
+
+TFileDialog JsonDialog(const QString &title)
+{
+    TFileDialog dlg;
+    dlg.Title = title;
+    dlg.Filter = QStringLiteral("JSON files (*.json) |*.JSON");
+    dlg.DefaultExt = QStringLiteral("json");
+    // Beside the open file, under its name.
+    const QFileInfo open(CurrentFileName);
+    dlg.FileName = open.absoluteDir().filePath(open.completeBaseName() + QStringLiteral(".json"));
+    return dlg;
+}
+
+void Report(const QString &text)
+{
+    MessageBeep(TBeep::Error);
+    MessageDlg(text, TMsgDlgType::mtError, mbOK);
+}
+
+// The dump writes to a C stream: one on a copy of the save file's descriptor.
+bool WriteThrough(QSaveFile &file, const TKIVArr &tree)
+{
+    const int fd = dup(file.handle());
+    if (fd < 0)
+        return false;
+    FILE *to = fdopen(fd, "wb");
+    if (!to) {
+        close(fd);
+        return false;
+    }
+    const bool written = cli::WriteDump(to, tree, true);
+    return fclose(to) == 0 && written;
+}
+
+// Reads the whole file; empty when it could not be read (reported).
+std::optional<QByteArray> ReadJson(const QString &path)
+{
+    QFile file(path);
+    if (FileKindOf(QFile::encodeName(path)) == TFileKind::Regular && file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return bytes;
+    }
+    Report(QStringLiteral("Could not read the file!"));
+    return std::nullopt;
+}
+
+// Shows the tree now in EntityData as a load does, keeping the warning that
+// a save will not give the file back: it still concerns the file.
+void ShowNewTree(TForm1 &form)
+{
+    const bool warned = !form.ImageWarning->isHidden();
+    form.ResetPanels();
+    BuildBlockTree();
+    form.Label4->setEnabled(true);
+    form.ImageWarning->setVisible(warned);
+}
+
+} // namespace
+
+bool WriteJsonFile(const QString &path, const TKIVArr &tree)
+{
+    QSaveFile file(path);
+    bool ok = FileKindOf(QFile::encodeName(path)) != TFileKind::Other && file.open(QIODevice::WriteOnly);
+    if (ok) {
+        ok = WriteThrough(file, tree);
+        // A failed write must not replace the file with a part of it.
+        if (!ok)
+            file.cancelWriting();
+        ok = file.commit() && ok;
+    }
+    if (!ok)
+        Report(QStringLiteral("Could not write file!"));
+    return ok;
+}
+
+void ExportJson(TForm1 &form)
+{
+    TFileDialog dlg = JsonDialog(QStringLiteral("Export as JSON"));
+    dlg.OverwritePrompt = true;
+    if (form.SaveAs1->isEnabled() && Platform().SaveDialog(dlg))
+        WriteJsonFile(QFileInfo(dlg.FileName).absoluteFilePath(), EntityData);
+}
+
+void ImportJson(TForm1 &form)
+{
+    TFileDialog dlg = JsonDialog(QStringLiteral("Import from JSON"));
+    if (!form.SaveAs1->isEnabled() || !Platform().OpenDialog(dlg))
+        return;
+    const QFileInfo chosen(dlg.FileName);
+    const std::optional<QByteArray> json = ReadJson(chosen.absoluteFilePath());
+    if (!json)
+        return;
+    // The open tree tells which of a record's text and value was edited.
+    TJsonImport imported = ImportJson(*json, &EntityData);
+    if (imported.Ok && imported.Tree.empty())
+        imported.Error = QStringLiteral("it holds no records");
+    if (!imported.Ok || imported.Tree.empty()) {
+        Report(QStringLiteral("Could not import ") + chosen.fileName() + QStringLiteral(":\n") + imported.Error);
+        return;
+    }
+    // The menu reads "&" as the mark of a key.
+    QString name = chosen.fileName();
+    name.replace(u'&', QStringLiteral("&&"));
+    form.UndoStack->push(new TReplaceTreeCommand(std::move(imported.Tree), QStringLiteral("Import from ") + name,
+                                                 [&form] { ShowNewTree(form); }));
+}
+
+} // namespace kivee

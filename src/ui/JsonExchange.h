@@ -1,0 +1,26 @@
+// File > Export as JSON... and File > Import from JSON...: the open tree as
+// the JSON kivee-ent dump --json writes, and a tree read back from such JSON
+// (hand edits included) as kivee-ent build reads it, put in place as one
+// change the user can undo.
+#pragma once
+
+#include "document/common.h"
+
+#include <QString>
+
+namespace kivee {
+
+class TForm1;
+
+// Asks for a file name, then writes the open tree there.
+void ExportJson(TForm1 &form);
+// Asks for a JSON file; what it holds replaces the open tree as one command
+// on the window's undo stack. JSON that cannot be read changes nothing and
+// is reported with its line, column and address.
+void ImportJson(TForm1 &form);
+
+// Writes `tree` as JSON to `path`, which keeps its old bytes unless the
+// whole file was written. False after reporting the failure.
+bool WriteJsonFile(const QString &path, const TKIVArr &tree);
+
+} // namespace kivee

@@ -1,0 +1,32 @@
+// A change of the whole open tree, as the window's undo stack keeps it: the
+// command holds the tree that is not in EntityData and swaps the two.
+#pragma once
+
+#include "document/common.h"
+
+#include <QUndoCommand>
+
+#include <functional>
+
+namespace kivee {
+
+class TReplaceTreeCommand : public QUndoCommand {
+public:
+    // Called after every swap, to show the tree now in EntityData.
+    using TShow = std::function<void()>;
+
+    // Records never move in a swap of the two arrays, so the other commands
+    // on the stack still point at theirs, in whichever tree holds them.
+    TReplaceTreeCommand(TKIVArr tree, const QString &text, TShow show);
+
+    void undo() override { Swap(); }
+    void redo() override { Swap(); }
+
+private:
+    void Swap();
+
+    TKIVArr Tree;
+    TShow Show;
+};
+
+} // namespace kivee

@@ -1,0 +1,407 @@
+// File > Compare With...: the dock's lines for each kind of difference, the
+// jump from a line to its node and row, the marks in the property list, and
+// the comparison following edits, undo, reload and its end.
+#include "EditFlows.h"
+
+#include "support/EntBuilder.h"
+#include "support/GuiTestMain.h"
+#include "ui/CompareDock.h"
+#include "ui/CompareJump.h"
+
+#include <QAction>
+#include <QFont>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidgetItemIterator>
+#include <QUndoStack>
+#include <QtTest>
+
+using namespace kivee;
+using namespace kivee::test;
+
+namespace {
+
+// The file as a user changed it: Minimum Damage 7 -> 9, Speed 4 -> 6, a new
+// Extra in the nested block, Old gone and New added at the top.
+QByteArray HereFile()
+{
+    const QByteArray mode = EntityBlock("weapon")
+        + EshBlock(3, IntProp("damage bonus", 2) + IntProp("Speed", 6) + IntProp("Extra", 1));
+    return EntityBlock("Obj")
+        + EshBlock(5, IntProp("Count", 1) + IntProp("Minimum Damage", 9) + NestedProp("Mode[0]", mode)
+                          + StrProp("Name", "Damage Dealer") + IntProp("New", 5));
+}
+
+QByteArray ThereFile()
+{
+    const QByteArray mode = EntityBlock("weapon") + EshBlock(2, IntProp("damage bonus", 2) + IntProp("Speed", 4));
+    return EntityBlock("Obj")
+        + EshBlock(5, IntProp("Count", 1) + IntProp("Minimum Damage", 7) + NestedProp("Mode[0]", mode)
+                          + StrProp("Name", "Damage Dealer") + IntProp("Old", 3));
+}
+
+QStringList HereVersusThere()
+{
+    return {QStringLiteral("Minimum Damage | 7 \u2192 9"), QStringLiteral("Mode[0]/Speed | 4 \u2192 6"),
+            QStringLiteral("Mode[0]/Extra | only here: 1"), QStringLiteral("Old | only there: 3"),
+            QStringLiteral("New | only here: 5")};
+}
+
+QString NodePath(const QTreeWidgetItem *node)
+{
+    QStringList path;
+    for (; node; node = node->parent())
+        path.prepend(node->text(0));
+    return path.join(u'/');
+}
+
+QTreeWidgetItem *NodeAt(const QString &path)
+{
+    for (QTreeWidgetItemIterator it(Form1->TreeView1); *it; ++it)
+        if (NodePath(*it) == path)
+            return *it;
+    return nullptr;
+}
+
+// "node | selected row's name", "-" for no row.
+QString Selection()
+{
+    const TKIVRec *rec = Form1->ListModel->RecordAt(Form1->SelectedRow());
+    return NodePath(Form1->TreeView1->currentItem()) + QStringLiteral(" | ")
+        + (rec ? QString::fromLatin1(rec->Name) : QStringLiteral("-"));
+}
+
+QStringList DockLines()
+{
+    QStringList out;
+    const QTreeWidget *list = Form1->CompareDock1->List;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out.append(list->topLevelItem(i)->text(0) + QStringLiteral(" | ") + list->topLevelItem(i)->text(1));
+    return out;
+}
+
+QTreeWidgetItem *DockLine(const QString &address)
+{
+    const QTreeWidget *list = Form1->CompareDock1->List;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == address)
+            return list->topLevelItem(i);
+    return nullptr;
+}
+
+// Bold and tooltip of the listed row named `name`, as the view gets them.
+struct TRowMark {
+    bool Bold = false;
+    QString Tip;
+};
+TRowMark MarkOf(const QString &name)
+{
+    const QAbstractItemModel *model = Form1->ListView1->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (model->index(r, 0).data().toString() != name)
+            continue;
+        const QVariant font = model->index(r, 1).data(Qt::FontRole);
+        return {font.isValid() && font.value<QFont>().bold(), model->index(r, 1).data(Qt::ToolTipRole).toString()};
+    }
+    return {false, QStringLiteral("(no row)")};
+}
+
+struct CompareFixture : EditorFixture {
+    QString Here;
+    QString There;
+    // Opens `here` as mod.ent, with `there` written as orig.ent.
+    void StartHere(const QByteArray &here = HereFile(), const QByteArray &there = ThereFile())
+    {
+        Here = Write(QStringLiteral("mod.ent"), here);
+        There = Write(QStringLiteral("orig.ent"), there);
+        Start({Here});
+    }
+    void CompareWithThere()
+    {
+        Ui.OpenAnswers.push_back(There);
+        Form1->Compare1->trigger();
+    }
+    void Compare()
+    {
+        StartHere();
+        CompareWithThere();
+    }
+};
+
+} // namespace
+
+class TstCompare : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void listsDifferencesByAddress_data();
+    void listsDifferencesByAddress();
+    void lineSelectsNodeAndRow_data();
+    void lineSelectsNodeAndRow();
+    void marksChangedRows_data();
+    void marksChangedRows();
+    void editsAndUndoUpdateList_data();
+    void editsAndUndoUpdateList();
+    void reloadUpdatesList();
+    void comparisonEnds_data();
+    void comparisonEnds();
+    void unreadableOtherFileChangesNothing();
+    void levelAddress_data();
+    void levelAddress();
+};
+
+void TstCompare::listsDifferencesByAddress_data()
+{
+    QTest::addColumn<QByteArray>("here");
+    QTest::addColumn<QByteArray>("there");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("each kind") << HereFile() << ThereFile() << HereVersusThere()
+                               << QStringLiteral("Compare with orig.ent: 5 differences");
+    // The other way round: what was only here is only there, and the arrows turn.
+    QTest::newRow("sides swapped") << ThereFile() << HereFile()
+                                   << QStringList{QStringLiteral("Minimum Damage | 9 \u2192 7"),
+                                                  QStringLiteral("Mode[0]/Speed | 6 \u2192 4"),
+                                                  QStringLiteral("Mode[0]/Extra | only there: 1"),
+                                                  QStringLiteral("New | only there: 5"),
+                                                  QStringLiteral("Old | only here: 3")}
+                                   << QStringLiteral("Compare with orig.ent: 5 differences");
+    QTest::newRow("same file") << HereFile() << HereFile() << QStringList()
+                               << QStringLiteral("Compare with orig.ent: no differences");
+    QTest::newRow("type changed")
+        << (EntityBlock("Obj") + EshBlock(1, IntProp("Count", 1)))
+        << (EntityBlock("Obj") + EshBlock(1, StrProp("Count", "one")))
+        << QStringList{QStringLiteral("Count | one [Custom string] \u2192 1 [Integer]")}
+        << QStringLiteral("Compare with orig.ent: 1 difference");
+}
+
+void TstCompare::listsDifferencesByAddress()
+{
+    QFETCH(QByteArray, here);
+    QFETCH(QByteArray, there);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, title);
+    CompareFixture f;
+    f.StartHere(here, there);
+    // The window at start shows no dock.
+    QVERIFY(Form1->CompareDock1->isHidden());
+    f.CompareWithThere();
+    QCOMPARE(f.Ui.OpenRequests.last().Title, QStringLiteral("Compare With"));
+    QVERIFY(f.Ui.Messages.isEmpty());
+    QVERIFY(Form1->CompareDock1->Comparing());
+    QVERIFY(Form1->CompareDock1->isVisible());
+    QCOMPARE(DockLines(), lines);
+    QCOMPARE(Form1->CompareDock1->windowTitle(), title);
+    QCOMPARE(Form1->CompareDock1->List->headerItem()->text(1), QStringLiteral("orig.ent \u2192 this file"));
+    // Comparing changes nothing of the open document.
+    QVERIFY(!Modified);
+    QCOMPARE(Form1->UndoStack->count(), 0);
+}
+
+void TstCompare::lineSelectsNodeAndRow_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<QString>("selection");
+    QTest::newRow("changed at the top, Enter") << QStringLiteral("Minimum Damage") << false
+                                               << QStringLiteral("Obj | Minimum Damage");
+    QTest::newRow("changed in a nested block, double click") << QStringLiteral("Mode[0]/Speed") << true
+                                                             << QStringLiteral("Obj/Mode[0] | Speed");
+    QTest::newRow("only here, nested") << QStringLiteral("Mode[0]/Extra") << false
+                                       << QStringLiteral("Obj/Mode[0] | Extra");
+    // Nothing here to select: the node of the level that held it.
+    QTest::newRow("only there") << QStringLiteral("Old") << true << QStringLiteral("Obj | -");
+}
+
+void TstCompare::lineSelectsNodeAndRow()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, doubleClick);
+    QFETCH(QString, selection);
+    CompareFixture f;
+    f.Compare();
+    // Start away from the line's node, with another row selected.
+    SelectNode(NodeAt(QStringLiteral("Obj/Mode[0]")));
+    SelectRow(0);
+    QTreeWidget *list = Form1->CompareDock1->List;
+    QTreeWidgetItem *line = DockLine(address);
+    QVERIFY(line);
+    list->setCurrentItem(line);
+    if (doubleClick) {
+        // As a window system delivers it: the second press, then the double click.
+        const QPoint at = list->visualItemRect(line).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+    }
+    QCOMPARE(Selection(), selection);
+    // The panel shows the row jumped to.
+    if (!selection.endsWith(u'-'))
+        QCOMPARE(Form1->Label10->text(), selection.section(QStringLiteral(" | "), 1));
+}
+
+void TstCompare::marksChangedRows_data()
+{
+    QTest::addColumn<QString>("node");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("changed") << QStringLiteral("Obj") << QStringLiteral("Minimum Damage") << true
+                             << QStringLiteral("orig.ent: 7");
+    QTest::newRow("only here") << QStringLiteral("Obj") << QStringLiteral("New") << true
+                               << QStringLiteral("Not in orig.ent");
+    QTest::newRow("same") << QStringLiteral("Obj") << QStringLiteral("Name") << false << QString();
+    QTest::newRow("changed, nested") << QStringLiteral("Obj/Mode[0]") << QStringLiteral("Speed") << true
+                                     << QStringLiteral("orig.ent: 4");
+    QTest::newRow("same, nested") << QStringLiteral("Obj/Mode[0]") << QStringLiteral("damage bonus") << false
+                                  << QString();
+}
+
+void TstCompare::marksChangedRows()
+{
+    QFETCH(QString, node);
+    QFETCH(QString, row);
+    QFETCH(bool, bold);
+    QFETCH(QString, tip);
+    CompareFixture f;
+    f.Compare();
+    SelectNode(NodeAt(node));
+    const TRowMark mark = MarkOf(row);
+    QCOMPARE(mark.Bold, bold);
+    QCOMPARE(mark.Tip, tip);
+    // The name column is never bold: the value is what differs.
+    const QAbstractItemModel *model = Form1->ListView1->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        QVERIFY(!model->index(r, 0).data(Qt::FontRole).value<QFont>().bold());
+}
+
+void TstCompare::editsAndUndoUpdateList_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("edited");
+    QTest::addColumn<QString>("countTip");
+    QStringList fixed = HereVersusThere();
+    fixed.removeFirst();
+    QTest::newRow("an edit that removes a difference") << 1 << QStringLiteral("7") << fixed << QString();
+    QTest::newRow("an edit that makes one")
+        << 0 << QStringLiteral("2") << (QStringList{QStringLiteral("Count | 1 \u2192 2")} + HereVersusThere())
+        << QStringLiteral("orig.ent: 1");
+}
+
+void TstCompare::editsAndUndoUpdateList()
+{
+    QFETCH(int, row);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, edited);
+    QFETCH(QString, countTip);
+    CompareFixture f;
+    f.Compare();
+    SelectNode(RootNode());
+    QVERIFY(CommitEdit(row, entry));
+    QCOMPARE(DockLines(), edited);
+    QCOMPARE(MarkOf(QStringLiteral("Count")).Tip, countTip);
+    QCOMPARE(MarkOf(QStringLiteral("Minimum Damage")).Bold, row != 1);
+
+    Form1->Undo1->trigger();
+    QCOMPARE(DockLines(), HereVersusThere());
+    QCOMPARE(MarkOf(QStringLiteral("Count")).Tip, QString());
+    QVERIFY(MarkOf(QStringLiteral("Minimum Damage")).Bold);
+    Form1->Redo1->trigger();
+    QCOMPARE(DockLines(), edited);
+}
+
+void TstCompare::reloadUpdatesList()
+{
+    CompareFixture f;
+    f.Compare();
+    SelectNode(RootNode());
+    QVERIFY(CommitEdit(3, QStringLiteral("6")));
+    // Another program makes the file the other one; the unsaved edit is dropped.
+    WriteFileBytes(f.Here, ThereFile());
+    f.Ui.Answers.push_back(mrNo);
+    Form1->Reload1->trigger();
+    QVERIFY(!Modified);
+    QVERIFY(Form1->CompareDock1->Comparing());
+    QCOMPARE(DockLines(), QStringList());
+    QCOMPARE(Form1->CompareDock1->windowTitle(), QStringLiteral("Compare with orig.ent: no differences"));
+    SelectNode(RootNode());
+    QVERIFY(!MarkOf(QStringLiteral("Minimum Damage")).Bold);
+}
+
+void TstCompare::comparisonEnds_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("dock closed") << QStringLiteral("close");
+    QTest::newRow("a file that fails to open") << QStringLiteral("open");
+}
+
+void TstCompare::comparisonEnds()
+{
+    QFETCH(QString, how);
+    CompareFixture f;
+    f.Compare();
+    SelectNode(RootNode());
+    QVERIFY(MarkOf(QStringLiteral("Minimum Damage")).Bold);
+    if (how == QLatin1String("close")) {
+        QVERIFY(Form1->CompareDock1->close());
+    } else {
+        f.Open(f.Write(QStringLiteral("bad.ent"), QByteArray("not an entity file")));
+        QCOMPARE(f.Ui.Messages.size(), 1);
+    }
+    QVERIFY(!Form1->CompareDock1->Comparing());
+    QVERIFY(Form1->CompareDock1->isHidden());
+    QCOMPARE(DockLines(), QStringList());
+    if (how == QLatin1String("close")) {
+        // The rows are plain again, and stay so through an edit.
+        QCOMPARE(MarkOf(QStringLiteral("Minimum Damage")).Tip, QString());
+        QVERIFY(!MarkOf(QStringLiteral("Minimum Damage")).Bold);
+        QVERIFY(CommitEdit(0, QStringLiteral("3")));
+        QVERIFY(!MarkOf(QStringLiteral("Count")).Bold);
+        QVERIFY(Form1->CompareDock1->isHidden());
+        QCOMPARE(DockLines(), QStringList());
+    }
+}
+
+void TstCompare::unreadableOtherFileChangesNothing()
+{
+    CompareFixture f;
+    f.Compare();
+    const QStringList before = DockLines();
+    SelectNode(RootNode());
+    const QStringList rows = ListRows();
+    f.Ui.OpenAnswers.push_back(f.Write(QStringLiteral("bad.ent"), QByteArray("not an entity file")));
+    Form1->Compare1->trigger();
+    // The reader's own report, and the comparison with orig.ent goes on.
+    QCOMPARE(f.Ui.Messages.size(), 1);
+    QCOMPARE(f.Ui.Messages.first().Type, TMsgDlgType::mtError);
+    QCOMPARE(DockLines(), before);
+    QCOMPARE(Form1->CompareDock1->OtherFile(), f.There);
+    QCOMPARE(ListRows(), rows);
+    QCOMPARE(EntityData.front().Value, QByteArray("Obj"));
+    QVERIFY(!Modified);
+}
+
+void TstCompare::levelAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("level");
+    QTest::newRow("top") << QStringLiteral("Count") << QString();
+    QTest::newRow("nested") << QStringLiteral("A/B/C") << QStringLiteral("A/B");
+    QTest::newRow("escaped slash in the last step") << QStringLiteral("A/x\\/y") << QStringLiteral("A");
+    QTest::newRow("escaped slash above") << QStringLiteral("a\\/b/c") << QStringLiteral("a\\/b");
+    QTest::newRow("escaped backslash before a slash") << QStringLiteral("a\\\\/c") << QStringLiteral("a\\\\");
+}
+
+void TstCompare::levelAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, level);
+    QCOMPARE(LevelAddress(address), level);
+}
+
+KIVEE_GUI_TEST_MAIN(TstCompare)
+#include "tst_compare.moc"

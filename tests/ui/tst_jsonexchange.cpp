@@ -1,0 +1,247 @@
+// File > Export as JSON... and File > Import from JSON...: the export is the
+// dump's JSON, an export imported back gives the same tree byte for byte, an
+// import is one step of undo (with the edits before it still undoable), and
+// JSON that cannot be read leaves the tree alone and says where it failed.
+#include "EditFlows.h"
+
+#include "cli/Dump.h"
+#include "document/ReadFile.h"
+#include "document/WriteFile.h"
+#include "support/EntBuilder.h"
+#include "support/GuiTestMain.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace kivee;
+using namespace kivee::test;
+
+namespace {
+
+QByteArray Payload()
+{
+    QByteArray payload(788, '\0');
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char((i * 11 + 5) % 253);
+    return payload;
+}
+
+QByteArray GunFile()
+{
+    const QByteArray mode = EntityBlock("weapon") + EshBlock(2, IntProp("Speed", 4) + BoolProp("Auto", true));
+    return EntityBlock("Gun")
+        + EshBlock(5, IntProp("Count", 1) + StrProp("Name", "M\x96" "16 \x80\"q\"\\")
+                          + NestedProp("Mode", mode) + NestedProp("Stats", AttribsBlock(Payload()))
+                          + IntProp("Weight", -3));
+}
+
+QByteArray OtherGunFile()
+{
+    return EntityBlock("Gun2") + EshBlock(2, IntProp("Count", 7) + StrProp("Label", "other"));
+}
+
+// What the dump writes for `tree`, as kivee-ent dump --json prints it.
+QByteArray DumpJson(const TKIVArr &tree)
+{
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *to = open_memstream(&buffer, &size);
+    const bool ok = to && cli::WriteDump(to, tree, true);
+    if (to)
+        fclose(to);
+    QByteArray out = ok ? QByteArray(buffer, qsizetype(size)) : QByteArray("(dump failed)");
+    free(buffer);
+    return out;
+}
+
+TKIVArr Parsed(const QByteArray &image)
+{
+    TKIVArr tree;
+    if (!ParseEntityImage(image, tree))
+        tree.clear();
+    return tree;
+}
+
+QString UndoText() { return Form1->Undo1->isEnabled() ? Form1->Undo1->text() : QStringLiteral("(disabled)"); }
+
+struct ExchangeFixture : EditorFixture {
+    void Export(const QString &path)
+    {
+        Ui.SaveAnswers.push_back(path);
+        Form1->ExportJson1->trigger();
+    }
+    void Import(const QString &path)
+    {
+        Ui.OpenAnswers.push_back(path);
+        Form1->ImportJson1->trigger();
+    }
+};
+
+} // namespace
+
+class TstJsonExchange : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void itemsNeedADocument();
+    void exportImportRoundTrip_data();
+    void exportImportRoundTrip();
+    void importIsOneUndoStep();
+    void badJsonChangesNothing_data();
+    void badJsonChangesNothing();
+    void exportFailureIsReported();
+};
+
+void TstJsonExchange::itemsNeedADocument()
+{
+    ExchangeFixture f;
+    f.Start();
+    const QList<QAction *> items{Form1->Compare1, Form1->ExportJson1, Form1->ImportJson1};
+    for (QAction *item : items) {
+        QVERIFY(!item->isEnabled());
+        QVERIFY(Form1->File1->actions().contains(item));
+    }
+    // After the items that were there before.
+    QVERIFY(Form1->File1->actions().indexOf(Form1->Compare1) > Form1->File1->actions().indexOf(Form1->Exit1));
+    f.Open(f.Write(QStringLiteral("gun.ent"), GunFile()));
+    for (QAction *item : items)
+        QVERIFY(item->isEnabled());
+}
+
+void TstJsonExchange::exportImportRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("nested, derived and Windows-1252 text") << GunFile();
+    QTest::newRow("the example") << ExampleFile();
+    QTest::newRow("an empty nested block")
+        << (EntityBlock("E") + EshBlock(2, IntProp("A", 1) + NestedProp("Empty", EntityBlock("e") + EshBlock(0, {}))));
+    QTest::newRow("properties at the top") << EshBlock(2, IntProp("A", 1) + BoolProp("B", false));
+}
+
+void TstJsonExchange::exportImportRoundTrip()
+{
+    QFETCH(QByteArray, file);
+    ExchangeFixture f;
+    f.Start({f.Write(QStringLiteral("gun.ent"), file)});
+    const QByteArray image = SerialiseArray(EntityData);
+    const QString tree = TreeShape(Form1->TreeView1);
+    const TKIVRec *firstRecord = &EntityData.front();
+
+    const QString json = f.Path(QStringLiteral("gun.json"));
+    f.Export(json);
+    QVERIFY(f.Ui.Messages.isEmpty());
+    QCOMPARE(f.Ui.SaveRequests.last().FileName, json);  // offered beside the file, under its name
+    QCOMPARE(ReadFileBytes(json), DumpJson(EntityData));
+    QVERIFY(!Modified);
+
+    f.Import(json);
+    QVERIFY(f.Ui.Messages.isEmpty());
+    QCOMPARE(SerialiseArray(EntityData), image);
+    QCOMPARE(TreeShape(Form1->TreeView1), tree);
+    QVERIFY(&EntityData.front() != firstRecord);  // a tree of its own, shown afresh
+    QCOMPARE(Form1->UndoStack->count(), 1);
+    QVERIFY(Modified);
+
+    Form1->Undo1->trigger();
+    QVERIFY(&EntityData.front() == firstRecord);
+    QCOMPARE(SerialiseArray(EntityData), image);
+    QVERIFY(!Modified);
+}
+
+void TstJsonExchange::importIsOneUndoStep()
+{
+    ExchangeFixture f;
+    const QString json = f.Path(QStringLiteral("other.json"));
+    QVERIFY(WriteFileBytes(json, DumpJson(Parsed(OtherGunFile()))));
+    const QString path = f.Write(QStringLiteral("gun.ent"), GunFile());
+    f.Start({path});
+    SelectNode(RootNode());
+    QVERIFY(CommitEdit(0, QStringLiteral("2")));
+    const QByteArray edited = SerialiseArray(EntityData);
+
+    f.Import(json);
+    QVERIFY(f.Ui.Messages.isEmpty());
+    QCOMPARE(SerialiseArray(EntityData), OtherGunFile());
+    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("Gun2+"));
+    QCOMPARE(UndoText(), QStringLiteral("&Undo Import from other.json"));
+    QCOMPARE(Form1->UndoStack->count(), 2);
+
+    Form1->Undo1->trigger();
+    QCOMPARE(SerialiseArray(EntityData), edited);
+    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("Gun+[Mode,Stats]"));
+    // The edit before the import is still there to undo, in the tree it changed.
+    QCOMPARE(UndoText(), QStringLiteral("&Undo Count = 2"));
+    Form1->Undo1->trigger();
+    QCOMPARE(SerialiseArray(EntityData), GunFile());
+    QVERIFY(!Modified);
+
+    Form1->Redo1->trigger();
+    Form1->Redo1->trigger();
+    QCOMPARE(SerialiseArray(EntityData), OtherGunFile());
+    SelectNode(RootNode());
+    QCOMPARE(ListRows(), (QStringList{QStringLiteral("Count=7"), QStringLiteral("Label=other")}));
+    Form1->Save1Click();
+    QCOMPARE(ReadFileBytes(path), OtherGunFile());
+}
+
+void TstJsonExchange::badJsonChangesNothing_data()
+{
+    const QByteArray good = DumpJson(Parsed(GunFile()));
+    QTest::addColumn<QByteArray>("json");
+    // After "Could not import bad.json:" on a line of its own.
+    QTest::addColumn<QString>("error");
+    QTest::newRow("not JSON") << QByteArray("[{\"name\": ]") << QStringLiteral("1:\\d+: .+");
+    QByteArray unknownKey = good;
+    unknownKey.replace("{\"name\":\"Weight\"", "\n\n{\"name\":\"Weight\",\"colour\":1");
+    QTest::newRow("a key the dump does not write") << unknownKey << QStringLiteral("3:\\d+: Weight: .+");
+    QByteArray badText = good;
+    badText.replace("\"text\":\"1\"", "\"text\":\"many\"");
+    QTest::newRow("a text that is no value") << badText << QStringLiteral("1:\\d+: Count: .+");
+    QTest::newRow("no records") << QByteArray("[]") << QStringLiteral(".+");
+}
+
+void TstJsonExchange::badJsonChangesNothing()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, error);
+    ExchangeFixture f;
+    QVERIFY(json != DumpJson(Parsed(GunFile())));  // the case's edit took
+    f.Start({f.Write(QStringLiteral("gun.ent"), GunFile())});
+    SelectNode(RootNode());
+    const QStringList rows = ListRows();
+    const TKIVRec *firstRecord = &EntityData.front();
+
+    f.Import(f.Write(QStringLiteral("bad.json"), json));
+    QCOMPARE(f.Ui.Messages.size(), 1);
+    QCOMPARE(f.Ui.Messages.first().Type, TMsgDlgType::mtError);
+    QCOMPARE(f.Ui.Beeps, QList<TBeep>{TBeep::Error});
+    const QRegularExpression expected(QStringLiteral("\\ACould not import bad\\.json:\\n") + error + QStringLiteral("\\z"));
+    QVERIFY2(expected.match(f.Ui.Messages.first().Text).hasMatch(), qPrintable(f.Ui.Messages.first().Text));
+    QVERIFY(&EntityData.front() == firstRecord);
+    QCOMPARE(SerialiseArray(EntityData), GunFile());
+    QCOMPARE(ListRows(), rows);
+    QCOMPARE(Form1->UndoStack->count(), 0);
+    QVERIFY(!Modified);
+}
+
+void TstJsonExchange::exportFailureIsReported()
+{
+    ExchangeFixture f;
+    f.Start({f.Write(QStringLiteral("gun.ent"), GunFile())});
+    const QString existing = f.Write(QStringLiteral("kept.json"), QByteArray("old bytes"));
+    // A folder where the file would go: the name is taken by something that is no file.
+    f.Export(f.Path(QString()));
+    f.Export(f.Path(QStringLiteral("missing/gun.json")));
+    QCOMPARE(f.Ui.MessageTexts(), QStringList(2, QStringLiteral("Could not write file!")));
+    QVERIFY(!QFileInfo::exists(f.Path(QStringLiteral("missing/gun.json"))));
+    QCOMPARE(ReadFileBytes(existing), QByteArray("old bytes"));
+    QVERIFY(!Modified);
+}
+
+KIVEE_GUI_TEST_MAIN(TstJsonExchange)
+#include "tst_jsonexchange.moc"
