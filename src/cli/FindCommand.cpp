@@ -41,15 +41,18 @@ public:
             return std::nullopt;
         }
         p.m_re.optimize();
-        if (p.m_glob && !ignoreCase)
-            p.m_needle = ToWin1252(LongestLiteral(pattern)).value_or(QByteArray());
+        // An expression without special characters is a literal, as it stands.
+        const QString literal = !regex ? LongestLiteral(pattern)
+            : QRegularExpression::escape(pattern) == pattern ? pattern : QString();
+        if (!ignoreCase)
+            p.m_needle = ToWin1252(literal).value_or(QByteArray());
         return p;
     }
 
     // `text` is Windows-1252, as names and display texts are.
     bool Matches(const QByteArray &text) const
     {
-        // Most texts do not hold the glob's literal part, and are told so
+        // Most texts do not hold the pattern's literal part, and are told so
         // without being decoded and run through the expression.
         if (!m_needle.isEmpty() && !text.contains(m_needle))
             return false;

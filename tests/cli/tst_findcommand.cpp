@@ -135,6 +135,10 @@ void TestFind::find_data()
                                          << QByteArray("{a}: Price [Integer] = 3\n"
                                                        "{b}: a\\/b [Integer] = 1\n")
                                          << 0;
+    QTest::newRow("literal regex ignoring case") << QStringList{regex, ignoreCase, value, QStringLiteral("RIFLE")}
+                                                 << QByteArray("{a}: Display Name [Custom string] = Rifle\n"
+                                                               "{b}: Display Name [Custom string] = rifle ammo\n")
+                                                 << 0;
     QTest::newRow("nothing matches") << QStringList{name, QStringLiteral("Nope")} << QByteArray() << 1;
 }
 
