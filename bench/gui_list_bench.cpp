@@ -1,10 +1,13 @@
 // Times the editor's main window on a block of 100,000 properties: opening
 // the file (read + block tree), selecting the root node (the list is filled)
-// and drawing the list once; also the start-up until the main window is on
-// screen, without the splash. Runs under the offscreen platform unless a
-// platform is given.  gui_list_bench [ROUNDS]
+// and drawing the list once; a step of the find bar to the next match, and a
+// keystroke in the row filter (the list drawn after it); also the start-up
+// until the main window is on screen, without the splash. Runs under the
+// offscreen platform unless a platform is given.  gui_list_bench [ROUNDS]
 #include "document/common.h"
 #include "platform/Dialogs.h"
+#include "ui/FilterBar.h"
+#include "ui/FindBar.h"
 #include "ui/StartUp.h"
 #include "ui/editor.h"
 #include "ui/splash.h"
@@ -12,6 +15,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -116,12 +121,63 @@ int main(int argc, char *argv[])
         Form1->ListView1->viewport()->repaint();
         paint.push_back(double(t.nsecsElapsed()) / 1e6);
     }
+    // The find bar: each step searches the whole tree afresh from the
+    // selected row and selects the match. "Property 5" matches 11,111 names
+    // spread over the block; "99999" one name and one value at its end.
+    std::vector<double> findStep, findRare;
+    Form1->FindBar1->Open();
+    Form1->FindBar1->Edit->setText(QStringLiteral("Property 5"));
+    for (int r = 0; r < 5 * rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        Form1->FindBar1->FindNext();
+        findStep.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const QString afterSteps = Form1->FindBar1->CountLabel->text();
+    Form1->FindBar1->Edit->setText(QStringLiteral("99999"));
+    for (int r = 0; r < 5 * rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        Form1->FindBar1->FindNext();
+        findRare.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const QString rareCount = Form1->FindBar1->CountLabel->text();
+    Form1->FindBar1->Close();
+
+    // The filter, typed a key at a time: the first key formats every value
+    // of the block once, the later ones re-filter from those texts.
+    std::vector<double> firstKey, laterKeys;
+    const QString typed = QStringLiteral("property 43219");
+    for (int r = 0; r < rounds; ++r) {
+        Form1->TreeView1->clearSelection();
+        Form1->TreeView1->setCurrentItem(Form1->TreeView1->topLevelItem(0));  // values not yet formatted
+        Form1->FilterBar1->Open();
+        for (qsizetype k = 1; k <= typed.size(); ++k) {
+            QElapsedTimer t;
+            t.start();
+            Form1->FilterBar1->Edit->setText(typed.left(k));
+            Form1->ListView1->viewport()->repaint();
+            (k == 1 ? firstKey : laterKeys).push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        if (Form1->ListView1->model()->rowCount() != 1)
+            return 1;
+        Form1->FilterBar1->Close();
+    }
+
     std::printf("start-up to main window shown (no splash): %.1f ms\n", startMs);
     std::printf("100,000 properties, median of %d rounds:\n", rounds);
     std::printf("  open (read + block tree):        %7.1f ms\n", Median(open));
     std::printf("  select root node (fill list):    %7.1f ms\n", Median(select));
     std::printf("  first paint of the list:         %7.1f ms\n", Median(paint));
     std::printf("  open + select + paint:           %7.1f ms\n", Median(open) + Median(select) + Median(paint));
+    std::printf("  find next, 11,111 matches:       %7.1f ms (max %.1f; now at %s)\n", Median(findStep),
+                *std::max_element(findStep.begin(), findStep.end()), qPrintable(afterSteps));
+    std::printf("  find next, %s:                %7.1f ms (max %.1f)\n", qPrintable(rareCount), Median(findRare),
+                *std::max_element(findRare.begin(), findRare.end()));
+    std::printf("  filter, first key + paint:       %7.1f ms (max %.1f)\n", Median(firstKey),
+                *std::max_element(firstKey.begin(), firstKey.end()));
+    std::printf("  filter, later keys + paint:      %7.1f ms (max %.1f)\n", Median(laterKeys),
+                *std::max_element(laterKeys.begin(), laterKeys.end()));
     DestroyForms();
     SetPlatformUi(nullptr);
     return 0;

@@ -6,26 +6,92 @@
 
 namespace kivee {
 
+namespace {
+
+char16_t Compared(QChar c, Qt::CaseSensitivity cs)
+{
+    return cs == Qt::CaseSensitive ? c.unicode() : c.toCaseFolded().unicode();
+}
+
+struct TWalk {
+    const TTextMatcher &Matcher;
+    const TKIVRec *Anchor;
+    TFindResult &Result;
+    QByteArray Buffer;  // one value text at a time, its room reused
+
+    void Level(const TKIVArr &level)
+    {
+        for (const TKIVRec &rec : level) {
+            if (IsAddressRow(rec))
+                Row(rec);
+            else if (IsAddressNode(rec))
+                if (const TKIVArr *below = AddressLevel(rec))
+                    Level(*below);
+        }
+    }
+
+    void Row(const TKIVRec &rec)
+    {
+        const bool isAnchor = &rec == Anchor;
+        if (isAnchor) {
+            Result.AnchorMet = true;
+            Result.BeforeAnchor = int(Result.Matches.size());
+        }
+        if (!Matcher.In(rec.Name) && !Matcher.In(FormatValueInto(rec, Buffer)))
+            return;
+        Result.Matches.push_back(&rec);
+        if (isAnchor)
+            Result.AnchorMatches = true;
+    }
+};
+
+} // namespace
+
+TTextMatcher::TTextMatcher(const QString &text, Qt::CaseSensitivity cs)
+{
+    // VisibleText gives every byte one character of its own.
+    QByteArray all(256, Qt::Uninitialized);
+    for (int b = 0; b < 256; ++b)
+        all[b] = char(b);
+    const QString shown = VisibleText(all);
+    for (int b = 0; b < 256; ++b)
+        Shown[size_t(b)] = Compared(shown.at(b), cs);
+    Text.reserve(size_t(text.size()));
+    for (QChar c : text)
+        Text.push_back(Compared(c, cs));
+    if (!Text.empty())
+        for (int b = 0; b < 256; ++b)
+            Starts[size_t(b)] = Shown[size_t(b)] == Text.front();
+}
+
+bool TTextMatcher::In(QByteArrayView bytes) const
+{
+    const qsizetype n = bytes.size();
+    const qsizetype m = qsizetype(Text.size());
+    if (m == 0)
+        return true;
+    const auto *p = reinterpret_cast<const quint8 *>(bytes.data());
+    for (qsizetype i = 0; i + m <= n; ++i) {
+        if (!Starts[p[i]])
+            continue;
+        qsizetype k = 1;
+        while (k < m && Shown[p[i + k]] == Text[size_t(k)])
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
 TFindResult FindProperties(const TKIVArr &root, const QString &text, Qt::CaseSensitivity cs, const TKIVRec *anchor)
 {
     TFindResult result;
     if (text.isEmpty())
         return result;
-    QByteArray buffer;  // one value text at a time, its room reused
-    ForEachAddress(root, [&](const QString &address, const TKIVRec &rec) {
-        const bool isAnchor = &rec == anchor;
-        if (isAnchor) {
-            result.AnchorMet = true;
-            result.BeforeAnchor = int(result.Matches.size());
-        }
-        // The texts the list shows: names and values with control bytes as
-        // visible symbols, so what the user reads is what is found.
-        if (!VisibleText(rec.Name).contains(text, cs) && !VisibleText(FormatValueInto(rec, buffer)).contains(text, cs))
-            return;
-        result.Matches.push_back({&rec, address});
-        if (isAnchor)
-            result.AnchorMatches = true;
-    });
+    const TTextMatcher matcher(text, cs);
+    TWalk walk{matcher, anchor, result, {}};
+    if (const TKIVArr *top = TopAddressLevel(root))
+        walk.Level(*top);
     if (!result.AnchorMet)
         result.BeforeAnchor = 0;
     return result;

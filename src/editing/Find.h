@@ -4,20 +4,31 @@
 
 #include "document/common.h"
 
+#include <QByteArrayView>
 #include <QString>
 
+#include <array>
 #include <vector>
 
 namespace kivee {
 
-struct TFindMatch {
-    const TKIVRec *Record = nullptr;
-    QString Address;
+// Whether bytes of a name or a value hold a text, compared as the list shows
+// the bytes (VisibleText): the same answer as VisibleText(bytes).contains(text,
+// cs), without decoding every row into a string of its own.
+class TTextMatcher {
+public:
+    TTextMatcher(const QString &text, Qt::CaseSensitivity cs);
+    bool In(QByteArrayView bytes) const;
+
+private:
+    std::array<char16_t, 256> Shown{};  // each byte's character, case-folded unless case counts
+    std::vector<char16_t> Text;         // the same for the text sought
+    std::array<bool, 256> Starts{};     // the bytes that can begin a match
 };
 
 struct TFindResult {
     // In file order, across blocks and into nested ones.
-    std::vector<TFindMatch> Matches;
+    std::vector<const TKIVRec *> Matches;
     // Where the anchor record stands among the matches: how many come before
     // it, and whether it is one itself. Without an anchor met on the walk,
     // everything counts as after it.
@@ -26,8 +37,8 @@ struct TFindResult {
     bool AnchorMet = false;
 };
 
-// Searches the rows of `root` (the walk of ForEachAddress). Empty text finds
-// nothing. `anchor`, when given, is the row a step is taken from.
+// Searches the rows of `root`, walked as addresses are (Address.h). Empty
+// text finds nothing. `anchor`, when given, is the row a step is taken from.
 TFindResult FindProperties(const TKIVArr &root, const QString &text, Qt::CaseSensitivity cs,
                            const TKIVRec *anchor = nullptr);
 

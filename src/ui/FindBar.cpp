@@ -1,6 +1,7 @@
 #include "FindBar.h"
 
 #include "RecordNavigation.h"
+#include "editing/Address.h"
 #include "editor.h"
 
 #include <QApplication>
@@ -134,11 +135,14 @@ void TFindBar::Search(TFindStep step)
     const int index = StepMatch(result, step);
     if (index < 0)
         return ShowCount(QStringLiteral("No matches"), false);
-    const TFindMatch &match = result.Matches[size_t(index)];
-    ShowRecord(*Form, match.Record);
+    const TKIVRec *match = result.Matches[size_t(index)];
+    ShowRecord(*Form, match);
     ShownMatch = true;
     ShowCount(QStringLiteral("%1 of %2").arg(index + 1).arg(result.Matches.size()), true);
-    CountLabel->setToolTip(match.Address);
+    // The match's address, made for it alone.
+    ForEachAddress(
+        EntityData, [match](const TKIVRec &rec) { return &rec == match; },
+        [this](const QString &address, const TKIVRec &) { CountLabel->setToolTip(address); });
 }
 
 void TFindBar::ShowCount(const QString &text, bool found)

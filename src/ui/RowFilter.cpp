@@ -1,6 +1,7 @@
 #include "RowFilter.h"
 
 #include "PropertyList.h"
+#include "presentation/ValueDisplay.h"
 
 namespace kivee {
 
@@ -17,6 +18,10 @@ void TRowFilterModel::SetText(const QString &text)
     if (text == FilterText)
         return;
     FilterText = text;
+    if (text.isEmpty())
+        Matcher.reset();
+    else
+        Matcher.emplace(text, Qt::CaseInsensitive);
     invalidateRowsFilter();
 }
 
@@ -32,11 +37,12 @@ int TRowFilterModel::RowOfSource(int sourceRow) const
 
 bool TRowFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
-    // Without a text no row is formatted: a large block stays lazy.
-    if (FilterText.isEmpty())
+    // Without a text no row is formatted: a large block stays lazy. With
+    // one, the bytes are compared as shown, without a string per row.
+    if (!Matcher)
         return true;
-    return Rows->NameText(sourceRow).contains(FilterText, Qt::CaseInsensitive)
-        || Rows->ValueText(sourceRow).contains(FilterText, Qt::CaseInsensitive);
+    const TKIVRec *rec = Rows->RecordAt(sourceRow);
+    return rec && (Matcher->In(rec->Name) || Matcher->In(FormatValueInto(*rec, Buffer)));
 }
 
 } // namespace kivee

@@ -2,8 +2,12 @@
 // the list shows them; every row while the text is empty.
 #pragma once
 
+#include "editing/Find.h"
+
 #include <QSortFilterProxyModel>
 #include <QString>
+
+#include <optional>
 
 namespace kivee {
 
@@ -27,6 +31,8 @@ protected:
 private:
     TPropertyListModel *Rows;
     QString FilterText;
+    std::optional<TTextMatcher> Matcher;  // none while the text is empty
+    mutable QByteArray Buffer;            // one value text at a time
 };
 
 } // namespace kivee

@@ -3,8 +3,10 @@
 #include "document/ReadFile.h"
 #include "editing/Address.h"
 #include "editing/Find.h"
+#include "presentation/Win1252.h"
 #include "support/EntBuilder.h"
 
+#include <QHash>
 #include <QTest>
 
 using namespace kivee;
@@ -36,11 +38,13 @@ QByteArray Fixture()
     return EntityBlock("Obj") + EshBlock(11, props);
 }
 
-QStringList Addresses(const TFindResult &result)
+QStringList Addresses(const TKIVArr &tree, const TFindResult &result)
 {
+    QHash<const TKIVRec *, QString> addresses;
+    ForEachAddress(tree, [&](const QString &address, const TKIVRec &rec) { addresses.insert(&rec, address); });
     QStringList out;
-    for (const TFindMatch &m : result.Matches)
-        out.append(m.Address);
+    for (const TKIVRec *match : result.Matches)
+        out.append(addresses.value(match, QStringLiteral("<not a row>")));
     return out;
 }
 
@@ -52,7 +56,7 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY(ParseEntityImage(Fixture(), m_tree)); }
     void matches_data();
     void matches();
-    void matchesAreTheRecords();
+    void matcherAgreesWithShownText();
     void steps_data();
     void steps();
     void nothingToStepTo();
@@ -99,15 +103,35 @@ void TestFind::matches()
     QFETCH(bool, caseSensitive);
     QFETCH(QStringList, expected);
     const TFindResult result = FindProperties(m_tree, text, caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
-    QCOMPARE(Addresses(result), expected);
+    QCOMPARE(Addresses(m_tree, result), expected);
 }
 
-void TestFind::matchesAreTheRecords()
+// The matcher answers as the shown text does: every byte against every
+// character a byte is shown as, in either case, alone and inside other text.
+void TestFind::matcherAgreesWithShownText()
 {
-    const TFindResult result = FindProperties(m_tree, QStringLiteral("damage"), Qt::CaseInsensitive);
-    QCOMPARE(result.Matches.size(), size_t(5));
-    for (const TFindMatch &m : result.Matches)
-        QCOMPARE(m.Record, ResolveAddress(m_tree, m.Address).Record);
+    QByteArray all(256, Qt::Uninitialized);
+    for (int b = 0; b < 256; ++b)
+        all[b] = char(b);
+    const QString shown = VisibleText(all);
+    QStringList needles;
+    for (QChar c : shown)
+        needles << QString(c) << QString(c).toUpper() << QString(c).toLower();
+    needles << QStringLiteral(u"\u00c9t\u00c9") << QStringLiteral(u"STRASSE") << QStringLiteral(u"stra\u00dfe")
+            << QStringLiteral(u"\u0153UVRE") << QStringLiteral(u"\u2400\u2401") << QStringLiteral(u"\U0001F600");
+    const QList<QByteArray> hays{all, QByteArray("\xC9T\xE9 \x9C" "uvre stra\xDF" "e \x00\x01", 15), QByteArray()};
+    for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        for (const QString &needle : needles) {
+            const TTextMatcher matcher(needle, cs);
+            for (int b = 0; b < 256; ++b) {
+                const QByteArray hay = "ab" + QByteArray(1, char(b)) + "cd";
+                if (matcher.In(hay) != VisibleText(hay).contains(needle, cs))
+                    QFAIL(qPrintable(QStringLiteral("byte %1, text %2, case %3").arg(b).arg(needle).arg(int(cs))));
+            }
+            for (const QByteArray &hay : hays)
+                QCOMPARE(matcher.In(hay), VisibleText(hay).contains(needle, cs));
+        }
+    }
 }
 
 void TestFind::steps_data()
