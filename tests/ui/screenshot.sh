@@ -2,11 +2,20 @@
 # Starts the editor under Xvfb on examples/sample.ent, waits for its window,
 # selects the root node and the first property, and saves a picture of the
 # screen so a person can look at the window.
-#   tests/ui/screenshot.sh [OUT.png] [BUILD_DIR]
+#   tests/ui/screenshot.sh [OUT.png] [BUILD_DIR] [VIEW]
+# VIEW is what the picture shows besides:
+#   window  the window as it starts (the default)
+#   find    the find bar, after finding $FIND_TEXT (default "damage")
+#   filter  the row filter, narrowed by $FILTER_TEXT (default "damage")
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=$(realpath -m "${1:-build/kivee-window.png}")
 build=${2:-build}
+view=${3:-window}
+case $view in
+  window|find|filter) ;;
+  *) echo "unknown view '$view' (window, find or filter)" >&2; exit 2 ;;
+esac
 kivee=$(realpath -m "$build/src/ui/kivee")
 [ -x "$kivee" ] || { echo "no editor at $kivee; build first (bash scripts/build.sh)" >&2; exit 1; }
 for tool in xvfb-run xdotool import; do
@@ -40,7 +49,7 @@ fi
 cat > "$work/inside.sh" <<'STEPS'
 #!/usr/bin/env bash
 set -eu
-kivee=$1 sample=$2 out=$3
+kivee=$1 sample=$2 out=$3 view=$4
 "$kivee" "$sample" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
@@ -58,8 +67,23 @@ xdotool mousemove --window "$win" 60 25 click 1
 sleep 0.3
 xdotool mousemove --window "$win" 300 48 click 1
 sleep 0.5
+# Each view is reached by the keys a user would press.
+case $view in
+  find)
+    xdotool key --clearmodifiers ctrl+f
+    sleep 0.3
+    xdotool type --delay 30 "${FIND_TEXT:-damage}"
+    xdotool key Return
+    ;;
+  filter)
+    xdotool key --clearmodifiers ctrl+shift+f
+    sleep 0.3
+    xdotool type --delay 30 "${FILTER_TEXT:-damage}"
+    ;;
+esac
+sleep 0.5
 import -window root "$out"
 STEPS
 chmod +x "$work/inside.sh"
-xvfb-run -a -s "-screen 0 1024x768x24" "$work/inside.sh" "$kivee" "$sample" "$out"
+xvfb-run -a -s "-screen 0 1024x768x24" "$work/inside.sh" "$kivee" "$sample" "$out" "$view"
 echo "saved $out"
