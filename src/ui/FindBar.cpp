@@ -36,7 +36,7 @@ QToolButton *BarButton(QWidget *parent, const char *name, const QIcon &icon, con
 TFindBar::TFindBar(TForm1 *form, QWidget *parent) : QWidget(parent), Form(form)
 {
     setObjectName(QStringLiteral("FindBar1"));
-    auto *label = new QLabel(QStringLiteral("&Find:"), this);
+    auto *label = new QLabel(QStringLiteral("Fin&d:"), this);  // Alt+F stays with the File menu
     Edit = new QLineEdit(this);
     Edit->setObjectName(QStringLiteral("FindEdit"));
     Edit->setPlaceholderText(QStringLiteral("Name or value"));

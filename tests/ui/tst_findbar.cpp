@@ -127,6 +127,7 @@ class TstFindBar : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void hiddenAtStart();
+    void menuKeysWithBarsOpen();
     void walkMatches_data();
     void walkMatches();
     void startsFromSelection_data();
@@ -150,6 +151,20 @@ void TstFindBar::hiddenAtStart()
     QCOMPARE(Form1->Find1->shortcut(), QKeySequence(QKeySequence::Find));
     QCOMPARE(Form1->FilterRows1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F")));
     QVERIFY(Form1->Edit1->actions().contains(Form1->Find1) && Form1->Edit1->actions().contains(Form1->FilterRows1));
+}
+
+// The bars' own keys take nothing from the menu bar: Alt+F still opens File.
+void TstFindBar::menuKeysWithBarsOpen()
+{
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
+    Form1->FilterRows1->trigger();
+    Form1->Find1->trigger();
+    QCOMPARE(QApplication::focusWidget(), Form1->FindBar1->Edit);
+    QTest::keyClick(Form1->FindBar1->Edit, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(Form1->File1->isVisible());
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!Form1->File1->isVisible());
 }
 
 void TstFindBar::walkMatches_data()
