@@ -532,8 +532,9 @@ bool TForm1::MayRewrite(const QString &path)
 
 bool TForm1::MayOverwriteDiskChange(const QString &path)
 {
-    // A file removed meanwhile is simply written again.
-    if (!SameFile(path, DiskWatch1->Path()) || !DiskWatch1->ChangedOnDisk() || !QFileInfo::exists(path))
+    // A file removed meanwhile is simply written again; what is no longer a
+    // file is not written over, and the save reports that.
+    if (!SameFile(path, DiskWatch1->Path()) || !DiskWatch1->ChangedOnDisk() || !QFileInfo(path).isFile())
         return true;
     MessageBeep(TBeep::Warning);
     return MessageDlg(QFileInfo(path).fileName()

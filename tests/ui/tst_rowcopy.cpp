@@ -86,6 +86,11 @@ void TstRowCopy::copy()
     QCOMPARE(Form1->Copy1->shortcut(), QKeySequence(QKeySequence::Copy));
     Form1->Copy1->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    // The key in the list is the menu's, not the list's own copy of a cell.
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    Form1->ListView1->setFocus();
+    QTest::keyClick(Form1->ListView1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
 
 // With no row selected (a node only), Copy leaves the clipboard alone; the
