@@ -57,6 +57,7 @@ public:
         {
             CommandReporting reporting;
             ProgressLine progress(QStringLiteral("Reading"), files.Files.size());
+            const ClearingProgress clearing(progress);
             m_progress = &progress;
             QSet<QString> seen;
             for (const QString &file : files.Files) {
@@ -65,7 +66,6 @@ public:
                 const QString canonical = QFileInfo(file).canonicalFilePath();
                 if (!canonical.isEmpty() && !Insert(seen, canonical))
                     continue;
-                progress.Clear();  // the loader may report on standard error
                 Prepare(file, reporting);
             }
             m_progress = nullptr;
