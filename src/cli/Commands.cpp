@@ -24,37 +24,10 @@ const Command Table[] = {
      "--strict: also those that saving would not give back byte for byte.",
      RunCheck},
     {"roundtrip", "IN OUT", "Load IN and save the unchanged tree to OUT.", RunRoundtrip},
-    {"diff", "[--json] A B",
-     "Compare two files field by field, by address: ADDRESS [TYPE]: OLD -> NEW for a changed value,\n"
-     "- ADDRESS [TYPE] = TEXT only in A, + ... only in B, \"- ADDRESS {N properties}\" for a nested\n"
-     "block only in A (+ in B), \"! ADDRESS: WHAT\" for a block's header or order.\n"
-     "--json: the differences as JSON. Exit status as diff's: 0 same, 1 different, 2 trouble.",
-     RunDiff},
     {"dump", "[--json | --paths] FILE",
      "Print the tree of FILE as indented text, or as JSON with --json.\n"
      "--paths: one line per property, ADDRESS [TYPE] = TEXT, in file order.",
      RunDump},
-    {"build", "[--base ORIGINAL.ent] FILE.json OUT.ent",
-     "Write OUT.ent from the JSON that dump --json prints (\"-\": standard input),\n"
-     "with its hand edits: a changed \"text\" is read by the edit dialog's rules, a\n"
-     "record with only \"value\" (hex) or only \"text\" takes that one, names may\n"
-     "change, records may be added or removed. Where text and value disagree the\n"
-     "text is taken; --base ORIGINAL.ent (the file the JSON came from) tells which\n"
-     "one changed, and both changed differently is an error. On any error OUT.ent\n"
-     "is left as it was.",
-     RunBuild},
-    {"set", "-e ADDRESS=TEXT [-e ...] [--dry-run] FILE_OR_FOLDER...",
-     "Set values in every file (folders: every *.ent below them), TEXT read as the edit dialog reads it.\n"
-     "Nothing is written unless every file loads and every change can be made; files whose\n"
-     "values are already the new ones are not rewritten. An \"=\" in a name is written \"\\=\".\n"
-     "--dry-run: print FILE: ADDRESS: OLD -> NEW for each change and write nothing.",
-     RunSet},
-    {"patch", "make A B | apply [--force] [--dry-run] PATCH.json FILE_OR_FOLDER...",
-     "make: print the values that differ from A to B as a patch (JSON).\n"
-     "apply: make a patch's changes in every file where each address exists with the same type.\n"
-     "A file holding another old value is a conflict and left alone (--force: changed all the\n"
-     "same); a file without an address is left alone. --dry-run: print the changes, write nothing.",
-     RunPatch},
     {"get", "[--raw] FILE ADDRESS...",
      "Print the value at each ADDRESS of FILE as the line dump --paths prints:\n"
      "ADDRESS [TYPE] = TEXT, the address as dump --paths spells it. An address\n"
@@ -73,6 +46,33 @@ const Command Table[] = {
      "-i, --ignore-case: case does not matter (by default it does).\n"
      "Exit status as grep's: 0 something matched, 1 nothing matched, 2 a file failed or a usage error.",
      RunFind},
+    {"set", "-e ADDRESS=TEXT [-e ...] [--dry-run] FILE_OR_FOLDER...",
+     "Set values in every file (folders: every *.ent below them), TEXT read as the edit dialog reads it.\n"
+     "Nothing is written unless every file loads and every change can be made; files whose\n"
+     "values are already the new ones are not rewritten. An \"=\" in a name is written \"\\=\".\n"
+     "--dry-run: print FILE: ADDRESS: OLD -> NEW for each change and write nothing.",
+     RunSet},
+    {"diff", "[--json] A B",
+     "Compare two files field by field, by address: ADDRESS [TYPE]: OLD -> NEW for a changed value,\n"
+     "- ADDRESS [TYPE] = TEXT only in A, + ... only in B, \"- ADDRESS {N properties}\" for a nested\n"
+     "block only in A (+ in B), \"! ADDRESS: WHAT\" for a block's header or order.\n"
+     "--json: the differences as JSON. Exit status as diff's: 0 same, 1 different, 2 trouble.",
+     RunDiff},
+    {"patch", "make A B | apply [--force] [--dry-run] PATCH.json FILE_OR_FOLDER...",
+     "make: print the values that differ from A to B as a patch (JSON).\n"
+     "apply: make a patch's changes in every file where each address exists with the same type.\n"
+     "A file holding another old value is a conflict and left alone (--force: changed all the\n"
+     "same); a file without an address is left alone. --dry-run: print the changes, write nothing.",
+     RunPatch},
+    {"build", "[--base ORIGINAL.ent] FILE.json OUT.ent",
+     "Write OUT.ent from the JSON that dump --json prints (\"-\": standard input),\n"
+     "with its hand edits: a changed \"text\" is read by the edit dialog's rules, a\n"
+     "record with only \"value\" (hex) or only \"text\" takes that one, names may\n"
+     "change, records may be added or removed. Where text and value disagree the\n"
+     "text is taken; --base ORIGINAL.ent (the file the JSON came from) tells which\n"
+     "one changed, and both changed differently is an error. On any error OUT.ent\n"
+     "is left as it was.",
+     RunBuild},
 };
 
 QByteArray UsageText()
