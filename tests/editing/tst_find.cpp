@@ -18,7 +18,7 @@ namespace {
 
 // Matches of "damage" sit before, inside (two levels deep) and after a nested
 // block; non-matches sit before the first, between two and after the last.
-// An unlisted esbin record and a nested block's own name hold the word too.
+// An unlisted esbin record and a nested block's own name are not searched.
 QByteArray Fixture()
 {
     const QByteArray inner = EshBlock(1, StrProp("Deep", "DAMAGE"));
@@ -29,7 +29,7 @@ QByteArray Fixture()
         + NestedProp("Mode[0]", mode)
         + StrProp("Name", "Damage Dealer")
         + IntProp("Maximum Damage", 12)
-        + StrProp("esbin", "damage", 11)
+        + StrProp("esbin", "hidden words", 11)
         + NestedProp("Damage Block", EshBlock(1, IntProp("Other", 0)))
         + PackedProp("Colour", 2, Bytes({0x3D, 0x2C, 0x1B, 0x0A}))
         + IntProp(QByteArray("Ctl\x01", 4), 5)
@@ -80,7 +80,8 @@ void TestFind::matches_data()
                                               QStringLiteral("Maximum Damage")};
     QTest::newRow("case kept, nested value") << QStringLiteral("DAMAGE") << true
                                              << QStringList{QStringLiteral("Mode[0]/Inner/Deep")};
-    QTest::newRow("a number as shown") << QStringLiteral("12") << false << QStringList{QStringLiteral("Maximum Damage")};
+    QTest::newRow("a number as shown") << QStringLiteral("12") << false
+                                       << QStringList{QStringLiteral("Maximum Damage")};
     // Packed values are found by their hex pairs as listed, not by raw bytes.
     QTest::newRow("hex pairs with their blank") << QStringLiteral("1b 2c") << false
                                                 << QStringList{QStringLiteral("Colour")};
@@ -92,7 +93,7 @@ void TestFind::matches_data()
     QTest::newRow("a value of a derived record") << QStringLiteral("7") << false
                                                   << QStringList{QStringLiteral("Minimum Damage"),
                                                                  QStringLiteral("Attributes/perception")};
-    QTest::newRow("unlisted esbin value") << QStringLiteral("damage\"") << false << QStringList{};
+    QTest::newRow("unlisted esbin value") << QStringLiteral("hidden") << false << QStringList{};
     QTest::newRow("node names are not rows") << QStringLiteral("Block") << false << QStringList{};
     QTest::newRow("empty text") << QString() << false << QStringList{};
 }
