@@ -83,7 +83,7 @@ std::optional<TKIVArr> ReadOtherTree(const QString &path)
 
 } // namespace
 
-TCompareDock::TCompareDock(TForm1 *form) : QDockWidget(form), Form(form)
+TCompareDock::TCompareDock(TForm1 *form) : QDockWidget(form), Form(form), Rows(form->ListModel)
 {
     setObjectName(QStringLiteral("CompareDock"));
     setWindowTitle(QStringLiteral("Compare"));
@@ -125,7 +125,7 @@ bool TCompareDock::Compare(const QString &path)
         return false;
     // The marks and lines point into the tree being replaced.
     Marks.Clear();
-    Form->ListModel->SetMarks(nullptr);
+    Rows->SetMarks(nullptr);
     Diff = TTreeDiff();
     Other = std::move(*other);
     OtherPath = path;
@@ -144,7 +144,7 @@ void TCompareDock::Update()
         return;
     Diff = DiffTrees(Other, EntityData);
     Marks.Set(Diff, QFileInfo(OtherPath).fileName());
-    Form->ListModel->SetMarks(&Marks);
+    Rows->SetMarks(&Marks);
     Fill();
 }
 
@@ -180,7 +180,7 @@ void TCompareDock::Suspend()
         return;
     Suspended = true;
     Marks.Clear();
-    Form->ListModel->SetMarks(nullptr);
+    Rows->SetMarks(nullptr);
     Diff = TTreeDiff();
     List->clear();
 }
@@ -198,7 +198,7 @@ void TCompareDock::End()
     Active = false;
     Suspended = false;
     Marks.Clear();
-    Form->ListModel->SetMarks(nullptr);
+    Rows->SetMarks(nullptr);
     Diff = TTreeDiff();
     List->clear();
     TKIVArr().swap(Other);

@@ -16,10 +16,12 @@ class QTreeWidget;
 namespace kivee {
 
 class TForm1;
+class TPropertyListModel;
 
 class TCompareDock : public QDockWidget {
     Q_OBJECT
 public:
+    // Made after the window's property list.
     explicit TCompareDock(TForm1 *form);
 
     // One line per difference: the address, then the change.
@@ -52,6 +54,9 @@ private:
     void Jump(int entry);
 
     TForm1 *Form;
+    // The window's list, kept apart from the window: the undo stack reports
+    // a last change while the window is being destroyed.
+    TPropertyListModel *Rows;
     TKIVArr Other;
     QString OtherPath;
     TTreeDiff Diff;
