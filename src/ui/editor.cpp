@@ -1,17 +1,17 @@
 #include "editor.h"
 
 #include "CompareDock.h"
-#include "FilterBar.h"
-#include "FindBar.h"
 #include "CutTextTip.h"
 #include "DiskChangeBar.h"
 #include "DiskWatch.h"
 #include "FileDrop.h"
+#include "FilterBar.h"
+#include "FindBar.h"
 #include "JsonExchange.h"
 #include "PropertyList.h"
-#include "RowFilter.h"
-#include "RecordNode.h"
+#include "RecordNavigation.h"
 #include "RowCopyText.h"
+#include "RowFilter.h"
 #include "SetValueCommand.h"
 #include "TreeBuild.h"
 #include "WindowPlacement.h"
@@ -742,26 +742,12 @@ void TForm1::RecordCommit(TKIVRec *rec, const QByteArray &before)
 
 void TForm1::ShowEditedRecord(TKIVRec &rec)
 {
-    // The change is shown where it happened: its block's node and its row.
-    QTreeWidgetItem *node = NodeListing(TreeView1, rec);
-    if (!node)
-        return;
-    if (!node->isSelected())
-        TreeView1->setCurrentItem(node);  // lists the block afresh
-    int row = 0;
-    while (ListModel->RecordAt(row) && ListModel->RecordAt(row) != &rec)
-        ++row;
-    if (!ListModel->RecordAt(row))
-        return;
-    ListModel->SetValueText(row, FormatValue(rec));
-    QModelIndex index = ListModel->index(row, 0);
-    // The list may show the rows through a filter.
-    if (auto *proxy = qobject_cast<QAbstractProxyModel *>(ListView1->model()))
-        index = proxy->mapFromSource(index);
-    if (!index.isValid())
-        return;
-    ListView1->setCurrentIndex(index);
-    ListView1->scrollTo(index);
+    // The change is shown where it happened: its block's node and its row,
+    // as a find shows a match (a filter that hides the row is emptied). A row
+    // listed already shows its new value first.
+    if (const int row = ListModel->RowOf(&rec); row >= 0)
+        ListModel->SetValueText(row, FormatValue(rec));
+    ShowRecord(*this, &rec);
 }
 
 void TForm1::ListView1Exit()

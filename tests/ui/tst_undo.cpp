@@ -3,10 +3,13 @@
 // load, and an undone edit of a derived attribute giving back the file.
 #include "EditFlows.h"
 
+#include "ui/FilterBar.h"
+
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -50,6 +53,7 @@ private Q_SLOTS:
     void loadEmptiesStack_data();
     void loadEmptiesStack();
     void derivedAttributeUndoGivesFileBack();
+    void undoShowsRowHiddenByFilter();
 };
 
 void TstUndo::undoRedoFollowSavedPoint_data()
@@ -195,6 +199,26 @@ void TstUndo::derivedAttributeUndoGivesFileBack()
     Form1->Redo1->trigger();
     Form1->Redo1->trigger();
     QCOMPARE(ListRows(), edited);
+}
+
+
+// An undo shows its change even where the row filter hides the row: the
+// filter is emptied and the row selected with its value as it now is.
+void TstUndo::undoShowsRowHiddenByFilter()
+{
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("gun.ent"), UndoFile())});
+    SelectNode(RootNode());
+    QVERIFY(CommitEdit(0, QStringLiteral("25")));
+    Form1->FilterBar1->Open();
+    Form1->FilterBar1->Edit->setText(QStringLiteral("Range"));
+    QCOMPARE(ListRows(), QStringList{QStringLiteral("Range=5")});
+
+    Form1->Undo1->trigger();
+    QCOMPARE(Capacity(), QByteArray::fromHex("0000001e"));
+    QCOMPARE(ListRows().at(0), QStringLiteral("Magazine capacity=30"));
+    QCOMPARE(Form1->ListView1->currentIndex().row(), 0);
+    QCOMPARE(Form1->SelectedRow(), 0);
 }
 
 KIVEE_GUI_TEST_MAIN(TstUndo)
