@@ -7,14 +7,16 @@
 #   window  the window as it starts (the default)
 #   find    the find bar, after finding $FIND_TEXT (default "damage")
 #   filter  the row filter, narrowed by $FILTER_TEXT (default "damage")
+#   compare the compare dock, against a copy of the file with $COMPARE_SET
+#           (default "Minimum Damage=35") set by kivee-ent
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 out=$(realpath -m "${1:-build/kivee-window.png}")
 build=${2:-build}
 view=${3:-window}
 case $view in
-  window|find|filter) ;;
-  *) echo "unknown view '$view' (window, find or filter)" >&2; exit 2 ;;
+  window|find|filter|compare) ;;
+  *) echo "unknown view '$view' (window, find, filter or compare)" >&2; exit 2 ;;
 esac
 kivee=$(realpath -m "$build/src/ui/kivee")
 [ -x "$kivee" ] || { echo "no editor at $kivee; build first (bash scripts/build.sh)" >&2; exit 1; }
@@ -45,11 +47,18 @@ open(sys.argv[1], 'wb').write(data)
 PY
 fi
 
+# The other file of the compare view: the sample with one value changed.
+other=$work/other.ent
+if [ "$view" = compare ]; then
+  cp "$sample" "$other"
+  "$build/src/cli/kivee-ent" set -e "${COMPARE_SET:-Minimum Damage=35}" "$other" >/dev/null
+fi
+
 # The steps inside the X server; the program is ended by its process id.
 cat > "$work/inside.sh" <<'STEPS'
 #!/usr/bin/env bash
 set -eu
-kivee=$1 sample=$2 out=$3 view=$4
+kivee=$1 sample=$2 out=$3 view=$4 other=$5
 "$kivee" "$sample" &
 pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
@@ -80,10 +89,19 @@ case $view in
     sleep 0.3
     xdotool type --delay 30 "${FILTER_TEXT:-damage}"
     ;;
+  compare)
+    # File > Compare With..., the other file's name typed into the dialog.
+    xdotool key --clearmodifiers alt+f
+    sleep 0.3
+    xdotool key c
+    sleep 1
+    xdotool type --delay 20 "$other"
+    xdotool key Return
+    ;;
 esac
 sleep 0.5
 import -window root "$out"
 STEPS
 chmod +x "$work/inside.sh"
-xvfb-run -a -s "-screen 0 1024x768x24" "$work/inside.sh" "$kivee" "$sample" "$out" "$view"
+xvfb-run -a -s "-screen 0 1024x768x24" "$work/inside.sh" "$kivee" "$sample" "$out" "$view" "$other"
 echo "saved $out"
