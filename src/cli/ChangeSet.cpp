@@ -13,11 +13,15 @@
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <cstdio>
 #include <memory>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace kivee::cli {
 
@@ -59,12 +63,14 @@ public:
             ProgressLine progress(QStringLiteral("Reading"), files.Files.size());
             const ClearingProgress clearing(progress);
             m_progress = &progress;
-            QSet<QString> seen;
+            std::set<std::pair<dev_t, ino_t>> seen;
             for (const QString &file : files.Files) {
                 progress.Step();
                 // The same file named twice (or by two paths) is changed once.
-                const QString canonical = QFileInfo(file).canonicalFilePath();
-                if (!canonical.isEmpty() && !Insert(seen, canonical))
+                // By the file itself: one stat, where a canonical path costs a
+                // readlink for every folder on the way.
+                struct stat st {};
+                if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !seen.emplace(st.st_dev, st.st_ino).second)
                     continue;
                 Prepare(file, reporting);
             }
@@ -86,13 +92,6 @@ private:
         std::unique_ptr<TKIVArr> Tree;
         QByteArray Lines;  // the dry run's lines of the file
     };
-
-    static bool Insert(QSet<QString> &set, const QString &value)
-    {
-        const qsizetype before = set.size();
-        set.insert(value);
-        return set.size() != before;
-    }
 
     void Say(const QString &file, const QString &address, const QString &what)
     {

@@ -4,7 +4,6 @@
 #include "platform/Dialogs.h"
 
 #include <QFile>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <climits>
@@ -13,8 +12,6 @@
 #include <cstring>
 #include <malloc.h>
 #include <sys/mman.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace kivee {
@@ -42,15 +39,12 @@ void AdviseHugePages(const void *p, std::size_t n)
 
 // The records of a large image come from the top of the heap, which grows
 // by small steps, each a new mapping without the advice: it grows once now,
-// by twice the image, and that room is advised. The system clears each new
-// page on its first touch; a second thread has it done ahead of the parse
-// (MADV_POPULATE_WRITE, advice too), which then finds its pages ready.
-// The returned thread is to be joined once the parse is over.
-std::thread PrepareHeapFor(qint64 imageBytes)
+// by twice the image, and that room is advised.
+void PrepareHeapFor(qint64 imageBytes)
 {
 #if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
     if (imageBytes < qint64(8 * HugePage))
-        return {};
+        return;
     char *const old = static_cast<char *>(::sbrk(0));
     ::mallopt(M_TOP_PAD, int(std::min<qint64>(imageBytes * 2, INT_MAX / 2)));
     void *held[8];
@@ -61,22 +55,10 @@ std::thread PrepareHeapFor(qint64 imageBytes)
         std::free(held[--k]);
     ::mallopt(M_TOP_PAD, 128 * 1024);  // the library's default again
     char *const now = static_cast<char *>(::sbrk(0));
-    if (old == reinterpret_cast<char *>(-1) || now <= old)
-        return {};
-    AdviseHugePages(old, std::size_t(now - old));
-#ifdef MADV_POPULATE_WRITE
-    const std::uintptr_t from = (std::uintptr_t(old) + 4095) & ~std::uintptr_t(4095);
-    const std::uintptr_t to = std::uintptr_t(now) & ~std::uintptr_t(4095);
-    try {
-        return std::thread([from, to] { ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE); });
-    } catch (const std::system_error &) {
-        // No thread to be had: the parse touches its pages itself.
-    }
-#endif
-    return {};
+    if (old != reinterpret_cast<char *>(-1) && now > old)
+        AdviseHugePages(old, std::size_t(now - old));
 #else
     Q_UNUSED(imageBytes);
-    return {};
 #endif
 }
 
@@ -304,11 +286,7 @@ bool ParseOwnedImage(QByteArray image, TKIVArr &target)
 {
     if (image.isEmpty())
         return true;
-    std::thread ready = PrepareHeapFor(image.size());
-    const auto joinReady = qScopeGuard([&ready] {
-        if (ready.joinable())
-            ready.join();
-    });
+    PrepareHeapFor(image.size());
     TEntityStream file(image);
     try {
         while (!file.Eof())

@@ -4,15 +4,10 @@
 #include "platform/Dialogs.h"
 
 #include <QFile>
-#include <QFileDevice>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
-#include <future>
-#include <system_error>
-#include <utility>
 
 namespace kivee {
 
@@ -90,116 +85,58 @@ struct TBufferSink {
     }
 };
 
-// Writes through two buffers of 4 MB into the open file: the device takes
-// one on a second thread while the walk fills the other, so the copy into
-// the system's cache overlaps the walk. A file's written part is handed to
-// the disk as it goes (sync_file_range), so the flush that ends a save waits
-// only for the last of it. One thread at a time uses the device.
-class TFileSink {
-public:
+// Writes through a buffer of 1 MB, or of the image's size where that is
+// less (a run over many small files would map and clear a megabyte each).
+struct TFileSink {
     static constexpr bool Counting = false;
-    static constexpr qsizetype Chunk = qsizetype(4) << 20;
-
-    // `total`: the size of the image, which no buffer needs to exceed.
-    TFileSink(QIODevice *file, qsizetype total)
-        : m_file(file), m_buf(std::min(Chunk, std::max<qsizetype>(total, 1)), Qt::Uninitialized)
+    static constexpr qsizetype Chunk = qsizetype(1) << 20;
+    QIODevice *file;
+    qsizetype imageSize;
+    QByteArray buf = QByteArray(std::clamp<qsizetype>(imageSize, 1, Chunk), Qt::Uninitialized);
+    qsizetype used = 0;
+    qsizetype n = 0;
+    bool failed = false;
+    qsizetype Size() const { return n; }
+    void Write(const char *s, qsizetype k)
     {
+        if (!failed && k > 0 && file->write(s, k) != k)
+            failed = true;
     }
-    ~TFileSink() { Wait(); }
-    TFileSink(const TFileSink &) = delete;
-    TFileSink &operator=(const TFileSink &) = delete;
-
-    qsizetype Size() const { return m_n; }
-    // Waits for every write; false when one failed.
-    bool Finish()
+    void Flush()
     {
-        Wait();
-        m_failed = m_failed || !WriteOut(m_buf.constData(), std::exchange(m_used, 0));
-        return !m_failed;
+        Write(buf.constData(), used);
+        used = 0;
+    }
+    char *Room(qsizetype k)
+    {
+        if (used + k > buf.size())
+            Flush();
+        return k <= buf.size() ? buf.data() + used : nullptr;
     }
     void Put(const char *s, qsizetype k)
     {
         if (char *to = Room(k)) {
             if (k > 0)
                 std::memcpy(to, s, size_t(k));
-            m_used += k;
+            used += k;
         } else {
-            // Larger than a buffer: as it is, after what came before.
-            Finish();
-            m_failed = m_failed || !WriteOut(s, k);
+            Write(s, k);  // larger than the buffer: as it is
         }
-        m_n += k;
+        n += k;
     }
     void Put(const QByteArray &b) { Put(b.constData(), b.size()); }
     void PutReversedGroups(const QByteArray &b)
     {
         if (char *to = Room(b.size())) {
             ReverseGroupsInto(to, b);
-            m_used += b.size();
-            m_n += b.size();
+            used += b.size();
+            n += b.size();
         } else {
             QByteArray turned(b.size(), Qt::Uninitialized);
             ReverseGroupsInto(turned.data(), b);
             Put(turned);
         }
     }
-
-private:
-    char *Room(qsizetype k)
-    {
-        if (m_used + k > m_buf.size())
-            HandOver();
-        return k <= m_buf.size() ? m_buf.data() + m_used : nullptr;
-    }
-    void Wait()
-    {
-        if (m_pending.valid())
-            m_failed = !m_pending.get() || m_failed;
-    }
-    // Starts writing the filled buffer and gives the walk the other one.
-    void HandOver()
-    {
-        if (m_used == 0)
-            return;
-        Wait();
-        if (m_spare.size() != m_buf.size())
-            m_spare = QByteArray(m_buf.size(), Qt::Uninitialized);
-        std::swap(m_buf, m_spare);
-        const qsizetype n = std::exchange(m_used, 0);
-        const char *data = m_spare.constData();
-        try {
-            m_pending = std::async(std::launch::async, [this, data, n] { return WriteOut(data, n); });
-        } catch (const std::system_error &) {
-            m_failed = m_failed || !WriteOut(data, n);  // no thread to be had: here, then
-        }
-    }
-    bool WriteOut(const char *s, qsizetype k)
-    {
-        if (k <= 0)
-            return true;
-        if (m_file->write(s, k) != k)
-            return false;
-        if (auto *fileDevice = qobject_cast<QFileDevice *>(m_file); fileDevice && m_written + k >= Chunk) {
-            if (!fileDevice->flush())
-                return false;
-#ifdef SYNC_FILE_RANGE_WRITE
-            // Advice only: where it does nothing the flush at the end still happens.
-            if (fileDevice->handle() >= 0)
-                ::sync_file_range(fileDevice->handle(), m_written, k, SYNC_FILE_RANGE_WRITE);
-#endif
-        }
-        m_written += k;
-        return true;
-    }
-
-    QIODevice *m_file;
-    QByteArray m_buf;
-    QByteArray m_spare;
-    qsizetype m_used = 0;
-    qsizetype m_n = 0;
-    qint64 m_written = 0;  // by the writing thread only
-    bool m_failed = false;
-    std::future<bool> m_pending;
 };
 
 template <class Sink>
@@ -425,9 +362,10 @@ void TImage::Walk(Writer &w)
 
 bool TImage::WriteTo(QIODevice &to)
 {
-    TFileSink sink(&to, m_size);
+    TFileSink sink{&to, m_size};
     const bool complete = Write(sink);
-    return sink.Finish() && complete;
+    sink.Flush();
+    return complete && !sink.failed;
 }
 
 
