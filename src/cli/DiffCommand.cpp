@@ -1,6 +1,5 @@
 // kivee-ent diff: two files compared field by field, by address, as lines
 // for people or JSON for tools; the exit status as diff's.
-#include "CommandReporting.h"
 #include "Commands.h"
 #include "DiffJson.h"
 #include "Inputs.h"
@@ -185,17 +184,12 @@ int RunDiff(const QStringList &args)
     if (files.size() != 2)
         return UsageError(cmd, QStringLiteral("expected two files, A and B"));
 
-    std::optional<TKIVArr> a;
-    std::optional<TKIVArr> b;
-    {
-        CommandReporting reporting;
-        a = LoadTree(files[0], reporting);
-        b = LoadTree(files[1], reporting);
-    }
-    if (!a || !b)
+    TKIVArr a;
+    TKIVArr b;
+    if (!LoadTwoTrees(files, a, b))
         return Trouble;
 
-    const TTreeDiff diff = DiffTrees(*a, *b);
+    const TTreeDiff diff = DiffTrees(a, b);
     const QByteArray report = parser.isSet(jsonOption) ? JsonReport(files[0], files[1], diff) : TextReport(diff);
     if (!report.isEmpty() && PrintToStdout(report) != 0)
         return Trouble;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace kivee::cli {
 
@@ -58,6 +59,18 @@ std::optional<TKIVArr> LoadTree(const QString &file, CommandReporting &reporting
     TKIVArr tree;
     tree.swap(EntityData);
     return tree;
+}
+
+bool LoadTwoTrees(const QStringList &files, TKIVArr &a, TKIVArr &b)
+{
+    CommandReporting reporting;
+    std::optional<TKIVArr> first = LoadTree(files.at(0), reporting);
+    std::optional<TKIVArr> second = LoadTree(files.at(1), reporting);
+    if (!first || !second)
+        return false;
+    a = std::move(*first);
+    b = std::move(*second);
+    return true;
 }
 
 } // namespace kivee::cli

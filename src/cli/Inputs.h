@@ -28,4 +28,8 @@ EntityFiles ExpandInputs(const QStringList &inputs);
 // `reporting` ("FILE: message" on standard error) and gives nothing.
 std::optional<TKIVArr> LoadTree(const QString &file, CommandReporting &reporting);
 
+// Loads the two files a comparison needs into `a` and `b`; false, after the
+// loader's messages, when either fails.
+bool LoadTwoTrees(const QStringList &files, TKIVArr &a, TKIVArr &b);
+
 } // namespace kivee::cli

@@ -1,6 +1,5 @@
 // kivee-ent patch make: the values that differ from A to B, as a patch that
 // patch apply makes in other files.
-#include "CommandReporting.h"
 #include "Commands.h"
 #include "DiffJson.h"
 #include "Inputs.h"
@@ -23,17 +22,12 @@ int RunPatchMake(const QStringList &args)
     if (files.size() != 2)
         return UsageError(cmd, QStringLiteral("make needs two files, A and B"));
 
-    std::optional<TKIVArr> a;
-    std::optional<TKIVArr> b;
-    {
-        CommandReporting reporting;
-        a = LoadTree(files[0], reporting);
-        b = LoadTree(files[1], reporting);
-    }
-    if (!a || !b)
+    TKIVArr a;
+    TKIVArr b;
+    if (!LoadTwoTrees(files, a, b))
         return 1;
 
-    const TTreeDiff diff = DiffTrees(*a, *b);
+    const TTreeDiff diff = DiffTrees(a, b);
     std::vector<QByteArray> changes;
     for (const TDiffEntry &e : diff.Entries) {
         if (e.Kind != TDiffKind::Changed)

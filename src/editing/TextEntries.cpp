@@ -13,16 +13,6 @@ namespace kivee {
 
 namespace {
 
-TextValue Refuse(EntryField field, int index, const QString &message)
-{
-    TextValue r;
-    r.Accepted = false;
-    r.Field = field;
-    r.Index = index;
-    r.Message = message;
-    return r;
-}
-
 // The parts of `text` between separators, each without blanks around it;
 // blanks separate where none of `separators` occurs.
 QStringList Split(const QString &text, const QString &separators)
@@ -51,7 +41,7 @@ std::optional<QStringList> ColoursFromDisplay(const QString &text, TextValue &re
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString &pair = entries[i];
         if (pair.size() != 2 || !IsHexDigit(pair[0]) || !IsHexDigit(pair[1])) {
-            refusal = Refuse(EntryField::Colour, int(i),
+            refusal = RefusedEntry(EntryField::Colour, int(i),
                              QStringLiteral("'%1' is not a valid hexadecimal value").arg(pair));
             return QStringList();
         }
@@ -75,7 +65,7 @@ TextEntries EntriesFromText(const TKIVRec &rec, const QString &text)
         else if (word == QLatin1String("FALSE"))
             e.BooleanIndex = 1;
         else
-            out.Refusal = Refuse(EntryField::Text, 0, QStringLiteral("Choose TRUE or FALSE"));
+            out.Refusal = RefusedEntry(EntryField::Text, 0, QStringLiteral("Choose TRUE or FALSE"));
         break;
     }
     case EditorKind::Hex:
@@ -88,7 +78,7 @@ TextEntries EntriesFromText(const TKIVRec &rec, const QString &text)
         bare.remove(u'(').remove(u')');
         e.Corners = Split(bare, QStringLiteral(";,"));
         if (e.Corners.size() > 4)
-            out.Refusal = Refuse(EntryField::Corner, 4, QStringLiteral("Enter four numbers: X(1), Y(1), X(2), Y(2)"));
+            out.Refusal = RefusedEntry(EntryField::Corner, 4, QStringLiteral("Enter four numbers: X(1), Y(1), X(2), Y(2)"));
         break;
     }
     case EditorKind::ColourGrid:
@@ -97,7 +87,7 @@ TextEntries EntriesFromText(const TKIVRec &rec, const QString &text)
         else
             e.Colours = Split(text, QStringLiteral(","));
         if (out.Refusal.Accepted && e.Colours.size() > 12)
-            out.Refusal = Refuse(EntryField::Colour, 12, QStringLiteral("Enter twelve numbers from 0 to 255"));
+            out.Refusal = RefusedEntry(EntryField::Colour, 12, QStringLiteral("Enter twelve numbers from 0 to 255"));
         break;
     case EditorKind::Decimal:
     case EditorKind::Text:
@@ -113,10 +103,10 @@ TextValue ValueFromLine(const TKIVRec &rec, const QString &text)
 {
     if (!CanCommit(rec)) {
         if (IsBlockRecord(rec))
-            return Refuse(EntryField::None, 0, RefusalText(SetValueResult::BlockRecord));
+            return RefusedEntry(EntryField::None, 0, RefusalText(SetValueResult::BlockRecord));
         if (rec.Children)
-            return Refuse(EntryField::None, 0, RefusalText(SetValueResult::HoldsNestedBlock));
-        return Refuse(EntryField::None, 0, QStringLiteral("A value of type %1 cannot be edited.").arg(rec.ValueType));
+            return RefusedEntry(EntryField::None, 0, RefusalText(SetValueResult::HoldsNestedBlock));
+        return RefusedEntry(EntryField::None, 0, QStringLiteral("A value of type %1 cannot be edited.").arg(rec.ValueType));
     }
     const TextEntries entries = EntriesFromText(rec, text);
     if (!entries.Refusal.Accepted)

@@ -62,16 +62,6 @@ bool CanCommit(const TKIVRec &rec)
 
 namespace {
 
-TextValue Refuse(EntryField field, int index, const QString &message)
-{
-    TextValue r;
-    r.Accepted = false;
-    r.Field = field;
-    r.Index = index;
-    r.Message = message;
-    return r;
-}
-
 TextValue Accept(const QByteArray &value)
 {
     TextValue r;
@@ -89,10 +79,10 @@ TextValue HexValue(const ValueEntries &e, int digits)
     // Every position must hold a digit: a shorter entry would give a value
     // of the wrong size (or, for one group, the wrong number).
     if (e.HexText.size() != digits || e.HexText.contains(QLatin1Char(' ')))
-        return Refuse(EntryField::Hex, 0, InvalidInputMessage());
+        return RefusedEntry(EntryField::Hex, 0, InvalidInputMessage());
     for (const QChar c : e.HexText)
         if (!IsHexDigit(c))
-            return Refuse(EntryField::Hex, 0, QStringLiteral("'%1' is not a valid hexadecimal value").arg(e.HexText));
+            return RefusedEntry(EntryField::Hex, 0, QStringLiteral("'%1' is not a valid hexadecimal value").arg(e.HexText));
     QByteArray value;
     for (int i = 0; i < digits; i += 8)
         value += BytesFromWord(StrToInt(QLatin1Char('$') + e.HexText.mid(i, 8)));
@@ -105,7 +95,7 @@ TextValue StringValue(const TKIVRec &rec, const ValueEntries &e)
     if (e.Text == e.OpenedText)
         return Accept(rec.Value);
     if (e.Text.startsWith(QLatin1Char('<')))
-        return Refuse(EntryField::Text, 0, RefusalText(SetValueResult::BeginsWithBlock));
+        return RefusedEntry(EntryField::Text, 0, RefusalText(SetValueResult::BeginsWithBlock));
     if (const auto bytes = StringEditBytes(e.Text))
         return Accept(*bytes);
     QChar bad;
@@ -115,7 +105,7 @@ TextValue StringValue(const TKIVRec &rec, const ValueEntries &e)
             break;
         }
     const QString code = QString::number(bad.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
-    return Refuse(EntryField::Text, 0,
+    return RefusedEntry(EntryField::Text, 0,
                   QStringLiteral("The character \"%1\" (U+%2) cannot be stored: it has no Windows-1252 code.")
                       .arg(bad)
                       .arg(code));
@@ -138,13 +128,13 @@ TextValue ValueFromText(const TKIVRec &rec, const ValueEntries &e)
     case EditorKind::Decimal:
         if (const auto v = TryStrToInt(e.Text))
             return Accept(BytesFromWord(*v));
-        return Refuse(EntryField::Text, 0, IntRangeMessage());
+        return RefusedEntry(EntryField::Text, 0, IntRangeMessage());
     case EditorKind::ColourGrid: {
         QByteArray value;
         for (int i = 0; i < 12; ++i) {
             const QString entry = e.Colours.value(i);
             if (const auto problem = ColourEntryProblem(entry))
-                return Refuse(EntryField::Colour, i, *problem);
+                return RefusedEntry(EntryField::Colour, i, *problem);
             value += char(StrToInt(entry));
         }
         return Accept(value);
@@ -154,7 +144,7 @@ TextValue ValueFromText(const TKIVRec &rec, const ValueEntries &e)
         for (int i = 0; i < 4; ++i) {
             const auto v = TryStrToInt(e.Corners.value(i));
             if (!v)
-                return Refuse(EntryField::Corner, i, IntRangeMessage());
+                return RefusedEntry(EntryField::Corner, i, IntRangeMessage());
             value += BytesFromWord(*v);
         }
         return Accept(value);

@@ -36,6 +36,17 @@ struct TextValue {
     QString Message;                      // ...and why
 };
 
+// A refusal of the entry `field` (its `index`-th corner or colour), for `message`.
+inline TextValue RefusedEntry(EntryField field, int index, const QString &message)
+{
+    TextValue r;
+    r.Accepted = false;
+    r.Field = field;
+    r.Index = index;
+    r.Message = message;
+    return r;
+}
+
 QString IntRangeMessage();     // "Enter a value between –2147483648 and 2147483648"
 QString ColourRangeMessage();  // "Enter a value between 0 and 255"
 
