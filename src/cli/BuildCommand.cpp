@@ -68,7 +68,7 @@ int RunBuild(const QStringList &args)
     CommandReporting reporting;
     std::optional<TKIVArr> base;
     if (parser.isSet(baseOption)) {
-        base = LoadTree(parser.value(baseOption), reporting);
+        base = LoadTree(parser.value(baseOption), reporting, TOpenFor::Reading);
         if (!base)
             return 1;
     }

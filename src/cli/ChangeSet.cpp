@@ -104,7 +104,7 @@ private:
     // Phase one for a file: loaded, every change made in memory.
     void Prepare(const QString &file, CommandReporting &reporting)
     {
-        std::optional<TKIVArr> loaded = LoadTree(file, reporting);
+        std::optional<TKIVArr> loaded = LoadTree(file, reporting, TOpenFor::Editing);
         if (!loaded) {
             ++m_failed;
             return;

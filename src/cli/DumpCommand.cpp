@@ -33,7 +33,7 @@ int RunDump(const QStringList &args)
 
     CommandReporting reporting;
     reporting.SetFile(files.front());
-    LoadEntityFile(files.front());
+    LoadEntityFile(files.front(), TEmptyTree::Accept, TOpenFor::Reading);
     if (IOFailed)
         return 1;
     if (!(paths ? WritePathDump(stdout, EntityData) : WriteDump(stdout, EntityData, json)))

@@ -189,7 +189,7 @@ int RunFind(const QStringList &args)
         progress.Step();
         // The tree of the last file is freed by the next load.
         reporting.SetFile(file);
-        LoadEntityFile(file);
+        LoadEntityFile(file, TEmptyTree::Accept, TOpenFor::Reading);
         if (IOFailed) {
             failed = true;
             continue;

@@ -65,7 +65,7 @@ int RunGet(const QStringList &args)
     const PathLines::Value value = parser.isSet(rawOption) ? PathLines::Hex : PathLines::Text;
 
     CommandReporting reporting;
-    const std::optional<TKIVArr> tree = LoadTree(file, reporting);
+    const std::optional<TKIVArr> tree = LoadTree(file, reporting, TOpenFor::Reading);
     if (!tree)
         return 1;
     int status = 0;

@@ -50,10 +50,10 @@ EntityFiles ExpandInputs(const QStringList &inputs)
     return result;
 }
 
-std::optional<TKIVArr> LoadTree(const QString &file, CommandReporting &reporting)
+std::optional<TKIVArr> LoadTree(const QString &file, CommandReporting &reporting, TOpenFor openFor)
 {
     reporting.SetFile(file);
-    LoadEntityFile(file);
+    LoadEntityFile(file, TEmptyTree::Accept, openFor);
     if (IOFailed)
         return std::nullopt;
     TKIVArr tree;
@@ -64,8 +64,8 @@ std::optional<TKIVArr> LoadTree(const QString &file, CommandReporting &reporting
 bool LoadTwoTrees(const QStringList &files, TKIVArr &a, TKIVArr &b)
 {
     CommandReporting reporting;
-    std::optional<TKIVArr> first = LoadTree(files.at(0), reporting);
-    std::optional<TKIVArr> second = LoadTree(files.at(1), reporting);
+    std::optional<TKIVArr> first = LoadTree(files.at(0), reporting, TOpenFor::Reading);
+    std::optional<TKIVArr> second = LoadTree(files.at(1), reporting, TOpenFor::Reading);
     if (!first || !second)
         return false;
     a = std::move(*first);

@@ -2,6 +2,7 @@
 // into a tree of its own.
 #pragma once
 
+#include "document/ReadFile.h"
 #include "document/common.h"
 
 #include <QString>
@@ -24,11 +25,12 @@ struct EntityFiles {
 // error. Symbolic links to folders are not followed below the arguments.
 EntityFiles ExpandInputs(const QStringList &inputs);
 
-// Loads `file` into a tree of its own; a file that fails is reported through
-// `reporting` ("FILE: message" on standard error) and gives nothing.
-std::optional<TKIVArr> LoadTree(const QString &file, CommandReporting &reporting);
+// Loads `file` into a tree of its own, opened as `openFor` says; a file that
+// fails is reported through `reporting` ("FILE: message" on standard error)
+// and gives nothing.
+std::optional<TKIVArr> LoadTree(const QString &file, CommandReporting &reporting, TOpenFor openFor);
 
-// Loads the two files a comparison needs into `a` and `b`; false, after the
+// Loads the two files a comparison needs, for reading, into `a` and `b`; false, after the
 // loader's messages, when either fails.
 bool LoadTwoTrees(const QStringList &files, TKIVArr &a, TKIVArr &b);
 

@@ -13,7 +13,7 @@ int RunRoundtrip(const QStringList &args)
         return UsageError(FindCommand("roundtrip"), QStringLiteral("expected IN and OUT"));
     CommandReporting reporting;
     reporting.SetFile(args.at(0));
-    LoadEntityFile(args.at(0));
+    LoadEntityFile(args.at(0), TEmptyTree::Accept, TOpenFor::Reading);
     if (IOFailed)
         return 1;
     reporting.SetFile(args.at(1));

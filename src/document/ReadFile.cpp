@@ -306,7 +306,7 @@ bool ParseEntityImage(const QByteArray &image, TKIVArr &target)
     return ParseOwnedImage(QByteArray(image.constData(), image.size()), target);
 }
 
-void LoadEntityFile(const QString &path, TEmptyTree emptyTree)
+void LoadEntityFile(const QString &path, TEmptyTree emptyTree, TOpenFor openFor)
 {
     IOFailed = false;
     TKIVArr tree;
@@ -315,7 +315,9 @@ void LoadEntityFile(const QString &path, TEmptyTree emptyTree)
         QFile file(path);
         QByteArray image;
         if (FileKindOf(QFile::encodeName(path)) == TFileKind::Regular
-            && file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) && ReadImage(file, image)) {
+            && file.open((openFor == TOpenFor::Editing ? QIODevice::ReadWrite : QIODevice::ReadOnly)
+                         | QIODevice::ExistingOnly)
+            && ReadImage(file, image)) {
             const bool hadBytes = !image.isEmpty();
             loaded = ParseOwnedImage(std::move(image), tree)
                 && !(emptyTree == TEmptyTree::Refuse && hadBytes && tree.empty());

@@ -18,11 +18,17 @@ enum class TEmptyTree {
     Refuse,  // a failed load, unless the file itself is empty
 };
 
+// How a load opens its file. The editor opens the file it may save for
+// writing as well, so a file it may not write does not open; a load that
+// only reads (a search, a dump, a comparison) opens it for reading alone.
+enum class TOpenFor { Editing, Reading };
+
 // Reads the file into EntityData. On failure the error sound and "Not a valid
 // entity file!" (or "Not enough memory to open FILE") are given, EntityData is
 // left empty and IOFailed is set. An earlier tree stays in place until the new
 // one is ready or the failure has been reported. Never creates the file.
-void LoadEntityFile(const QString &path, TEmptyTree emptyTree = TEmptyTree::Accept);
+void LoadEntityFile(const QString &path, TEmptyTree emptyTree = TEmptyTree::Accept,
+                    TOpenFor openFor = TOpenFor::Editing);
 
 // The same parse over bytes already in memory; returns false on a malformed
 // image without reporting anything. The fuzzer and the benchmark use it.

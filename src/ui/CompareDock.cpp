@@ -73,7 +73,7 @@ std::optional<TKIVArr> ReadOtherTree(const QString &path)
         TKeepOpenTree() { Open.swap(EntityData); }
         ~TKeepOpenTree() { Open.swap(EntityData); }
     } keep;
-    LoadEntityFile(path, TEmptyTree::Refuse);
+    LoadEntityFile(path, TEmptyTree::Refuse, TOpenFor::Reading);
     if (IOFailed)
         return std::nullopt;
     TKIVArr other;

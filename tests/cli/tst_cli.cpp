@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -429,6 +430,53 @@ private Q_SLOTS:
         QCOMPARE(r.Code, 1);
         QCOMPARE(r.Out, QByteArray());
         QVERIFY(!QFile::exists(out));
+    }
+
+    // A file the user may read but not write (a game's own folder, another
+    // user's mods): the commands that only read it read it; check answers
+    // whether the editor, which opens its file for writing, can open it.
+    void readOnlyFile_data()
+    {
+        QTest::addColumn<QStringList>("args");  // FILE stands for the file, DIR for its folder
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("out");
+        const QString file = QStringLiteral("FILE");
+        QTest::newRow("dump --paths") << QStringList{QStringLiteral("dump"), QStringLiteral("--paths"), file} << 0
+                                      << QByteArray("A [Integer] = 42\n");
+        QTest::newRow("get") << QStringList{QStringLiteral("get"), file, QStringLiteral("A")} << 0
+                             << QByteArray("A [Integer] = 42\n");
+        QTest::newRow("find") << QStringList{QStringLiteral("find"), QStringLiteral("--name"), QStringLiteral("A"),
+                                             QStringLiteral("DIR")}
+                              << 0 << QByteArray("DIR/ro.ent: A [Integer] = 42\n");
+        QTest::newRow("diff") << QStringList{QStringLiteral("diff"), file, file} << 0 << QByteArray();
+        QTest::newRow("check, as the editor opens it") << QStringList{QStringLiteral("check"), file} << 1
+                                                        << QByteArray();
+    }
+    void readOnlyFile()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QByteArray, out);
+        QTemporaryDir ro;
+        QVERIFY(ro.isValid());
+        const QString path = ro.filePath(QStringLiteral("ro.ent"));
+        QVERIFY(WriteFileBytes(path, ExampleFile()));
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(QFile::setPermissions(ro.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                     | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                     | QFile::ExeOther));
+        // Root may write any file: the command then runs as nobody.
+        const bool asRoot = ::getuid() == 0;
+        for (QString &arg : args)
+            arg.replace(QLatin1String("FILE"), path).replace(QLatin1String("DIR"), ro.path());
+        const auto r = RunKiveeEnt(args, [asRoot] {
+            if (asRoot && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(99);
+        });
+        QCOMPARE(r.Code, code);
+        QCOMPARE(r.Out, QByteArray(out).replace("DIR", QFile::encodeName(ro.path())));
+        if (code == 0)
+            QCOMPARE(r.Err, QByteArray());
     }
 
     // A hostile file ends in a message and exit 1, not a crash.
