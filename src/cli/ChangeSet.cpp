@@ -22,6 +22,7 @@
 #include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kivee::cli {
 
@@ -101,10 +102,19 @@ private:
                      what.toLocal8Bit().constData());
     }
 
+    void CannotWrite(const QString &file)
+    {
+        if (m_progress)
+            m_progress->Clear();
+        std::fprintf(stderr, "%s: the file cannot be written\n", file.toLocal8Bit().constData());
+        ++m_failed;
+    }
+
     // Phase one for a file: loaded, every change made in memory.
     void Prepare(const QString &file, CommandReporting &reporting)
     {
-        std::optional<TKIVArr> loaded = LoadTree(file, reporting, TOpenFor::Editing);
+        // Read as a search reads: a file that needs no change need not be writable.
+        std::optional<TKIVArr> loaded = LoadTree(file, reporting, TOpenFor::Reading);
         if (!loaded) {
             ++m_failed;
             return;
@@ -124,6 +134,8 @@ private:
             ++m_leftAlone;
         else if (!changed)
             ++m_unchanged;
+        else if (::access(QFile::encodeName(file).constData(), W_OK) != 0)
+            CannotWrite(file);
         else
             m_changed.push_back({file, std::move(tree), lines});
     }

@@ -451,6 +451,12 @@ private Q_SLOTS:
         QTest::newRow("diff") << QStringList{QStringLiteral("diff"), file, file} << 0 << QByteArray();
         QTest::newRow("check, as the editor opens it") << QStringList{QStringLiteral("check"), file} << 1
                                                         << QByteArray();
+        // A change is refused by name, before anything is written; a file
+        // that already holds the value needs no writing.
+        QTest::newRow("set, a change") << QStringList{QStringLiteral("set"), QStringLiteral("-e"), QStringLiteral("A=7"), file}
+                                       << 1 << QByteArray();
+        QTest::newRow("set, no change") << QStringList{QStringLiteral("set"), QStringLiteral("-e"), QStringLiteral("A=42"), file}
+                                        << 0 << QByteArray("0 files changed, 1 unchanged, 0 failed\n");
     }
     void readOnlyFile()
     {
@@ -477,6 +483,9 @@ private Q_SLOTS:
         QCOMPARE(r.Out, QByteArray(out).replace("DIR", QFile::encodeName(ro.path())));
         if (code == 0)
             QCOMPARE(r.Err, QByteArray());
+        if (args.front() == QLatin1String("set") && code != 0)
+            QVERIFY2(r.Err.startsWith(QFile::encodeName(path) + ": the file cannot be written\n"), r.Err.constData());
+        QCOMPARE(ReadFileBytes(path), ExampleFile());
     }
 
     // A hostile file ends in a message and exit 1, not a crash.
