@@ -66,7 +66,9 @@ int RunBuild(const QStringList &args)
     const QString &outFile = files.at(1);
 
     CommandReporting reporting;
-    std::optional<TKIVArr> base;
+    // The trees outlive the command: the process ends right after it, and
+    // freeing a large tree record by record costs more than reading it.
+    static std::optional<TKIVArr> base;
     if (parser.isSet(baseOption)) {
         base = LoadTree(parser.value(baseOption), reporting, TOpenFor::Reading);
         if (!base)
@@ -79,7 +81,8 @@ int RunBuild(const QStringList &args)
         MessageDlg(QStringLiteral("Could not read the file!"), TMsgDlgType::mtError, mbOK);
         return 1;
     }
-    const TJsonImport imported = ImportJson(json.View(), base ? &*base : nullptr);
+    static TJsonImport imported;
+    imported = ImportJson(json.View(), base ? &*base : nullptr);
     if (!imported.Ok) {
         MessageDlg(imported.Error, TMsgDlgType::mtError, mbOK);
         return 1;

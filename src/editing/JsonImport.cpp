@@ -1,6 +1,7 @@
 #include "JsonImport.h"
 
 #include "Address.h"
+#include "MemoryAdvice.h"
 #include "SetValue.h"
 #include "TextEntries.h"
 #include "document/EntityStream.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -115,11 +117,16 @@ struct PendingEdit {
 // that a million records cost no allocation each.
 class Arena {
 public:
+    // The blocks grow with the JSON: a quarter of it each (names and values
+    // take about a third), within bounds.
+    explicit Arena(qsizetype jsonSize) : m_blockSize(std::clamp<qsizetype>(jsonSize / 4, MinBlock, MaxBlock)) {}
+
     // Room for n bytes, written before Take(n).
     char *Room(qsizetype n)
     {
         if (m_block.isEmpty() || n > m_block.size() - m_used) {
-            m_block = QByteArray(std::max(n, Block), Qt::Uninitialized);
+            m_block = QByteArray(std::max(n, m_blockSize), Qt::Uninitialized);
+            AdviseHugePages(m_block.constData(), size_t(m_block.size()));
             m_used = 0;
         }
         // Not data(): the block is shared with the slices already taken,
@@ -141,7 +148,9 @@ public:
     }
 
 private:
-    static constexpr qsizetype Block = qsizetype(4) << 20;
+    static constexpr qsizetype MinBlock = qsizetype(64) << 10;
+    static constexpr qsizetype MaxBlock = qsizetype(64) << 20;
+    qsizetype m_blockSize;
     QByteArray m_block;
     qsizetype m_used = 0;
 };
@@ -149,7 +158,8 @@ private:
 class JsonReader {
 public:
     JsonReader(QByteArrayView json, const TKIVArr *base)
-        : m_begin(json.data()), m_p(json.data()), m_end(json.data() + json.size()), m_base(base)
+        : m_begin(json.data()), m_p(json.data()), m_end(json.data() + json.size()), m_base(base),
+          m_heapRoom(json.size()), m_arena(json.size())
     {
     }
 
@@ -545,12 +555,19 @@ private:
 
     // ---- records
 
-    void ReadArray(TKIVArr &arr, int depth)
+    // The records of an array are read into a vector kept for their depth,
+    // whose room is reused by every array there, and then moved once into
+    // `out` at their number: most arrays are short, and growing each of them
+    // from nothing cost an allocation and a move of its records per doubling.
+    void ReadArray(TKIVArr &out, int depth)
     {
         // The reader refuses deeper files; nothing deeper can come from a dump.
         if (depth > MaxBlockDepth + 1)
             Fail(m_p, QStringLiteral("the records are nested too deeply"));
         Expect('[', "\"[\"");
+        while (m_work.size() <= size_t(depth))
+            m_work.push_back(std::make_unique<TKIVArr>());
+        TKIVArr &arr = *m_work[size_t(depth)];
         m_frames.push_back(Frame{&arr});
         std::vector<std::pair<size_t, const char *>> blocks;  // records read as block records
         SkipBlanks();
@@ -567,6 +584,7 @@ private:
                     // that the records are moved once, not at every doubling.
                     const qint64 per = std::max<qint64>(1, (start - first) / qint64(arr.size()));
                     arr.reserve(arr.size() + size_t((m_end - start) / per) + 1);
+                    AdviseHugePages(arr.data(), arr.capacity() * sizeof(TKIVRec));
                 }
                 if (ReadRecord(arr, depth))
                     blocks.emplace_back(arr.size() - 1, start);
@@ -593,6 +611,16 @@ private:
                 Store(rec, QByteArray(rec.Value), start);
             }
         m_frames.pop_back();
+        if (arr.size() >= 1024) {
+            // A long list takes the vector as it is (its spare room was
+            // estimated from the JSON, and is never touched).
+            out.swap(arr);
+            arr.clear();
+        } else {
+            out.reserve(arr.size());
+            std::move(arr.begin(), arr.end(), std::back_inserter(out));
+            arr.clear();
+        }
     }
 
     // Reads one record into the array; true when it is taken for a block record.
@@ -736,7 +764,8 @@ private:
         std::unique_ptr<TKIVArr> children = std::move(rec.Children);
         rec.Name = QByteArray();
         // Unlike the bytes, so that SetValue checks every value, the empty one too.
-        rec.Value = bytes.isEmpty() ? QByteArray(1, '\0') : QByteArray();
+        static const QByteArray notEmpty(1, '\0');
+        rec.Value = bytes.isEmpty() ? notEmpty : QByteArray();
         const SetValueResult stored = SetValue(rec, bytes);
         rec.Name = std::move(name);
         rec.Children = std::move(children);
@@ -852,7 +881,11 @@ private:
     const char *m_end;
     const TKIVArr *m_base;
     std::vector<Frame> m_frames;
+    std::vector<std::unique_ptr<TKIVArr>> m_work;  // by depth: the records of the array being read
     std::vector<PendingEdit> m_pending;
+    // The records' vectors come from the heap, about half the JSON's size,
+    // and so may the arena's blocks, a quarter each.
+    THeapRoom m_heapRoom;
     Arena m_arena;
     QByteArray m_scratch;
     QByteArray m_text;
