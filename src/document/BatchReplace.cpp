@@ -58,18 +58,31 @@ public:
     }
 
 private:
+    // A target's folder, open, and the file system it is on (asked once).
+    struct TFolder {
+        TFd Fd;
+        dev_t Device = 0;
+        bool DeviceKnown = false;
+    };
+
     struct Pending {
         size_t Index;
-        int Folder;
+        const TFolder *Folder;
         std::unique_ptr<TRenameReplacement> Replacement;
     };
 
-    int Folder(const QByteArray &path)
+    const TFolder &Folder(const QByteArray &path)
     {
         auto it = m_folders.find(path);
-        if (it == m_folders.end())
-            it = m_folders.emplace(path, TFd(OpenFolder(path))).first;
-        return it->second.Get();
+        if (it == m_folders.end()) {
+            TFolder folder;
+            folder.Fd = TFd(OpenFolder(path));
+            struct stat st {};
+            folder.DeviceKnown = folder.Fd.Get() >= 0 && ::fstat(folder.Fd.Get(), &st) == 0;
+            folder.Device = st.st_dev;
+            it = m_folders.emplace(path, std::move(folder)).first;
+        }
+        return it->second;
     }
 
     // The image into a new file beside the target; nothing synced yet.
@@ -83,16 +96,16 @@ private:
             m_inPlace.emplace_back(i, target);
             return;
         }
-        const int folder = Folder(FolderOf(target.File));
-        if (folder < 0) {
+        const TFolder &folder = Folder(FolderOf(target.File));
+        if (folder.Fd.Get() < 0) {
             if (target.Route == TRoute::Rename)
                 m_inPlace.emplace_back(i, target);
             return;
         }
-        auto replacement = std::make_unique<TRenameReplacement>(folder, target);
+        auto replacement = std::make_unique<TRenameReplacement>(folder.Fd.Get(), target);
         switch (replacement->Write(file.Size, file.WriteImage)) {
         case TOutcome::Done:
-            m_pending.push_back({i, folder, std::move(replacement)});
+            m_pending.push_back({i, &folder, std::move(replacement)});
             break;
         case TOutcome::Refused:
             if (target.Route == TRoute::Rename)
@@ -109,17 +122,12 @@ private:
     void Finish()
     {
         std::map<dev_t, bool> synced;
-        for (const Pending &p : m_pending) {
-            struct stat st {};
-            if (::fstat(p.Folder, &st) != 0)
-                continue;
-            if (!synced.count(st.st_dev))
-                synced[st.st_dev] = ::syncfs(p.Folder) == 0;
-        }
-        std::set<int> renamedIn;
+        for (const Pending &p : m_pending)
+            if (p.Folder->DeviceKnown && !synced.count(p.Folder->Device))
+                synced[p.Folder->Device] = ::syncfs(p.Folder->Fd.Get()) == 0;
+        std::set<const TFolder *> renamedIn;
         for (Pending &p : m_pending) {
-            struct stat st {};
-            const bool durable = (::fstat(p.Folder, &st) == 0 && synced[st.st_dev]) || p.Replacement->Sync();
+            const bool durable = (p.Folder->DeviceKnown && synced[p.Folder->Device]) || p.Replacement->Sync();
             if (!durable)
                 continue;
             switch (p.Replacement->Rename()) {
@@ -134,8 +142,8 @@ private:
                 break;
             }
         }
-        for (const int folder : renamedIn)
-            if (!SyncFolder(folder))
+        for (const TFolder *folder : renamedIn)
+            if (!SyncFolder(folder->Fd.Get()))
                 for (const Pending &p : m_pending)
                     if (p.Folder == folder)
                         m_done[p.Index] = false;
@@ -145,7 +153,7 @@ private:
 
     const std::vector<TBatchFile> &m_files;
     std::vector<bool> m_done;
-    std::map<QByteArray, TFd> m_folders;
+    std::map<QByteArray, TFolder> m_folders;  // node-based: a folder stays where Pending points
     std::vector<Pending> m_pending;
     std::vector<std::pair<size_t, TTarget>> m_inPlace;
 };

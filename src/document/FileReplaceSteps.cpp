@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -89,13 +90,19 @@ private:
 };
 
 // The file a chain of symbolic links at `path` ends at, which need not exist;
-// empty for a loop or an unreadable link.
-QByteArray FollowLinks(QByteArray path)
+// empty for a loop or an unreadable link. `st` and `kind` get what the last
+// lstat, of the file itself, said: a stat would say the same.
+QByteArray FollowLinks(QByteArray path, struct stat &st, TFileKind &kind)
 {
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        if (::lstat(path.constData(), &st) != 0) {
+            kind = errno == ENOENT ? TFileKind::Missing : TFileKind::Other;
             return path;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            kind = S_ISREG(st.st_mode) ? TFileKind::Regular : TFileKind::Other;
+            return path;
+        }
         QByteArray target(PATH_MAX, Qt::Uninitialized);
         const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
         if (n <= 0 || n >= target.size())
@@ -116,10 +123,18 @@ QByteArray TemporaryName()
     return name;
 }
 
-// An extended-attribute list or value through `get`, asked for its size
-// first and asked again while it grows under the reader.
+// An extended-attribute list or value through `get`: into a buffer on the
+// stack first, which holds nearly every list and value in one call; a larger
+// one is asked for its size, and asked again while it grows under the reader.
 bool ReadXattr(const std::function<ssize_t(char *, size_t)> &get, QByteArray &out)
 {
+    char small[1024];
+    if (const ssize_t got = get(small, sizeof small); got >= 0) {
+        out = QByteArray(small, got);
+        return true;
+    }
+    if (errno != ERANGE)
+        return false;
     for (int tries = 0; tries < 8; ++tries) {
         const ssize_t need = get(nullptr, 0);
         if (need < 0)
@@ -152,9 +167,10 @@ bool XattrNames(const std::function<ssize_t(char *, size_t)> &list, QList<QByteA
 
 // Gives the new file exactly the old one's extended attributes, POSIX ACLs
 // among them: each copied, each it got from its folder and the old one lacks
-// removed.
-bool CopyXattrs(const QByteArray &from, int to)
+// removed. `changed` tells whether any was set or removed.
+bool CopyXattrs(const QByteArray &from, int to, bool &changed)
 {
+    changed = false;
     QList<QByteArray> fromNames, toNames;
     if (!XattrNames([&](char *b, size_t n) { return ::llistxattr(from.constData(), b, n); }, fromNames)
         || !XattrNames([&](char *b, size_t n) { return ::flistxattr(to, b, n); }, toNames))
@@ -170,10 +186,15 @@ bool CopyXattrs(const QByteArray &from, int to)
             continue;
         if (::fsetxattr(to, name.constData(), value.constData(), size_t(value.size()), 0) != 0)
             return false;
+        changed = true;
     }
-    for (const QByteArray &name : toNames)
-        if (!fromNames.contains(name) && ::fremovexattr(to, name.constData()) != 0)
+    for (const QByteArray &name : toNames) {
+        if (fromNames.contains(name))
+            continue;
+        if (::fremovexattr(to, name.constData()) != 0)
             return false;
+        changed = true;
+    }
     return true;
 }
 
@@ -201,10 +222,10 @@ bool Reserve(int fd, qint64 oldSize, qint64 size)
 TTarget TargetOf(const QString &path)
 {
     TTarget t;
-    t.File = FollowLinks(QFile::encodeName(path));
+    TFileKind kind = TFileKind::Other;
+    t.File = FollowLinks(QFile::encodeName(path), t.Old, kind);
     if (NameOf(t.File).isEmpty())
         return t;
-    const TFileKind kind = FileKindOf(t.File, &t.Old);
     if (kind == TFileKind::Missing)
         t.Route = TRoute::Create;
     // Only a regular file, and only one this process may write: a device or
@@ -240,14 +261,16 @@ TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage)
 {
     const bool hasOld = m_target.Route != TRoute::Create;
     const struct stat &old = m_target.Old;
-    const mode_t mode = hasOld ? 0600 : 0666;
     // Nameless until it is complete where the file system can do that, so a
-    // crash leaves nothing behind; otherwise under a short random name.
-    m_fd = ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // crash leaves nothing behind; otherwise under a short random name. A
+    // nameless file nobody else can open takes the old permission bits at
+    // once; a named one stays private until it is the old one's equal.
+    m_fd = ::openat(m_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, hasOld ? old.st_mode & 0777 : 0666);
     if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         for (int tries = 0; tries < 100; ++tries) {
             const QByteArray name = TemporaryName();
-            m_fd = ::openat(m_folder, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, mode);
+            m_fd = ::openat(m_folder, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
+                            hasOld ? 0600 : 0666);
             if (m_fd >= 0)
                 m_name = name;
             if (m_fd >= 0 || errno != EEXIST)
@@ -256,8 +279,14 @@ TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage)
     }
     if (m_fd < 0)
         return TOutcome::Refused;
+    // What the new file was made with (the umask, a setgid folder's group, a
+    // default ACL decide it): only what differs from the old one is changed.
+    struct stat made {};
+    if (hasOld && ::fstat(m_fd, &made) != 0)
+        return TOutcome::Refused;
     // The owner first: a refusal then costs no writing.
-    if (hasOld && ::fchown(m_fd, old.st_uid, old.st_gid) != 0)
+    const bool chowned = hasOld && (made.st_uid != old.st_uid || made.st_gid != old.st_gid);
+    if (chowned && ::fchown(m_fd, old.st_uid, old.st_gid) != 0)
         return TOutcome::Refused;
 
     TFdDevice device(m_fd);
@@ -267,10 +296,18 @@ TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage)
     // Attributes and mode after the bytes: a write clears file capabilities
     // (and, for an ordinary user, setuid and setgid), setting an ACL can
     // clear setgid, and the mode last gives the ACL mask the old group bits.
+    // The file was made without special bits, so the write changed none: the
+    // mode it was made with stands unless a chown or an attribute touched it.
     if (hasOld) {
+        bool xattrsChanged = false;
+        if (!CopyXattrs(m_target.File, m_fd, xattrsChanged))
+            return TOutcome::Refused;
+        if (!chowned && !xattrsChanged && (made.st_mode & 07777) == (old.st_mode & 07777))
+            return TOutcome::Done;
+        // The kernel may drop a special bit without a failure: checked.
         struct stat now {};
-        if (!CopyXattrs(m_target.File, m_fd) || ::fchmod(m_fd, old.st_mode & 07777) != 0 || ::fstat(m_fd, &now) != 0
-            || now.st_uid != old.st_uid || now.st_gid != old.st_gid || (now.st_mode & 07777) != (old.st_mode & 07777))
+        if (::fchmod(m_fd, old.st_mode & 07777) != 0 || ::fstat(m_fd, &now) != 0 || now.st_uid != old.st_uid
+            || now.st_gid != old.st_gid || (now.st_mode & 07777) != (old.st_mode & 07777))
             return TOutcome::Refused;
     }
     return TOutcome::Done;
@@ -283,9 +320,25 @@ bool TRenameReplacement::Sync() const
 
 bool TRenameReplacement::Link()
 {
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    // Linking the descriptor itself skips a walk through /proc, but needs a
+    // privilege most users lack: once refused it is not asked again.
+    static std::atomic<bool> byDescriptor{true};
+    QByteArray self;
     for (int tries = 0; tries < 100; ++tries) {
         const QByteArray name = TemporaryName();
+        if (byDescriptor.load(std::memory_order_relaxed)) {
+            if (::linkat(m_fd, "", m_folder, name.constData(), AT_EMPTY_PATH) == 0) {
+                m_name = name;
+                return true;
+            }
+            if (errno == EEXIST)
+                continue;
+            if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+                return false;
+            byDescriptor.store(false, std::memory_order_relaxed);
+        }
+        if (self.isEmpty())
+            self = "/proc/self/fd/" + QByteArray::number(m_fd);
         if (::linkat(AT_FDCWD, self.constData(), m_folder, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
             m_name = name;
             return true;

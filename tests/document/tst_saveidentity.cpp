@@ -214,6 +214,10 @@ private Q_SLOTS:
             << plain << 0644u << nob << 0755u << root << none << false;
         QTest::newRow("group-shared, saved by a member of the group")
             << plain << 0664u << shared << 0775u << shared << none << true;
+        QTest::newRow("group-writable 0664, saved by root under a umask that takes the group's write")
+            << plain << 0664u << root << 0755u << root << none << false;
+        QTest::newRow("root:root file in a setgid folder of another group, saved by root")
+            << plain << 0644u << root << 02775u << shared << none << false;
         QTest::newRow("second hard link") << plain << 0644u << root << 0755u << root << QStringLiteral("link") << false;
         QTest::newRow("read-only 0444") << plain << 0444u << root << 0755u << root << none << false;
         QTest::newRow("setuid, setgid and sticky bits")
