@@ -428,19 +428,25 @@ private:
     }
 
     // Moves past a string, finding only where it ends; it is decoded (and
-    // checked) when it is used.
+    // checked) when it is used. A quote ends it unless an odd number of
+    // backslashes stands right before it.
     void SkipString()
     {
         const char *open = m_p++;
-        for (; m_p < m_end; ++m_p) {
-            if (*m_p == '"') {
-                ++m_p;
-                return;
+        for (;;) {
+            const void *found = std::memchr(m_p, '"', size_t(m_end - m_p));
+            if (!found) {
+                m_p = m_end;
+                Fail(open, QStringLiteral("the string is not closed"));
             }
-            if (*m_p == '\\')
-                ++m_p;
+            const char *quote = static_cast<const char *>(found);
+            const char *run = quote;
+            while (run > open + 1 && run[-1] == '\\')
+                --run;
+            m_p = quote + 1;
+            if ((quote - run) % 2 == 0)
+                return;
         }
-        Fail(open, QStringLiteral("the string is not closed"));
     }
 
     // A key of an object: plain ASCII in every key this format has.
@@ -458,15 +464,15 @@ private:
             if (q < m_end && *q == '"') {
                 const QByteArrayView key(m_p + 1, q - m_p - 1);
                 m_p = q + 1;
-                if (key == "name")
+                if (Is(key, "name"))
                     return Key::Name;
-                if (key == "type")
+                if (Is(key, "type"))
                     return Key::Type;
-                if (key == "value")
+                if (Is(key, "value"))
                     return Key::Value;
-                if (key == "text")
+                if (Is(key, "text"))
                     return Key::Text;
-                if (key == "children")
+                if (Is(key, "children"))
                     return Key::Children;
                 other = key.toByteArray();
                 return Key::Other;
@@ -475,6 +481,13 @@ private:
         ByteSink sink{other};
         ReadString(sink);
         return Key::Other;  // an escape in a key: none of the format's own
+    }
+
+    // Compared at a length known when compiled: no call per key.
+    template <size_t N>
+    static bool Is(QByteArrayView key, const char (&word)[N])
+    {
+        return key.size() == qsizetype(N - 1) && std::memcmp(key.data(), word, N - 1) == 0;
     }
 
     static QString KeyText(Key key)
@@ -486,6 +499,16 @@ private:
     QByteArray ReadName()
     {
         const char *at = m_p;
+        // A plain name, as most are, is its own bytes.
+        const char *q = at + 1;
+        while (q < m_end && IsPlain(*q))
+            ++q;
+        if (q < m_end && *q == '"') {
+            const qsizetype n = q - at - 1;
+            std::memcpy(m_arena.Room(n), at + 1, size_t(n));
+            m_p = q + 1;
+            return m_arena.Take(n);
+        }
         m_scratch.resize(0);
         ByteSink sink{m_scratch};
         ReadString(sink);
@@ -521,12 +544,55 @@ private:
         return qint32(v);
     }
 
+    // The byte two hex digits stand for, by their two bytes as they lie in
+    // memory; more than 0xFF when either is no hex digit.
+    static const std::array<quint16, 0x10000> &PairTable()
+    {
+        static const std::array<quint16, 0x10000> table = [] {
+            std::array<quint16, 0x10000> t{};
+            for (int hi = 0; hi < 256; ++hi)
+                for (int lo = 0; lo < 256; ++lo) {
+                    const char pair[2] = {char(hi), char(lo)};
+                    quint16 key;
+                    std::memcpy(&key, pair, 2);
+                    const int h = HexDigit(char(hi)), l = HexDigit(char(lo));
+                    t[key] = h < 0 || l < 0 ? quint16(0x100) : quint16(h << 4 | l);
+                }
+            return t;
+        }();
+        return table;
+    }
+
     QByteArray ReadHex()
     {
         const char *at = m_p;
-        // The digits as they stand, or, with escapes in the string, decoded.
-        QByteArray decoded;
         const char *digits = m_p + 1;
+        // Digits alone up to the closing quote, as every writer gives them:
+        // decoded a pair at a time where they stand.
+        if (const void *found = std::memchr(digits, '"', size_t(m_end - digits))) {
+            const qsizetype count = static_cast<const char *>(found) - digits;
+            if (count % 2 == 0) {
+                const std::array<quint16, 0x10000> &pairs = PairTable();
+                const qsizetype size = count / 2;
+                char *out = m_arena.Room(size);
+                qsizetype i = 0;
+                for (; i < size; ++i) {
+                    quint16 key;
+                    std::memcpy(&key, digits + 2 * i, 2);
+                    const quint16 b = pairs[key];
+                    if (b > 0xFF)
+                        break;
+                    out[i] = char(b);
+                }
+                if (i == size) {
+                    m_p = digits + count + 1;
+                    return m_arena.Take(size);
+                }
+            }
+        }
+        // Otherwise the digits as they stand, or, with escapes in the
+        // string, decoded, and any fault found and named.
+        QByteArray decoded;
         const char *q = digits;
         while (q < m_end && HexDigit(*q) >= 0)
             ++q;
@@ -608,7 +674,7 @@ private:
                 TKIVRec &rec = arr[index];
                 rec.Kind = TRecordKind::Property;
                 m_frames.back().Index = index;
-                Store(rec, QByteArray(rec.Value), start);
+                Store(rec, rec.Value, start);
             }
         m_frames.pop_back();
         if (arr.size() >= 1024) {
@@ -758,7 +824,7 @@ private:
 
     // The value's bytes through SetValue, which judges them by the record's
     // type (and kind) alone: the name and children go back afterwards.
-    void Store(TKIVRec &rec, const QByteArray &bytes, const char *at)
+    void Store(TKIVRec &rec, QByteArray bytes, const char *at)
     {
         QByteArray name = std::move(rec.Name);
         std::unique_ptr<TKIVArr> children = std::move(rec.Children);
@@ -798,7 +864,7 @@ private:
                 MarkDerived(*rec.Children);
             return true;
         }
-        rec.Value = value;
+        rec.Value = std::move(value);
         if (keys.Text && !TextShows(rec, keys.Text)) {
             if (keys.Value && m_base) {
                 // Decided once the whole tree is read; until then the value
@@ -812,7 +878,7 @@ private:
                 return false;
             }
         }
-        Store(rec, value, keys.Value ? keys.Value : keys.Start);
+        Store(rec, std::move(rec.Value), keys.Value ? keys.Value : keys.Start);
         return false;
     }
 
