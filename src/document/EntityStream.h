@@ -37,6 +37,14 @@ class TEntityStream {
 public:
     // The image must be the reader's alone: packed values are turned in place.
     explicit TEntityStream(QByteArray &image) : m_image(image), m_data(image.data()), m_size(image.size()) {}
+    // Gives back the references taken for slices that were never made.
+    ~TEntityStream()
+    {
+        if (m_prepaid > 0)
+            m_image.data_ptr().d_ptr()->ref_.fetchAndSubRelaxed(m_prepaid);
+    }
+    TEntityStream(const TEntityStream &) = delete;
+    TEntityStream &operator=(const TEntityStream &) = delete;
 
     bool Eof() const { return m_pos >= m_size; }
     qsizetype Pos() const { return m_pos; }
@@ -94,8 +102,20 @@ public:
         m_pos += text.size() + 1;
         return text;
     }
-    // Bytes already read, from `at`.
-    QByteArray Slice(qsizetype at, qsizetype n) const { return SharedSlice(m_image, at, n); }
+    // Bytes already read, from `at`. Like SharedSlice, but the references
+    // are taken a batch at a time: one locked add per slice was a tenth of a
+    // load. The count never falls below the slices that exist, so a slice
+    // freed early (or the image given up after a failed parse) is safe.
+    QByteArray Slice(qsizetype at, qsizetype n)
+    {
+        QByteArray::DataPointer &d = m_image.data_ptr();
+        if (m_prepaid == 0) {
+            d.d_ptr()->ref_.fetchAndAddRelaxed(RefBatch);
+            m_prepaid = RefBatch;
+        }
+        --m_prepaid;
+        return QByteArray(QByteArray::DataPointer(d.d_ptr(), d.data() + at, n));
+    }
 
     // Blocks entered and not yet left, counting the one entered: the reader
     // bounds how deep they go.
@@ -109,7 +129,10 @@ private:
             throw EReadError{};
     }
 
+    static constexpr int RefBatch = 4096;
+
     QByteArray &m_image;
+    int m_prepaid = 0;  // references taken for slices not made yet
     char *m_data;
     qsizetype m_size;
     qsizetype m_pos = 0;

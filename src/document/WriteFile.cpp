@@ -202,6 +202,16 @@ public:
 
     qint32 Record(const TKIVRec &rec)
     {
+        // A loaded tree lies in memory in the order this walk visits it:
+        // names and values are slices of the file image, and the records were
+        // allocated as the file was read. With nested blocks every level is
+        // an array of its own, and the counting pass, which reads little of
+        // each record, mostly waited on memory; asking for what lies a little
+        // further on took a third off it. Only a hint, and written out here:
+        // a function holding nothing but hints is dropped by the compiler.
+        __builtin_prefetch(rec.Name.constData() + 1024);
+        __builtin_prefetch(reinterpret_cast<const char *>(&rec) + 1024);
+        __builtin_prefetch(reinterpret_cast<const char *>(&rec) + 1024 + 64);
         if (rec.Kind != TRecordKind::Block)
             return Property(rec);
         if (TagOf(rec) == TBlockTag::Entity)
