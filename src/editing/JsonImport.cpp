@@ -1,6 +1,7 @@
 #include "JsonImport.h"
 
 #include "Address.h"
+#include "JsonScan.h"
 #include "MemoryAdvice.h"
 #include "SetValue.h"
 #include "TextEntries.h"
@@ -21,6 +22,8 @@
 namespace kivee {
 
 namespace {
+
+using json::HexDigit;
 
 // Code points to Windows-1252 bytes, from the same table FromWin1252 uses.
 class Win1252Bytes {
@@ -132,6 +135,14 @@ public:
         // Not data(): the block is shared with the slices already taken,
         // and the bytes past them are nobody else's.
         return m_block.data_ptr().data() + m_used;
+    }
+    // The room left in the block, at least some: bytes written there may be
+    // taken with Take.
+    char *Rest(qsizetype &room)
+    {
+        char *p = Room(1);
+        room = m_block.size() - m_used;
+        return p;
     }
     QByteArray Take(qsizetype n)
     {
@@ -289,26 +300,6 @@ private:
         ++m_p;
     }
 
-    static int HexDigit(char c)
-    {
-        static constexpr std::array<qint8, 256> digits = [] {
-            std::array<qint8, 256> t{};
-            t.fill(-1);
-            for (int i = 0; i < 10; ++i)
-                t[size_t('0' + i)] = qint8(i);
-            for (int i = 0; i < 6; ++i) {
-                t[size_t('a' + i)] = qint8(10 + i);
-                t[size_t('A' + i)] = qint8(10 + i);
-            }
-            return t;
-        }();
-        return digits[quint8(c)];
-    }
-
-    // A byte of a string that stands for itself: printable ASCII, no quote
-    // and no escape.
-    static bool IsPlain(char c) { return quint8(c) >= 0x20 && quint8(c) < 0x80 && c != '"' && c != '\\'; }
-
     // Four hex digits of a \u escape at q.
     char32_t Unit(const char *q)
     {
@@ -428,24 +419,19 @@ private:
     }
 
     // Moves past a string, finding only where it ends; it is decoded (and
-    // checked) when it is used. A quote ends it unless an odd number of
-    // backslashes stands right before it.
+    // checked) when it is used.
     void SkipString()
     {
         const char *open = m_p++;
         for (;;) {
-            const void *found = std::memchr(m_p, '"', size_t(m_end - m_p));
-            if (!found) {
-                m_p = m_end;
+            m_p = json::PlainEnd(m_p, m_end);
+            if (m_p == m_end || (*m_p == '\\' && m_end - m_p < 2))
                 Fail(open, QStringLiteral("the string is not closed"));
-            }
-            const char *quote = static_cast<const char *>(found);
-            const char *run = quote;
-            while (run > open + 1 && run[-1] == '\\')
-                --run;
-            m_p = quote + 1;
-            if ((quote - run) % 2 == 0)
+            if (*m_p == '"') {
+                ++m_p;
                 return;
+            }
+            m_p += *m_p == '\\' ? 2 : 1;
         }
     }
 
@@ -500,9 +486,7 @@ private:
     {
         const char *at = m_p;
         // A plain name, as most are, is its own bytes.
-        const char *q = at + 1;
-        while (q < m_end && IsPlain(*q))
-            ++q;
+        const char *q = json::PlainEnd(at + 1, m_end);
         if (q < m_end && *q == '"') {
             const qsizetype n = q - at - 1;
             std::memcpy(m_arena.Room(n), at + 1, size_t(n));
@@ -544,51 +528,18 @@ private:
         return qint32(v);
     }
 
-    // The byte two hex digits stand for, by their two bytes as they lie in
-    // memory; more than 0xFF when either is no hex digit.
-    static const std::array<quint16, 0x10000> &PairTable()
-    {
-        static const std::array<quint16, 0x10000> table = [] {
-            std::array<quint16, 0x10000> t{};
-            for (int hi = 0; hi < 256; ++hi)
-                for (int lo = 0; lo < 256; ++lo) {
-                    const char pair[2] = {char(hi), char(lo)};
-                    quint16 key;
-                    std::memcpy(&key, pair, 2);
-                    const int h = HexDigit(char(hi)), l = HexDigit(char(lo));
-                    t[key] = h < 0 || l < 0 ? quint16(0x100) : quint16(h << 4 | l);
-                }
-            return t;
-        }();
-        return table;
-    }
-
     QByteArray ReadHex()
     {
         const char *at = m_p;
         const char *digits = m_p + 1;
         // Digits alone up to the closing quote, as every writer gives them:
-        // decoded a pair at a time where they stand.
-        if (const void *found = std::memchr(digits, '"', size_t(m_end - digits))) {
-            const qsizetype count = static_cast<const char *>(found) - digits;
-            if (count % 2 == 0) {
-                const std::array<quint16, 0x10000> &pairs = PairTable();
-                const qsizetype size = count / 2;
-                char *out = m_arena.Room(size);
-                qsizetype i = 0;
-                for (; i < size; ++i) {
-                    quint16 key;
-                    std::memcpy(&key, digits + 2 * i, 2);
-                    const quint16 b = pairs[key];
-                    if (b > 0xFF)
-                        break;
-                    out[i] = char(b);
-                }
-                if (i == size) {
-                    m_p = digits + count + 1;
-                    return m_arena.Take(size);
-                }
-            }
+        // decoded where they stand into the arena's room.
+        qsizetype room = 0;
+        char *into = m_arena.Rest(room);
+        const qsizetype n = json::DecodeHexPairs(digits, m_end, into, room);
+        if (const char *stop = digits + 2 * n; stop < m_end && *stop == '"') {
+            m_p = stop + 1;
+            return m_arena.Take(n);
         }
         // Otherwise the digits as they stand, or, with escapes in the
         // string, decoded, and any fault found and named.
@@ -800,9 +751,7 @@ private:
     {
         const QByteArray &display = FormatValueInto(rec, m_display);
         // Plain text is its own bytes: compared where it stands.
-        const char *q = at + 1;
-        while (q < m_end && IsPlain(*q))
-            ++q;
+        const char *q = json::PlainEnd(at + 1, m_end);
         if (q < m_end && *q == '"')
             return q - at - 1 == display.size()
                 && std::memcmp(at + 1, display.constData(), size_t(display.size())) == 0;

@@ -5,6 +5,7 @@
 #include "document/WriteFile.h"
 #include "editing/JsonImport.h"
 #include "editing/ValueFromText.h"
+#include "presentation/Win1252.h"
 #include "support/EntBuilder.h"
 
 #include <QJsonArray>
@@ -334,6 +335,106 @@ private Q_SLOTS:
         QCOMPARE(r.Address, address);
         QCOMPARE(r.Line, line);
         QCOMPARE(r.Column, column);
+    }
+
+    // Values are decoded many digits at a time: every length, both cases,
+    // every byte value, each decoded exactly.
+    void hexValues_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("upper");
+        for (int length = 0; length <= 40; ++length)
+            for (bool upper : {false, true})
+                QTest::addRow("%d bytes, %s", length, upper ? "upper case" : "lower case") << length << upper;
+    }
+    void hexValues()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, upper);
+        QByteArray bytes;
+        for (int i = 0; i < length; ++i)
+            bytes += char((i * 97 + length * 31 + 1) & 0xFF);
+        bytes.replace('<', 'x');  // a string beginning so would be refused
+        QByteArray digits = bytes.toHex();
+        if (upper)
+            digits = digits.toUpper();
+        const QByteArray json = "[{\"name\":\"S\",\"type\":4,\"value\":\"" + digits + "\"}]";
+        const TJsonImport r = ImportJson(json);
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        QCOMPARE(r.Tree.at(0).Value.toHex(), bytes.toHex());
+    }
+
+    // A byte that is no hex digit, wherever it stands among the digits, is
+    // refused at the value's opening quote; the bytes on either side of the
+    // digits' ranges are the ones a mistaken test would let through.
+    void notHexDigits_data()
+    {
+        QTest::addColumn<char>("bad");
+        for (const char c : {'/', ':', '@', 'G', '`', 'g', ' ', '\x7f'})
+            QTest::addRow("0x%02x", quint8(c)) << c;
+    }
+    void notHexDigits()
+    {
+        QFETCH(char, bad);
+        const QByteArray head = "[{\"name\":\"S\",\"type\":4,\"value\":";
+        for (int at = 0; at < 40; ++at) {
+            QByteArray digits = QByteArray(40, '0').replace(7, 1, "f").replace(20, 1, "A");
+            digits[at] = bad;
+            const TJsonImport r = ImportJson(head + '"' + digits + "\"}]");
+            QVERIFY2(!r.Ok, digits.constData());
+            QVERIFY2(r.Problem.contains(QStringLiteral("hex digits only")), qPrintable(r.Error));
+            QCOMPARE(r.Column, head.size() + 1);
+        }
+    }
+
+    // Many values in a JSON large enough that the room they are decoded into
+    // runs out among them, one value cut at its end.
+    void manyValues()
+    {
+        QByteArray props;
+        QByteArray json = "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"61\",\"children\":[";
+        const int count = 4000;
+        for (int i = 0; i < count; ++i) {
+            QByteArray value(37 + i % 5, char('a' + i % 26));
+            value[i % value.size()] = char(i & 0xFF) == '<' ? 'y' : char(i & 0xFF);
+            const QByteArray name = "P" + QByteArray::number(i);
+            props += StrProp(name, value);
+            json += (i ? "," : "") + QByteArray("{\"name\":\"") + name + "\",\"type\":4,\"value\":\"" + value.toHex() + "\"}";
+        }
+        json += "]}]";
+        const TJsonImport r = ImportJson(json);
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        QCOMPARE(SerialiseArray(r.Tree), EntityBlock("a") + EshBlock(count, props));
+    }
+
+    // Names and texts are scanned many bytes at a time for the end of their
+    // plain run: a byte that ends it (a quote, a backslash, a control
+    // character, a byte above ASCII) at every place, and the plain DEL,
+    // decode as they should; a text that shows the value keeps it, one
+    // longer by a byte is the edit.
+    void stringsWithSpecialBytes_data()
+    {
+        QTest::addColumn<char>("special");
+        for (const char c : {'"', '\\', '\n', '\x01', '\xE9', '\x7f', '/'})
+            QTest::addRow("0x%02x", quint8(c)) << c;
+    }
+    void stringsWithSpecialBytes()
+    {
+        QFETCH(char, special);
+        for (int at = 0; at <= 40; ++at)
+            for (const int length : {at + 1, 41}) {
+                QByteArray bytes(length, 'a');
+                bytes[at] = special;
+                const QString text = FromWin1252(bytes);
+                for (const bool edited : {false, true}) {
+                    const QString shown = edited ? text + QLatin1Char('z') : text;
+                    const QByteArray json = DumpOrder(QJsonArray{Rec(bytes, 4, bytes, shown)});
+                    const TJsonImport r = ImportJson(json);
+                    QVERIFY2(r.Ok, qPrintable(r.Error + QLatin1Char(' ') + QString::fromUtf8(json)));
+                    QCOMPARE(r.Tree.at(0).Name.toHex(), bytes.toHex());
+                    QCOMPARE(r.Tree.at(0).Value.toHex(), (edited ? bytes + 'z' : bytes).toHex());
+                }
+            }
     }
 
     // A record named like a block header is a block record only where the
