@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include "ImageFeed.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -36,7 +38,13 @@ inline QByteArray SharedSlice(QByteArray &buffer, qsizetype at, qsizetype n)
 class TEntityStream {
 public:
     // The image must be the reader's alone: packed values are turned in place.
-    explicit TEntityStream(QByteArray &image) : m_image(image), m_data(image.data()), m_size(image.size()) {}
+    // With a feed, the image fills while it is read: every read waits for
+    // the bytes it needs, and the image ends where the feed ends.
+    explicit TEntityStream(QByteArray &image, TImageFeed *feed = nullptr)
+        : m_image(image), m_feed(feed), m_data(image.data()), m_total(image.size()),
+          m_size(feed ? feed->WaitFor(0) : image.size())
+    {
+    }
     // Gives back the references taken for slices that were never made.
     ~TEntityStream()
     {
@@ -46,11 +54,12 @@ public:
     TEntityStream(const TEntityStream &) = delete;
     TEntityStream &operator=(const TEntityStream &) = delete;
 
-    bool Eof() const { return m_pos >= m_size; }
+    bool Eof() { return m_pos >= m_size && !Arrives(1); }
     qsizetype Pos() const { return m_pos; }
-    qsizetype Remaining() const { return m_size - m_pos; }
+    // At most what is left: the bytes not read yet, those still to come included.
+    qsizetype Remaining() const { return m_total - m_pos; }
 
-    char Peek() const
+    char Peek()
     {
         Need(1);
         return m_data[m_pos];
@@ -95,9 +104,13 @@ public:
     // The bytes up to the next zero byte, which is passed over too.
     QByteArrayView ReadToZero()
     {
-        const void *zero = std::memchr(m_data + m_pos, 0, size_t(Remaining()));
-        if (!zero)
-            throw EReadError{};
+        qsizetype searched = m_pos;
+        const void *zero;
+        while (!(zero = std::memchr(m_data + searched, 0, size_t(m_size - searched)))) {
+            searched = m_size;
+            if (!Arrives(m_size - m_pos + 1))
+                throw EReadError{};
+        }
         const QByteArrayView text(m_data + m_pos, static_cast<const char *>(zero) - (m_data + m_pos));
         m_pos += text.size() + 1;
         return text;
@@ -123,18 +136,29 @@ public:
     void LeaveBlock() { --m_depth; }
 
 private:
-    void Need(qsizetype n) const
+    void Need(qsizetype n)
     {
-        if (n > Remaining())
+        if (n > m_size - m_pos && !Arrives(n))
             throw EReadError{};
+    }
+    // Whether `n` bytes from the position are there, once the feed has
+    // brought what it can.
+    bool Arrives(qsizetype n)
+    {
+        if (!m_feed || n > m_total - m_pos)
+            return n <= m_size - m_pos;
+        m_size = m_feed->WaitFor(m_pos + n);
+        return n <= m_size - m_pos;
     }
 
     static constexpr int RefBatch = 4096;
 
     QByteArray &m_image;
+    TImageFeed *m_feed;
     int m_prepaid = 0;  // references taken for slices not made yet
     char *m_data;
-    qsizetype m_size;
+    qsizetype m_total;  // the image's size: the most the feed can bring
+    qsizetype m_size;   // the bytes there are now
     qsizetype m_pos = 0;
     int m_depth = 0;
 };

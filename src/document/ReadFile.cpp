@@ -1,6 +1,7 @@
 #include "ReadFile.h"
 
 #include "EntityStream.h"
+#include "ImageFeed.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>
@@ -228,24 +229,22 @@ bool BeginsWithKnownTag(const QByteArray &head)
     return zero > 0 && ParseBlockTag(QByteArrayView(head).first(zero));
 }
 
-// Reads what the parse needs: the whole file when it begins with a block,
-// otherwise up to its first zero byte, where the parse stops. Reads to the
-// end rather than trusting the size the system reports (0 for many files
-// that have content). False on a read error.
-bool ReadImage(QFile &file, QByteArray &image)
+constexpr qint64 HeadSize = 64 * 1024;
+
+// Reads what the parse needs, after the head already read: the whole file
+// when it begins with a block, otherwise up to its first zero byte, where
+// the parse stops. Reads to the end rather than trusting the size the system
+// reports (0 for many files that have content). False on a read error.
+bool ReadImage(QFile &file, const QByteArray &head, QByteArray &image)
 {
-    constexpr qint64 Chunk = 64 * 1024;
-    const QByteArray head = file.read(Chunk);
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    if (head.size() == Chunk && !BeginsWithKnownTag(head)) {
+    if (head.size() == HeadSize && !BeginsWithKnownTag(head)) {
         // The parse stops at the first zero byte (or fails without one): the
         // bytes after it are never read, nor held between the head and it.
         image = head;
         if (head.contains('\0'))
             return true;
         for (;;) {
-            const QByteArray more = file.read(Chunk);
+            const QByteArray more = file.read(HeadSize);
             if (file.error() != QFileDevice::NoError)
                 return false;
             if (more.isEmpty())
@@ -272,7 +271,7 @@ bool ReadImage(QFile &file, QByteArray &image)
     }
     image.truncate(at);
     for (;;) {
-        const QByteArray more = file.read(Chunk);
+        const QByteArray more = file.read(HeadSize);
         if (file.error() != QFileDevice::NoError)
             return false;
         if (more.isEmpty())
@@ -282,12 +281,13 @@ bool ReadImage(QFile &file, QByteArray &image)
 }
 
 // Parses an image that nobody else holds; the records keep slices of it.
-bool ParseOwnedImage(QByteArray image, TKIVArr &target)
+// With a feed, the image is still being read while it is parsed.
+bool ParseOwnedImage(QByteArray &image, TKIVArr &target, TImageFeed *feed = nullptr)
 {
     if (image.isEmpty())
         return true;
     PrepareHeapFor(image.size());
-    TEntityStream file(image);
+    TEntityStream file(image, feed);
     try {
         while (!file.Eof())
             if (!ReadBlock(file, target, 0))
@@ -298,12 +298,43 @@ bool ParseOwnedImage(QByteArray image, TKIVArr &target)
     return true;
 }
 
+// A large file that begins with a block is parsed while a second thread
+// reads it: the parse starts on the head instead of waiting for a read of
+// the whole (a fifth of the load of a 50 MB file). Empty where that does not
+// apply, where no thread starts, or where the file grew after its size was
+// taken; the caller then reads it as a whole.
+constexpr qint64 ParseWhileReadingFrom = qint64(4) << 20;
+
+std::optional<bool> ParseWhileReading(QFile &file, const QByteArray &head, TKIVArr &tree)
+{
+    const qint64 size = file.size();
+    if (size < ParseWhileReadingFrom || head.size() != HeadSize || !BeginsWithKnownTag(head))
+        return std::nullopt;
+    QByteArray image(size, Qt::Uninitialized);
+    AdviseHugePages(image.constData(), std::size_t(image.size()));
+    std::memcpy(image.data(), head.constData(), size_t(head.size()));
+    // Declared after the image: it stops writing into it before it goes.
+    TImageFeed feed(file.handle(), image.data(), head.size(), size);
+    if (!feed.Start())
+        return std::nullopt;
+    const bool parsed = ParseOwnedImage(image, tree, &feed);
+    feed.Finish();
+    if (feed.Failed())
+        return false;
+    if (feed.Grew()) {
+        tree = TKIVArr();
+        return std::nullopt;
+    }
+    return parsed;
+}
+
 } // namespace
 
 bool ParseEntityImage(const QByteArray &image, TKIVArr &target)
 {
     // A copy of its own: the caller's bytes stay as they are.
-    return ParseOwnedImage(QByteArray(image.constData(), image.size()), target);
+    QByteArray own(image.constData(), image.size());
+    return ParseOwnedImage(own, target);
 }
 
 void LoadEntityFile(const QString &path, TEmptyTree emptyTree, TOpenFor openFor)
@@ -313,14 +344,21 @@ void LoadEntityFile(const QString &path, TEmptyTree emptyTree, TOpenFor openFor)
     bool loaded = false;
     try {
         QFile file(path);
-        QByteArray image;
         if (FileKindOf(QFile::encodeName(path)) == TFileKind::Regular
             && file.open((openFor == TOpenFor::Editing ? QIODevice::ReadWrite : QIODevice::ReadOnly)
-                         | QIODevice::ExistingOnly)
-            && ReadImage(file, image)) {
-            const bool hadBytes = !image.isEmpty();
-            loaded = ParseOwnedImage(std::move(image), tree)
-                && !(emptyTree == TEmptyTree::Refuse && hadBytes && tree.empty());
+                         | QIODevice::ExistingOnly)) {
+            const QByteArray head = file.read(HeadSize);
+            QByteArray image;
+            bool hadBytes = true;
+            if (file.error() != QFileDevice::NoError) {
+                loaded = false;
+            } else if (const std::optional<bool> parsed = ParseWhileReading(file, head, tree)) {
+                loaded = *parsed;
+            } else if (ReadImage(file, head, image)) {
+                hadBytes = !image.isEmpty();
+                loaded = ParseOwnedImage(image, tree);
+            }
+            loaded = loaded && !(emptyTree == TEmptyTree::Refuse && hadBytes && tree.empty());
         }
     } catch (const std::bad_alloc &) {
         tree = TKIVArr();  // what was read goes first: the report needs memory too

@@ -4,6 +4,7 @@
 // been reported.
 #include "DocTestFiles.h"
 #include "document/ReadFile.h"
+#include "document/WriteFile.h"
 #include "support/EntBuilder.h"
 #include "support/RecordingPlatformUi.h"
 
@@ -55,6 +56,33 @@ public:
         return RecordingPlatformUi::MessageDlg(msg, type, buttons);
     }
 };
+
+// A file of a little over 6 MB, of the kind a large load parses while it
+// is still being read: blocks nested in properties, one value spanning more
+// than a megabyte, and an "<entity>" tag that straddles `boundary`.
+QByteArray LargeFile(qint64 boundary)
+{
+    const QByteArray head = EntityBlock("big");
+    const qsizetype recordsStart = head.size() + 12;
+    QByteArray records;
+    qint32 count = 0;
+    // A filler that puts the next tag three bytes before the boundary.
+    records += StrProp("F", QByteArray(qsizetype(boundary - 3 - recordsStart - 34), 'f'));
+    records += NestedProp("N", EntityBlock("inner") + EshBlock(1, IntProp("I", 7)));
+    count += 2;
+    records += StrProp("Long", QByteArray(1500000, 'L'));
+    ++count;
+    for (int i = 0; records.size() < (qsizetype(6) << 20); ++i, ++count) {
+        const QByteArray name = "P" + QByteArray::number(i);
+        switch (i % 4) {
+        case 0: records += IntProp(name, i); break;
+        case 1: records += StrProp(name, QByteArray(i % 97, 's')); break;
+        case 2: records += NestedProp(name, AttribsBlock(QByteArray(8, char(i)))); break;
+        default: records += NestedProp(name, EshBlock(1, NestedProp("A", ActorBlock(QByteArray(i % 50, 'a'))))); break;
+        }
+    }
+    return head + EshBlock(count, records);
+}
 
 } // namespace
 
@@ -187,6 +215,40 @@ private Q_SLOTS:
         QVERIFY(IOFailed);
         QCOMPARE(ui.TreeAtMessage, old);
         QVERIFY(EntityData.empty());
+    }
+
+    // A large file is parsed while it is read; whatever its bytes, the load
+    // gives what a parse of the whole image gives. The cuts fall where the
+    // reading hands over its pieces, inside a tag and inside a long value.
+    void largeFileParsedWhileRead_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const qint64 head = 64 * 1024;
+        const qint64 piece = qint64(1) << 20;
+        const QByteArray whole = LargeFile(head + piece);
+        QTest::newRow("a tag across the first piece's end") << whole;
+        QTest::newRow("a tag across the head's end") << LargeFile(head);
+        QTest::newRow("with bytes after the blocks") << whole + QByteArray("tail", 4);
+        QTest::newRow("with an unknown block after") << whole + QByteArray("<other>\0rest", 12);
+        for (const qint64 cut : {head + piece - 1, head + piece + 1, head + 2 * piece, qint64(whole.size()) - 1})
+            QTest::newRow(qPrintable(QStringLiteral("cut at %1").arg(cut))) << whole.left(cut);
+    }
+    void largeFileParsedWhileRead()
+    {
+        QFETCH(QByteArray, file);
+        const QString path = dir.filePath(QStringLiteral("large.ent"));
+        QVERIFY(WriteFileBytes(path, file));
+        TKIVArr expected;
+        const bool parses = ParseEntityImage(file, expected);
+        RecordingPlatformUi ui;
+        LoadEntityFile(path);
+        QFile::remove(path);
+        QCOMPARE(IOFailed, !parses);
+        if (!parses)
+            return;
+        QCOMPARE(Describe(EntityData), Describe(expected));
+        QCOMPARE(SerialiseArray(EntityData), SerialiseArray(expected));
+        ClearEntityData();
     }
 
     // Where an empty tree is refused, only an empty file gives one.
