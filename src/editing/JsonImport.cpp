@@ -123,11 +123,15 @@ public:
     // The blocks grow with the JSON: a quarter of it each (names and values
     // take about a third), within bounds.
     explicit Arena(qsizetype jsonSize) : m_blockSize(std::clamp<qsizetype>(jsonSize / 4, MinBlock, MaxBlock)) {}
+    ~Arena() { GiveBackReferences(); }
+    Arena(const Arena &) = delete;
+    Arena &operator=(const Arena &) = delete;
 
     // Room for n bytes, written before Take(n).
     char *Room(qsizetype n)
     {
         if (m_block.isEmpty() || n > m_block.size() - m_used) {
+            GiveBackReferences();
             m_block = QByteArray(std::max(n, m_blockSize), Qt::Uninitialized);
             AdviseHugePages(m_block.constData(), size_t(m_block.size()));
             m_used = 0;
@@ -144,11 +148,21 @@ public:
         room = m_block.size() - m_used;
         return p;
     }
+    // The n bytes written at the room, shared with the block as SharedSlice
+    // shares them, but with the block's references taken a batch at a time:
+    // a locked add per name and value was a tenth of the read. The count
+    // never falls below the slices that exist, so a slice freed early is safe.
     QByteArray Take(qsizetype n)
     {
         if (n == 0)
             return QByteArray();
-        QByteArray slice = SharedSlice(m_block, m_used, n);
+        QByteArray::DataPointer &d = m_block.data_ptr();
+        if (m_prepaid == 0) {
+            d.d_ptr()->ref_.fetchAndAddRelaxed(RefBatch);
+            m_prepaid = RefBatch;
+        }
+        --m_prepaid;
+        QByteArray slice(QByteArray::DataPointer(d.d_ptr(), d.data() + m_used, n));
         m_used += n;
         return slice;
     }
@@ -159,11 +173,21 @@ public:
     }
 
 private:
+    // The references taken for slices that were never made.
+    void GiveBackReferences()
+    {
+        if (m_prepaid > 0)
+            m_block.data_ptr().d_ptr()->ref_.fetchAndSubRelaxed(m_prepaid);
+        m_prepaid = 0;
+    }
+
+    static constexpr int RefBatch = 4096;
     static constexpr qsizetype MinBlock = qsizetype(64) << 10;
     static constexpr qsizetype MaxBlock = qsizetype(64) << 20;
     qsizetype m_blockSize;
     QByteArray m_block;
     qsizetype m_used = 0;
+    int m_prepaid = 0;
 };
 
 class JsonReader {
@@ -779,9 +803,13 @@ private:
         std::unique_ptr<TKIVArr> children = std::move(rec.Children);
         rec.Name = QByteArray();
         // Unlike the bytes, so that SetValue checks every value, the empty one too.
-        static const QByteArray notEmpty(1, '\0');
-        rec.Value = bytes.isEmpty() ? notEmpty : QByteArray();
-        const SetValueResult stored = SetValue(rec, bytes);
+        static const char zero = 0;
+        rec.Value = bytes.isEmpty() ? QByteArray::fromRawData(&zero, 1) : QByteArray();
+        // SetValue judges and stores a view of the bytes, which takes no
+        // reference; the bytes themselves then take the view's place.
+        const SetValueResult stored = SetValue(rec, QByteArray::fromRawData(bytes.constData(), bytes.size()));
+        if (ValueStored(stored))
+            rec.Value = std::move(bytes);
         rec.Name = std::move(name);
         rec.Children = std::move(children);
         if (!ValueStored(stored)) {
