@@ -17,7 +17,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <memory>
 #include <set>
 #include <utility>
 
@@ -65,15 +64,17 @@ public:
             const ClearingProgress clearing(progress);
             m_progress = &progress;
             std::set<std::pair<dev_t, ino_t>> seen;
-            for (const QString &file : files.Files) {
+            for (qsizetype i = 0; i < files.Files.size(); ++i) {
                 progress.Step();
                 // The same file named twice (or by two paths) is changed once.
-                // By the file itself: one stat, where a canonical path costs a
-                // readlink for every folder on the way.
-                struct stat st {};
-                if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !seen.emplace(st.st_dev, st.st_ino).second)
+                // By the file itself, as it is opened for reading, where a
+                // canonical path costs a readlink for every folder on the way.
+                InputFile input(files.Files[i], files.Regular[i]);
+                dev_t device = 0;
+                ino_t inode = 0;
+                if (input.Identity(device, inode) && !seen.emplace(device, inode).second)
                     continue;
-                Prepare(file, reporting);
+                Prepare(files.Files[i], input, reporting);
             }
             m_progress = nullptr;
         }
@@ -88,9 +89,11 @@ public:
     }
 
 private:
+    // A file to save: its new image, made while its tree was at hand, so that
+    // no tree outlives its file's turn in the first phase.
     struct Changed {
         QString File;
-        std::unique_ptr<TKIVArr> Tree;
+        QByteArray Image;
         QByteArray Lines;  // the dry run's lines of the file
     };
 
@@ -111,21 +114,20 @@ private:
     }
 
     // Phase one for a file: loaded, every change made in memory.
-    void Prepare(const QString &file, CommandReporting &reporting)
+    void Prepare(const QString &file, InputFile &input, CommandReporting &reporting)
     {
         // Read as a search reads: a file that needs no change need not be writable.
-        std::optional<TKIVArr> loaded = LoadTree(file, reporting, TOpenFor::Reading);
+        std::optional<TKIVArr> loaded = input.Load(reporting);
         if (!loaded) {
             ++m_failed;
             return;
         }
-        auto tree = std::make_unique<TKIVArr>();
-        tree->swap(*loaded);
+        TKIVArr &tree = *loaded;
         Verdict verdict = Verdict::Ok;
         bool changed = false;
         QByteArray lines;
         for (const ValueChange &change : m_changes) {
-            const Verdict v = Apply(file, *tree, change, changed, lines);
+            const Verdict v = Apply(file, tree, change, changed, lines);
             verdict = std::max(verdict, v);
         }
         if (verdict == Verdict::Failed)
@@ -136,8 +138,10 @@ private:
             ++m_unchanged;
         else if (::access(QFile::encodeName(file).constData(), W_OK) != 0)
             CannotWrite(file);
+        else if (m_options.DryRun)
+            m_changed.push_back({file, QByteArray(), lines});
         else
-            m_changed.push_back({file, std::move(tree), lines});
+            m_changed.push_back({file, SerialiseArray(tree), QByteArray()});
     }
 
     Verdict Apply(const QString &file, TKIVArr &tree, const ValueChange &change, bool &changed, QByteArray &lines)
@@ -181,7 +185,8 @@ private:
                     .arg(Shown(*rec), change.OldText.value_or(QString::fromLatin1(change.OldValue->toHex()))));
             return Verdict::LeftAlone;
         }
-        const QString before = Shown(*rec);
+        // The texts only for a dry run, which prints them.
+        const QString before = m_options.DryRun ? Shown(*rec) : QString();
         const SetValueResult result = SetValue(*rec, bytes);
         if (!ValueStored(result)) {
             Say(file, change.Address, RefusalText(result));
@@ -189,7 +194,8 @@ private:
         }
         if (result == SetValueResult::Changed) {
             changed = true;
-            lines += QStringLiteral("%1: %2: %3 -> %4\n").arg(file, change.Address, before, Shown(*rec)).toUtf8();
+            if (m_options.DryRun)
+                lines += QStringLiteral("%1: %2: %3 -> %4\n").arg(file, change.Address, before, Shown(*rec)).toUtf8();
         }
         return Verdict::Ok;
     }
@@ -207,14 +213,11 @@ private:
     // Phase two: the changed files saved together.
     int Save()
     {
-        std::vector<std::unique_ptr<TImage>> images;
         std::vector<TBatchFile> batch;
-        images.reserve(m_changed.size());
         batch.reserve(m_changed.size());
         for (const Changed &c : m_changed) {
-            images.push_back(std::make_unique<TImage>(*c.Tree));
-            TImage *image = images.back().get();
-            batch.push_back({c.File, image->Size(), [image](QIODevice &to) { return image->WriteTo(to); }});
+            const QByteArray *image = &c.Image;
+            batch.push_back({c.File, image->size(), [image](QIODevice &to) { return to.write(*image) == image->size(); }});
         }
         std::vector<bool> saved;
         {

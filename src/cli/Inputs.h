@@ -10,12 +10,17 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace kivee::cli {
 
 class CommandReporting;
 
 struct EntityFiles {
     QStringList Files;  // in the order given; a folder's files sorted by path
+    // For each of Files: seen as a regular file (a link's target) while
+    // listing, so opening it can neither block nor wake a device.
+    QList<bool> Regular;
     bool Failed = false;  // an input was missing or unreadable (already reported)
 };
 
@@ -29,6 +34,28 @@ EntityFiles ExpandInputs(const QStringList &inputs);
 // fails is reported through `reporting` ("FILE: message" on standard error)
 // and gives nothing.
 std::optional<TKIVArr> LoadTree(const QString &file, CommandReporting &reporting, TOpenFor openFor);
+
+// A file of the inputs, read for a change: opened for reading once, it tells
+// which file it is (two names of one file are one) and loads as LoadTree
+// does, for reading. Only a file the listing saw as a regular file is opened
+// ahead of its load; any other is asked for and loaded by its name.
+class InputFile {
+public:
+    InputFile(const QString &path, bool regular);
+    ~InputFile();
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+
+    // The file's device and inode; false when the file cannot be asked.
+    bool Identity(dev_t &device, ino_t &inode) const;
+    std::optional<TKIVArr> Load(CommandReporting &reporting);
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    bool m_known = false;  // m_stat holds what the system said
+    struct stat m_stat {};
+};
 
 // Loads the two files a comparison needs, for reading, into `a` and `b`; false, after the
 // loader's messages, when either fails.

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 using namespace kivee;
 using namespace kivee::test;
@@ -328,6 +330,57 @@ private Q_SLOTS:
         const KiveeEntResult r = RunKiveeEnt({u"set"_s, u"-e"_s, arg, file});
         QCOMPARE(r.Code, code);
         QCOMPARE(ReadFileBytes(file), Entity(2, IntProp("a", plain) + IntProp("a=b", equals)));
+    }
+
+    // However a file is reached, it is read and changed once: named twice,
+    // or beside another name of it; one over a megabyte is changed as a small
+    // one is; a FIFO named like an entity file fails, without a wait on it,
+    // and nothing is written.
+    void everyWayToReachAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("named and in its folder") << u"twice"_s << 0 << QByteArray("1 file changed, 0 unchanged, 0 failed\n");
+        QTest::newRow("symbolic link beside it") << u"symlink"_s << 0 << QByteArray("1 file changed, 0 unchanged, 0 failed\n");
+        QTest::newRow("hard link beside it") << u"hardlink"_s << 0 << QByteArray("1 file changed, 0 unchanged, 0 failed\n");
+        QTest::newRow("over a megabyte") << u"big"_s << 0 << QByteArray("2 files changed, 0 unchanged, 0 failed\n");
+        QTest::newRow("FIFO") << u"fifo"_s << 1 << QByteArray();
+    }
+    void everyWayToReachAFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, code);
+        QFETCH(QByteArray, out);
+        QTemporaryDir dir;
+        const QString a = Path(dir, u"a.ent"_s), b = Path(dir, u"b.ent"_s);
+        const QByteArray oldA = Entity(1, IntProp("A", 1)), newA = Entity(1, IntProp("A", 2));
+        const QByteArray pad(1536 * 1024, 'p');
+        QVERIFY(WriteFileBytes(a, oldA));
+        QStringList args{u"set"_s, u"-e"_s, u"A=2"_s, dir.path()};
+        if (kind == u"twice"_s)
+            args.append(a);
+        else if (kind == u"symlink"_s)
+            QVERIFY(QFile::link(u"a.ent"_s, b));
+        else if (kind == u"hardlink"_s)
+            QCOMPARE(::link(QFile::encodeName(a).constData(), QFile::encodeName(b).constData()), 0);
+        else if (kind == u"big"_s)
+            QVERIFY(WriteFileBytes(b, Entity(2, StrProp("Pad", pad) + IntProp("A", 1))));
+        else if (kind == u"fifo"_s)
+            QCOMPARE(::mkfifo(QFile::encodeName(b).constData(), 0600), 0);
+
+        const KiveeEntResult r = RunKiveeEnt(args);
+        QCOMPARE(r.Code, code);
+        QCOMPARE(r.Out, out);
+        QCOMPARE(ReadFileBytes(a), code == 0 ? newA : oldA);
+        if (kind == u"symlink"_s)
+            QVERIFY(QFileInfo(b).isSymLink());
+        if (kind == u"hardlink"_s)
+            QCOMPARE(ReadFileBytes(b), newA);
+        if (kind == u"big"_s)
+            QCOMPARE(ReadFileBytes(b), Entity(2, StrProp("Pad", pad) + IntProp("A", 2)));
+        if (kind == u"fifo"_s)
+            QVERIFY2(r.Err.contains(QFile::encodeName(b) + ": Not a valid entity file!"), r.Err.constData());
     }
 
     // Killed at random moments while setting a value in 2,000 files: each
