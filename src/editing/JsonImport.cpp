@@ -309,13 +309,22 @@ private:
 
     // ---- JSON syntax
 
+    // Every blank is at most 0x20: one test passes any other byte.
     void SkipBlanks()
     {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+        while (m_p < m_end && quint8(*m_p) <= 0x20 && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
             ++m_p;
     }
 
     void Expect(char c, const char *what)
+    {
+        if (m_p < m_end && *m_p == c) {  // as a dump writes it: no blanks
+            ++m_p;
+            return;
+        }
+        ExpectAfterBlanks(c, what);
+    }
+    void ExpectAfterBlanks(char c, const char *what)
     {
         SkipBlanks();
         if (m_p == m_end || *m_p != c)
@@ -467,6 +476,10 @@ private:
     Key ReadKey(QByteArray &other)
     {
         SkipBlanks();
+        // Each key with its quotes, compared where it stands.
+        if (Quoted(Key::Name, "\"name\"") || Quoted(Key::Type, "\"type\"") || Quoted(Key::Value, "\"value\"")
+            || Quoted(Key::Text, "\"text\"") || Quoted(Key::Children, "\"children\""))
+            return m_key;
         if (m_p < m_end && *m_p == '"') {
             const char *q = m_p + 1;
             while (q < m_end && *q != '"' && *q != '\\' && quint8(*q) >= 0x20)
@@ -498,6 +511,16 @@ private:
     static bool Is(QByteArrayView key, const char (&word)[N])
     {
         return key.size() == qsizetype(N - 1) && std::memcmp(key.data(), word, N - 1) == 0;
+    }
+    // Whether the quoted key stands at m_p; if so, passes it and notes it.
+    template <size_t N>
+    bool Quoted(Key key, const char (&quoted)[N])
+    {
+        if (m_end - m_p < qsizetype(N - 1) || std::memcmp(m_p, quoted, N - 1) != 0)
+            return false;
+        m_p += N - 1;
+        m_key = key;
+        return true;
     }
 
     static QString KeyText(Key key)
@@ -934,6 +957,7 @@ private:
     QByteArray m_text;
     QByteArray m_display;
     QString m_faultAddress;
+    Key m_key = Key::Other;  // the key Quoted found
     bool m_resolving = false;  // deciding the edits: the address is the record's below
     QString m_resolvingAddress;
 };

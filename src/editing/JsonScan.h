@@ -62,31 +62,10 @@ inline const char *PlainEnd(const char *p, const char *end)
     return p;
 }
 
-// The byte two hex digits stand for, looked up by the two bytes as they lie
-// in memory; more than 0xFF when either is no hex digit.
-inline quint16 HexPair(const char *p)
-{
-    static const std::array<quint16, 0x10000> table = [] {
-        std::array<quint16, 0x10000> t{};
-        for (int hi = 0; hi < 256; ++hi)
-            for (int lo = 0; lo < 256; ++lo) {
-                const char pair[2] = {char(hi), char(lo)};
-                quint16 key;
-                std::memcpy(&key, pair, 2);
-                const int h = HexDigit(char(hi)), l = HexDigit(char(lo));
-                t[key] = h < 0 || l < 0 ? quint16(0x100) : quint16(h << 4 | l);
-            }
-        return t;
-    }();
-    quint16 key;
-    std::memcpy(&key, p, 2);
-    return table[key];
-}
-
 // Decodes pairs of hex digits from `digits` into `out` while both digits of
 // a pair are hex digits before `end` and fewer than `room` bytes are
-// written; gives the number of bytes written, so the first pair not taken
-// is at digits + 2 * that.
+// written; gives the number of bytes decoded, so the first pair not taken
+// is at digits + 2 * that. Bytes of the room past those may be written too.
 inline qsizetype DecodeHexPairs(const char *digits, const char *end, char *out, qsizetype room)
 {
     qsizetype n = 0;
@@ -106,20 +85,21 @@ inline qsizetype DecodeHexPairs(const char *digits, const char *end, char *out, 
         const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);
         const __m128i l = _mm_sub_epi8(_mm_or_si128(c, lower), a);
         const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(l, five), l);
-        if (_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)) != 0xFFFF)
-            break;
+        const unsigned valid = unsigned(_mm_movemask_epi8(_mm_or_si128(isDigit, isLetter)));
         const __m128i v = _mm_or_si128(_mm_and_si128(isDigit, d), _mm_and_si128(isLetter, _mm_add_epi8(l, ten)));
         // A pair in each 16-bit lane, its first digit in the low byte.
         const __m128i bytes = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, lowByte), 4), _mm_srli_epi16(v, 8));
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out + n), _mm_packus_epi16(bytes, bytes));
+        if (valid != 0xFFFF)  // the pairs before the first byte that is no digit
+            return n + std::countr_one(valid) / 2;
         n += 8;
     }
 #endif
     while (n < room && end - (digits + 2 * n) >= 2) {
-        const quint16 b = HexPair(digits + 2 * n);
-        if (b > 0xFF)
+        const int hi = HexDigit(digits[2 * n]), lo = HexDigit(digits[2 * n + 1]);
+        if (hi < 0 || lo < 0)
             break;
-        out[n++] = char(b);
+        out[n++] = char(hi << 4 | lo);
     }
     return n;
 }

@@ -146,6 +146,14 @@ QByteArray SetDerived(const char *key, const QJsonValue &v, bool dropText = fals
     });
 }
 
+// A string record with the value's digits as given, the last thing in the
+// JSON or followed by another record.
+QByteArray OneValue(const QByteArray &digits, bool last)
+{
+    const QByteArray rec = "{\"name\":\"S\",\"type\":4,\"value\":\"" + digits + "\"}";
+    return '[' + rec + (last ? QByteArray() : ",\n {\"name\":\"T\",\"type\":4,\"value\":\"6162636465666768\"}") + ']';
+}
+
 } // namespace
 
 class TestJsonImport : public QObject {
@@ -358,10 +366,11 @@ private Q_SLOTS:
         QByteArray digits = bytes.toHex();
         if (upper)
             digits = digits.toUpper();
-        const QByteArray json = "[{\"name\":\"S\",\"type\":4,\"value\":\"" + digits + "\"}]";
-        const TJsonImport r = ImportJson(json);
-        QVERIFY2(r.Ok, qPrintable(r.Error));
-        QCOMPARE(r.Tree.at(0).Value.toHex(), bytes.toHex());
+        for (const bool last : {true, false}) {
+            const TJsonImport r = ImportJson(OneValue(digits, last));
+            QVERIFY2(r.Ok, qPrintable(r.Error));
+            QCOMPARE(r.Tree.at(0).Value.toHex(), bytes.toHex());
+        }
     }
 
     // A byte that is no hex digit, wherever it stands among the digits, is
@@ -376,15 +385,16 @@ private Q_SLOTS:
     void notHexDigits()
     {
         QFETCH(char, bad);
-        const QByteArray head = "[{\"name\":\"S\",\"type\":4,\"value\":";
-        for (int at = 0; at < 40; ++at) {
-            QByteArray digits = QByteArray(40, '0').replace(7, 1, "f").replace(20, 1, "A");
-            digits[at] = bad;
-            const TJsonImport r = ImportJson(head + '"' + digits + "\"}]");
-            QVERIFY2(!r.Ok, digits.constData());
-            QVERIFY2(r.Problem.contains(QStringLiteral("hex digits only")), qPrintable(r.Error));
-            QCOMPARE(r.Column, head.size() + 1);
-        }
+        for (int at = 0; at < 40; ++at)
+            for (const bool last : {true, false}) {
+                QByteArray digits = QByteArray(40, '0').replace(7, 1, "f").replace(20, 1, "A");
+                digits[at] = bad;
+                const QByteArray json = OneValue(digits, last);
+                const TJsonImport r = ImportJson(json);
+                QVERIFY2(!r.Ok, json.constData());
+                QVERIFY2(r.Problem.contains(QStringLiteral("hex digits only")), qPrintable(r.Error));
+                QCOMPARE(r.Column, json.indexOf(digits));
+            }
     }
 
     // Many values in a JSON large enough that the room they are decoded into
