@@ -83,6 +83,29 @@ struct ByteSink {
     }
 };
 
+// Decoded text compared with bytes as it comes, without keeping it: the
+// whole string is still decoded, so that a fault in it is found as before.
+struct MatchSink {
+    explicit MatchSink(QByteArrayView want) : Want(want) {}
+    QByteArrayView Want;
+    qsizetype At = 0;
+    bool Same = true;
+    void Run(const char *s, qsizetype n)
+    {
+        if (Same && (Want.size() - At < n || std::memcmp(Want.data() + At, s, size_t(n)) != 0))
+            Same = false;
+        At += n;
+    }
+    void CodePoint(char32_t cp)
+    {
+        const int b = Encoding().ByteOf(cp);
+        if (Same && (b < 0 || At >= Want.size() || Want[At] != char(b)))
+            Same = false;
+        ++At;
+    }
+    bool Matched() const { return Same && At == Want.size(); }
+};
+
 struct TextSink {
     explicit TextSink(QString &out) : Out(out) {}
     QString &Out;
@@ -769,17 +792,16 @@ private:
         return Finish(arr, keys, std::move(value));
     }
 
-    // Decodes the text whose opening quote is at `at` into m_text; false when
-    // a character has no Windows-1252 byte.
-    bool TextBytes(const char *at)
+    // Whether the text whose opening quote is at `at` decodes to exactly
+    // these Windows-1252 bytes.
+    bool TextIs(const char *at, QByteArrayView bytes)
     {
         const char *resume = m_p;
         m_p = at;
-        m_text.resize(0);
-        ByteSink sink{m_text};
+        MatchSink sink{bytes};
         ReadString(sink);
         m_p = resume;
-        return !sink.Unencodable;
+        return sink.Matched();
     }
 
     QString TextString(const char *at)
@@ -802,7 +824,7 @@ private:
         if (q < m_end && *q == '"')
             return q - at - 1 == display.size()
                 && std::memcmp(at + 1, display.constData(), size_t(display.size())) == 0;
-        return TextBytes(at) && m_text == display;
+        return TextIs(at, display);
     }
 
     // The value a text stands for under the record's type and name, by the
@@ -954,7 +976,6 @@ private:
     THeapRoom m_heapRoom;
     Arena m_arena;
     QByteArray m_scratch;
-    QByteArray m_text;
     QByteArray m_display;
     QString m_faultAddress;
     Key m_key = Key::Other;  // the key Quoted found

@@ -421,7 +421,7 @@ private Q_SLOTS:
     // plain run: a byte that ends it (a quote, a backslash, a control
     // character, a byte above ASCII) at every place, and the plain DEL,
     // decode as they should; a text that shows the value keeps it, one
-    // longer by a byte is the edit.
+    // longer or shorter by a byte, or with another such byte, is the edit.
     void stringsWithSpecialBytes_data()
     {
         QTest::addColumn<char>("special");
@@ -435,14 +435,19 @@ private Q_SLOTS:
             for (const int length : {at + 1, 41}) {
                 QByteArray bytes(length, 'a');
                 bytes[at] = special;
-                const QString text = FromWin1252(bytes);
-                for (const bool edited : {false, true}) {
-                    const QString shown = edited ? text + QLatin1Char('z') : text;
+                QByteArray swapped = bytes;
+                swapped[at] = special == '"' ? '\\' : special == '\\' ? '"' : special == '\n' ? '\t' : char(special ^ 1);
+                for (const int edit : {0, 1, -1, 2}) {
+                    const QByteArray value = edit == 1    ? bytes + 'z'
+                                             : edit == -1 ? bytes.chopped(1)
+                                             : edit == 2  ? swapped
+                                                          : bytes;
+                    const QString shown = FromWin1252(value);
                     const QByteArray json = DumpOrder(QJsonArray{Rec(bytes, 4, bytes, shown)});
                     const TJsonImport r = ImportJson(json);
                     QVERIFY2(r.Ok, qPrintable(r.Error + QLatin1Char(' ') + QString::fromUtf8(json)));
                     QCOMPARE(r.Tree.at(0).Name.toHex(), bytes.toHex());
-                    QCOMPARE(r.Tree.at(0).Value.toHex(), (edited ? bytes + 'z' : bytes).toHex());
+                    QCOMPARE(r.Tree.at(0).Value.toHex(), value.toHex());
                 }
             }
     }
