@@ -1,6 +1,7 @@
 #include "ChangeSet.h"
 
 #include "CommandReporting.h"
+#include "ImageStore.h"
 #include "Inputs.h"
 #include "Output.h"
 #include "Progress.h"
@@ -93,8 +94,8 @@ private:
     // no tree outlives its file's turn in the first phase.
     struct Changed {
         QString File;
-        QByteArray Image;
-        QByteArray Lines;  // the dry run's lines of the file
+        QByteArrayView Image;  // in m_images
+        QByteArray Lines;      // the dry run's lines of the file
     };
 
     void Say(const QString &file, const QString &address, const QString &what)
@@ -139,9 +140,9 @@ private:
         else if (::access(QFile::encodeName(file).constData(), W_OK) != 0)
             CannotWrite(file);
         else if (m_options.DryRun)
-            m_changed.push_back({file, QByteArray(), lines});
+            m_changed.push_back({file, QByteArrayView(), lines});
         else
-            m_changed.push_back({file, SerialiseArray(tree), QByteArray()});
+            m_changed.push_back({file, m_images.Keep(SerialiseArray(tree)), QByteArray()});
     }
 
     Verdict Apply(const QString &file, TKIVArr &tree, const ValueChange &change, bool &changed, QByteArray &lines)
@@ -216,8 +217,10 @@ private:
         std::vector<TBatchFile> batch;
         batch.reserve(m_changed.size());
         for (const Changed &c : m_changed) {
-            const QByteArray *image = &c.Image;
-            batch.push_back({c.File, image->size(), [image](QIODevice &to) { return to.write(*image) == image->size(); }});
+            const QByteArrayView image = c.Image;
+            batch.push_back({c.File, image.size(), [image](QIODevice &to) {
+                                 return to.write(image.data(), image.size()) == image.size();
+                             }});
         }
         std::vector<bool> saved;
         {
@@ -248,6 +251,7 @@ private:
     const std::vector<ValueChange> &m_changes;
     const ChangeOptions &m_options;
     ProgressLine *m_progress = nullptr;
+    ImageStore m_images;
     std::vector<Changed> m_changed;
     int m_unchanged = 0;
     int m_leftAlone = 0;
