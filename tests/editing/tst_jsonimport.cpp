@@ -417,6 +417,29 @@ private Q_SLOTS:
         QCOMPARE(SerialiseArray(r.Tree), EntityBlock("a") + EshBlock(count, props));
     }
 
+    // A JSON large enough that the reader grows the heap and sizes its
+    // blocks for it builds back as a small one does.
+    void largeJson()
+    {
+        QByteArray props;
+        QByteArray json = "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"61\",\"children\":[";
+        const int count = 200000;
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = "Property " + QByteArray::number(i);
+            const QByteArray value = "text of " + QByteArray::number(i * 7) + QByteArray(i % 40, 'x');
+            props += IntProp(name, i - count / 2) + StrProp(name, value);
+            json += (i ? "," : "") + QByteArray("{\"name\":\"") + name + "\",\"type\":3,\"value\":\""
+                    + BytesFromWord(i - count / 2).toHex() + "\",\"text\":\"" + QByteArray::number(i - count / 2)
+                    + "\"},{\"name\":\"" + name + "\",\"type\":4,\"value\":\"" + value.toHex() + "\",\"text\":\""
+                    + value + "\"}";
+        }
+        json += "]}]";
+        QVERIFY(json.size() > 24 << 20);
+        const TJsonImport r = ImportJson(json);
+        QVERIFY2(r.Ok, qPrintable(r.Error));
+        QCOMPARE(SerialiseArray(r.Tree), EntityBlock("a") + EshBlock(2 * count, props));
+    }
+
     // Names and texts are scanned many bytes at a time for the end of their
     // plain run: a byte that ends it (a quote, a backslash, a control
     // character, a byte above ASCII) at every place, and the plain DEL,
