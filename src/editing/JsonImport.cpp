@@ -5,7 +5,6 @@
 #include "MemoryAdvice.h"
 #include "SetValue.h"
 #include "TextEntries.h"
-#include "document/EntityStream.h"
 #include "document/ReadFile.h"
 #include "document/TypeCodes.h"
 #include "presentation/ValueDisplay.h"
@@ -172,8 +171,8 @@ public:
         return p;
     }
     // The n bytes written at the room, shared with the block as SharedSlice
-    // shares them, but with the block's references taken a batch at a time:
-    // a locked add per name and value was a tenth of the read. The count
+    // shares them, but with the block's references taken a batch at a time
+    // instead of a locked add per name and value. The count
     // never falls below the slices that exist, so a slice freed early is safe.
     QByteArray Take(qsizetype n)
     {
