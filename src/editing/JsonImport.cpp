@@ -172,8 +172,8 @@ public:
     }
     // The n bytes written at the room, shared with the block as SharedSlice
     // shares them, but with the block's references taken a batch at a time
-    // instead of a locked add per name and value. The count
-    // never falls below the slices that exist, so a slice freed early is safe.
+    // instead of a locked add per name and value. The count never falls
+    // below the slices that exist, so a slice freed early is safe.
     QByteArray Take(qsizetype n)
     {
         if (n == 0)
