@@ -2,66 +2,17 @@
 
 #include "EntityStream.h"
 #include "ImageFeed.h"
+#include "MemoryAdvice.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <malloc.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace kivee {
 
 namespace {
-
-// The first touch of every 4 KB page of memory is a fault, and reading a
-// 50 MB file touches 20,000 to 36,000 of them: about half of a load, more
-// than the parse itself. Huge pages, where the system gives them on advice,
-// take 512 at a time. Both helpers only advise; nothing depends on them.
-constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
-
-void AdviseHugePages(const void *p, std::size_t n)
-{
-#ifdef MADV_HUGEPAGE
-    const std::uintptr_t from = (std::uintptr_t(p) + HugePage - 1) & ~(HugePage - 1);
-    const std::uintptr_t to = (std::uintptr_t(p) + n) & ~(HugePage - 1);
-    if (to > from)
-        ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(p);
-    Q_UNUSED(n);
-#endif
-}
-
-// The records of a large image come from the top of the heap, which grows
-// by small steps, each a new mapping without the advice: it grows once now,
-// by twice the image, and that room is advised.
-void PrepareHeapFor(qint64 imageBytes)
-{
-#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
-    if (imageBytes < qint64(8 * HugePage))
-        return;
-    char *const old = static_cast<char *>(::sbrk(0));
-    ::mallopt(M_TOP_PAD, int(std::min<qint64>(imageBytes * 2, INT_MAX / 2)));
-    void *held[8];
-    int k = 0;
-    while (k < 8 && ::sbrk(0) == old)
-        held[k++] = std::malloc(100 * 1024);  // below the size that gets a mapping of its own
-    while (k > 0)
-        std::free(held[--k]);
-    ::mallopt(M_TOP_PAD, 128 * 1024);  // the library's default again
-    char *const now = static_cast<char *>(::sbrk(0));
-    if (old != reinterpret_cast<char *>(-1) && now > old)
-        AdviseHugePages(old, std::size_t(now - old));
-#else
-    Q_UNUSED(imageBytes);
-#endif
-}
 
 struct DepthGuard {
     TEntityStream &file;
@@ -286,7 +237,9 @@ bool ParseOwnedImage(QByteArray &image, TKIVArr &target, TImageFeed *feed = null
 {
     if (image.isEmpty())
         return true;
-    PrepareHeapFor(image.size());
+    // The records of a large image come from the top of the heap, by twice
+    // the image at the most.
+    const THeapRoom room(image.size() * 2);
     TEntityStream file(image, feed);
     try {
         while (!file.Eof())

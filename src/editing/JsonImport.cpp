@@ -2,7 +2,7 @@
 
 #include "Address.h"
 #include "JsonScan.h"
-#include "MemoryAdvice.h"
+#include "document/MemoryAdvice.h"
 #include "SetValue.h"
 #include "TextEntries.h"
 #include "document/ReadFile.h"
