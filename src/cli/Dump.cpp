@@ -1,6 +1,7 @@
 #include "Dump.h"
 
 #include "editing/Address.h"
+#include "editing/JsonScan.h"
 #include "presentation/HelpTable.h"
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
@@ -115,7 +116,9 @@ public:
     // Both loops below write through a local pointer into room reserved
     // for a whole run: with the count in the object, every byte stored
     // could alias it and the compiler would reload it each time.
-    void PutMapped(const QByteArray &bytes, const ByteMap &map)
+    // `plainEnd` finds where a run of bytes that stand for themselves ends.
+    template <class PlainEnd>
+    void PutMapped(const QByteArray &bytes, const ByteMap &map, PlainEnd plainEnd)
     {
         constexpr size_t most = sizeof(ByteText::Text);
         const char *in = bytes.constData();
@@ -127,9 +130,7 @@ public:
             for (const char *p = in; p < end;) {
                 // A run of bytes that stand for themselves, as most bytes of
                 // names and texts do, in one copy; then one that does not.
-                const char *q = p;
-                while (q < end && map[quint8(*q)].Size == 1 && map[quint8(*q)].Text[0] == *q)
-                    ++q;
+                const char *q = plainEnd(p, end);
                 std::memcpy(out, p, size_t(q - p));
                 out += q - p;
                 if (q < end) {
@@ -144,6 +145,14 @@ public:
             in += run;
             left -= run;
         }
+    }
+    void PutMapped(const QByteArray &bytes, const ByteMap &map)
+    {
+        PutMapped(bytes, map, [&map](const char *q, const char *end) {
+            while (q < end && map[quint8(*q)].Size == 1 && map[quint8(*q)].Text[0] == *q)
+                ++q;
+            return q;
+        });
     }
     void PutHex(const QByteArray &bytes)
     {
@@ -209,7 +218,9 @@ private:
 void JsonString(Out &out, const QByteArray &bytes)
 {
     out.Put('"');
-    out.PutMapped(bytes, Texts().Json);
+    // The bytes that stand for themselves in JSON are the plain ones of a
+    // JSON string, found sixteen at a time.
+    out.PutMapped(bytes, Texts().Json, json::PlainEnd);
     out.Put('"');
 }
 

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void refusedInput_data();
     void refusedInput();
     void writeFailureIsReported();
+    void jsonStringsWithSpecialBytes_data();
+    void jsonStringsWithSpecialBytes();
 
 private:
     QTemporaryDir m_dir;
@@ -334,6 +336,45 @@ void TestDump::refusedInput()
 }
 
 // A full disk must not pass for a complete dump.
+// A byte that JSON escapes, or that Windows-1252 turns into more than one
+// UTF-8 byte, at every place of a name and of a text, in strings shorter and
+// longer than the sixteen bytes the dump scans at a time.
+void TestDump::jsonStringsWithSpecialBytes_data()
+{
+    QTest::addColumn<char>("special");
+    for (const char c : {'"', '\\', '\n', '\x01', '\0', '\x7f', '\xe9', '\x80'})
+        QTest::newRow(qPrintable(QStringLiteral("byte %1").arg(quint8(c), 2, 16, QLatin1Char('0')))) << c;
+}
+
+void TestDump::jsonStringsWithSpecialBytes()
+{
+    QFETCH(char, special);
+    QList<QByteArray> strings;
+    for (int at = 0; at <= 40; ++at)
+        for (const int length : {at + 1, 41}) {
+            QByteArray bytes(length, 'a');
+            bytes[at] = special;
+            strings.append(bytes);
+        }
+    QByteArray records;
+    for (const QByteArray &bytes : strings)
+        records += StrProp(bytes, bytes);
+    const QString path = WriteFile(m_dir, "special.ent", EntityBlock("x") + EshBlock(qint32(strings.size()), records));
+    QVERIFY(!path.isEmpty());
+    const KiveeEntResult run = Dump({QStringLiteral("--json"), path});
+    QCOMPARE(run.Code, 0);
+    QJsonParseError error;
+    const QJsonArray props =
+        QJsonDocument::fromJson(run.Out, &error).array().at(0).toObject().value(QLatin1String("children")).toArray();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(props.size(), strings.size());
+    for (qsizetype i = 0; i < strings.size(); ++i) {
+        const QJsonObject rec = props.at(i).toObject();
+        QCOMPARE(rec.value(QLatin1String("name")).toString(), FromWin1252(strings.at(i)));
+        QCOMPARE(rec.value(QLatin1String("text")).toString(), FromWin1252(strings.at(i)));
+    }
+}
+
 void TestDump::writeFailureIsReported()
 {
     if (!QFile::exists(QStringLiteral("/dev/full")))
