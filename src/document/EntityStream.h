@@ -30,6 +30,36 @@ inline QByteArray SharedSlice(QByteArray &buffer, qsizetype at, qsizetype n)
     return QByteArray(QByteArray::DataPointer(d.d_ptr(), d.data() + at, n));
 }
 
+// Slices of one buffer as SharedSlice makes them, but with the buffer's
+// references taken a batch at a time: one locked add per slice was a tenth
+// of a load. The count never falls below the slices that exist, so a slice
+// freed early (or a buffer given up after a failed parse) is safe. GiveBack
+// before the buffer is replaced or goes.
+class TBatchedSlices {
+public:
+    QByteArray Slice(QByteArray &buffer, qsizetype at, qsizetype n)
+    {
+        QByteArray::DataPointer &d = buffer.data_ptr();
+        if (m_prepaid == 0) {
+            d.d_ptr()->ref_.fetchAndAddRelaxed(Batch);
+            m_prepaid = Batch;
+        }
+        --m_prepaid;
+        return QByteArray(QByteArray::DataPointer(d.d_ptr(), d.data() + at, n));
+    }
+    // The references taken for slices that were never made.
+    void GiveBack(QByteArray &buffer)
+    {
+        if (m_prepaid > 0)
+            buffer.data_ptr().d_ptr()->ref_.fetchAndSubRelaxed(m_prepaid);
+        m_prepaid = 0;
+    }
+
+private:
+    static constexpr int Batch = 4096;
+    int m_prepaid = 0;
+};
+
 // The open file: the whole image in memory, read from front to back. Every
 // read checks the bytes are there and throws EReadError otherwise.
 //
@@ -45,12 +75,7 @@ public:
           m_size(feed ? feed->WaitFor(0) : image.size())
     {
     }
-    // Gives back the references taken for slices that were never made.
-    ~TEntityStream()
-    {
-        if (m_prepaid > 0)
-            m_image.data_ptr().d_ptr()->ref_.fetchAndSubRelaxed(m_prepaid);
-    }
+    ~TEntityStream() { m_slices.GiveBack(m_image); }
     TEntityStream(const TEntityStream &) = delete;
     TEntityStream &operator=(const TEntityStream &) = delete;
 
@@ -115,20 +140,8 @@ public:
         m_pos += text.size() + 1;
         return text;
     }
-    // Bytes already read, from `at`. Like SharedSlice, but the references
-    // are taken a batch at a time: one locked add per slice was a tenth of a
-    // load. The count never falls below the slices that exist, so a slice
-    // freed early (or the image given up after a failed parse) is safe.
-    QByteArray Slice(qsizetype at, qsizetype n)
-    {
-        QByteArray::DataPointer &d = m_image.data_ptr();
-        if (m_prepaid == 0) {
-            d.d_ptr()->ref_.fetchAndAddRelaxed(RefBatch);
-            m_prepaid = RefBatch;
-        }
-        --m_prepaid;
-        return QByteArray(QByteArray::DataPointer(d.d_ptr(), d.data() + at, n));
-    }
+    // Bytes already read, from `at`.
+    QByteArray Slice(qsizetype at, qsizetype n) { return m_slices.Slice(m_image, at, n); }
 
     // Blocks entered and not yet left, counting the one entered: the reader
     // bounds how deep they go.
@@ -151,11 +164,9 @@ private:
         return n <= m_size - m_pos;
     }
 
-    static constexpr int RefBatch = 4096;
-
     QByteArray &m_image;
     TImageFeed *m_feed;
-    int m_prepaid = 0;  // references taken for slices not made yet
+    TBatchedSlices m_slices;
     char *m_data;
     qsizetype m_total;  // the image's size: the most the feed can bring
     qsizetype m_size;   // the bytes there are now

@@ -2,9 +2,10 @@
 
 #include "Address.h"
 #include "JsonScan.h"
-#include "document/MemoryAdvice.h"
 #include "SetValue.h"
 #include "TextEntries.h"
+#include "document/EntityStream.h"
+#include "document/MemoryAdvice.h"
 #include "document/ReadFile.h"
 #include "document/TypeCodes.h"
 #include "presentation/ValueDisplay.h"
@@ -170,21 +171,12 @@ public:
         room = m_block.size() - m_used;
         return p;
     }
-    // The n bytes written at the room, shared with the block as SharedSlice
-    // shares them, but with the block's references taken a batch at a time
-    // instead of a locked add per name and value. The count never falls
-    // below the slices that exist, so a slice freed early is safe.
+    // The n bytes written at the room, shared with the block.
     QByteArray Take(qsizetype n)
     {
         if (n == 0)
             return QByteArray();
-        QByteArray::DataPointer &d = m_block.data_ptr();
-        if (m_prepaid == 0) {
-            d.d_ptr()->ref_.fetchAndAddRelaxed(RefBatch);
-            m_prepaid = RefBatch;
-        }
-        --m_prepaid;
-        QByteArray slice(QByteArray::DataPointer(d.d_ptr(), d.data() + m_used, n));
+        QByteArray slice = m_slices.Slice(m_block, m_used, n);
         m_used += n;
         return slice;
     }
@@ -198,18 +190,15 @@ private:
     // The references taken for slices that were never made.
     void GiveBackReferences()
     {
-        if (m_prepaid > 0)
-            m_block.data_ptr().d_ptr()->ref_.fetchAndSubRelaxed(m_prepaid);
-        m_prepaid = 0;
+        m_slices.GiveBack(m_block);
     }
 
-    static constexpr int RefBatch = 4096;
     static constexpr qsizetype MinBlock = qsizetype(64) << 10;
     static constexpr qsizetype MaxBlock = qsizetype(64) << 20;
     qsizetype m_blockSize;
     QByteArray m_block;
     qsizetype m_used = 0;
-    int m_prepaid = 0;
+    TBatchedSlices m_slices;
 };
 
 class JsonReader {
