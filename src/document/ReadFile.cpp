@@ -182,6 +182,15 @@ bool BeginsWithKnownTag(const QByteArray &head)
 
 constexpr qint64 HeadSize = 64 * 1024;
 
+// A buffer for an image of `size` bytes, advised, holding the head read so far.
+QByteArray ImageBeginningWith(const QByteArray &head, qint64 size)
+{
+    QByteArray image(size, Qt::Uninitialized);
+    AdviseHugePages(image.constData(), std::size_t(image.size()));
+    std::memcpy(image.data(), head.constData(), size_t(head.size()));
+    return image;
+}
+
 // Reads what the parse needs, after the head already read: the whole file
 // when it begins with a block, otherwise up to its first zero byte, where
 // the parse stops. Reads to the end rather than trusting the size the system
@@ -208,9 +217,7 @@ bool ReadImage(QFile &file, const QByteArray &head, QByteArray &image)
     }
     // One buffer of the size the system reports, then on to the end: many
     // files that have content report a size of 0.
-    image = QByteArray(std::max<qint64>(file.size(), head.size()), Qt::Uninitialized);
-    AdviseHugePages(image.constData(), std::size_t(image.size()));
-    std::memcpy(image.data(), head.constData(), size_t(head.size()));
+    image = ImageBeginningWith(head, std::max<qint64>(file.size(), head.size()));
     qint64 at = head.size();
     while (at < image.size()) {
         const qint64 got = file.read(image.data() + at, image.size() - at);
@@ -263,9 +270,7 @@ std::optional<bool> ParseWhileReading(QFile &file, const QByteArray &head, TKIVA
     const qint64 size = file.size();
     if (size < ParseWhileReadingFrom || head.size() != HeadSize || !BeginsWithKnownTag(head))
         return std::nullopt;
-    QByteArray image(size, Qt::Uninitialized);
-    AdviseHugePages(image.constData(), std::size_t(image.size()));
-    std::memcpy(image.data(), head.constData(), size_t(head.size()));
+    QByteArray image = ImageBeginningWith(head, size);
     // Declared after the image: it stops writing into it before it goes.
     TImageFeed feed(file.handle(), image.data(), head.size(), size);
     if (!feed.Start())

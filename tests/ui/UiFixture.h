@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <functional>
 
@@ -56,6 +57,24 @@ inline QString TreeShape(const QTreeWidget *tree)
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         top.append(TreeShape(tree->topLevelItem(i)));
     return top.join(u' ');
+}
+
+// A node's texts from the top, joined by "/": "Obj/Mode[0]/Inner".
+inline QString NodePath(const QTreeWidgetItem *node)
+{
+    QStringList path;
+    for (; node; node = node->parent())
+        path.prepend(node->text(0));
+    return path.join(u'/');
+}
+
+// The node of the main window's block tree at such a path, or none.
+inline QTreeWidgetItem *NodeAt(const QString &path)
+{
+    for (QTreeWidgetItemIterator it(Form1->TreeView1); *it; ++it)
+        if (NodePath(*it) == path)
+            return *it;
+    return nullptr;
 }
 
 // The list's rows as "name=value" pairs, in order.

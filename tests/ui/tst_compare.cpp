@@ -47,22 +47,6 @@ QStringList HereVersusThere()
             QStringLiteral("New | only here: 5")};
 }
 
-QString NodePath(const QTreeWidgetItem *node)
-{
-    QStringList path;
-    for (; node; node = node->parent())
-        path.prepend(node->text(0));
-    return path.join(u'/');
-}
-
-QTreeWidgetItem *NodeAt(const QString &path)
-{
-    for (QTreeWidgetItemIterator it(Form1->TreeView1); *it; ++it)
-        if (NodePath(*it) == path)
-            return *it;
-    return nullptr;
-}
-
 // "node | selected row's name", "-" for no row.
 QString Selection()
 {

@@ -45,23 +45,6 @@ QByteArray FindFile()
     return EntityBlock("Obj") + EshBlock(7, props);
 }
 
-// "Obj/Mode[0]/Inner" for a node.
-QString NodePath(const QTreeWidgetItem *node)
-{
-    QStringList path;
-    for (; node; node = node->parent())
-        path.prepend(node->text(0));
-    return path.join(u'/');
-}
-
-QTreeWidgetItem *NodeAt(const QString &path)
-{
-    for (QTreeWidgetItemIterator it(Form1->TreeView1); *it; ++it)
-        if (NodePath(*it) == path)
-            return *it;
-    return nullptr;
-}
-
 // What the window shows as the current match: "node | row name | count".
 QString Shown()
 {
