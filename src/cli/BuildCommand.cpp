@@ -89,8 +89,7 @@ int RunBuild(const QStringList &args)
     }
 
     reporting.SetFile(outFile);
-    TImage image(imported.Tree);
-    if (!ReplaceFileContents(outFile, image.Size(), [&image](QIODevice &to) { return image.WriteTo(to); })) {
+    if (!ReplaceFileContents(outFile, [](QIODevice &to) { return WriteImage(imported.Tree, to); })) {
         MessageDlg(QStringLiteral("Could not write file!"), TMsgDlgType::mtError, mbOK);
         return 1;
     }

@@ -11,13 +11,13 @@ namespace {
 // The image into a new file that takes the place of the old one once it is
 // whole and on disk. Refused, with the old file untouched, where the new
 // file cannot be made the old one's equal or may not replace it.
-TOutcome ReplaceByRename(const TTarget &target, qint64 size, const TImageWriter &writeImage)
+TOutcome ReplaceByRename(const TTarget &target, const TImageWriter &writeImage)
 {
     const TFd folder(OpenFolder(FolderOf(target.File)));
     if (folder.Get() < 0)
         return TOutcome::Refused;
     TRenameReplacement replacement(folder.Get(), target);
-    if (const TOutcome written = replacement.Write(size, writeImage); written != TOutcome::Done)
+    if (const TOutcome written = replacement.Write(TUnknownSize, writeImage); written != TOutcome::Done)
         return written;
     if (!replacement.Sync())
         return TOutcome::Failed;
@@ -28,24 +28,22 @@ TOutcome ReplaceByRename(const TTarget &target, qint64 size, const TImageWriter 
 
 } // namespace
 
-bool ReplaceFileContents(const QString &path, qint64 size, const std::function<bool(QIODevice &)> &writeImage)
+bool ReplaceFileContents(const QString &path, const std::function<bool(QIODevice &)> &writeImage)
 {
-    if (size < 0)
-        return false;
     const TTarget target = TargetOf(path);
     switch (target.Route) {
     case TRoute::Never:
         return false;
     case TRoute::Create:
-        return ReplaceByRename(target, size, writeImage) == TOutcome::Done;
+        return ReplaceByRename(target, writeImage) == TOutcome::Done;
     case TRoute::Rename:
-        if (const TOutcome outcome = ReplaceByRename(target, size, writeImage); outcome != TOutcome::Refused)
+        if (const TOutcome outcome = ReplaceByRename(target, writeImage); outcome != TOutcome::Refused)
             return outcome == TOutcome::Done;
         break;
     case TRoute::InPlace:
         break;
     }
-    return WriteInPlace(target.File, size, writeImage);
+    return WriteInPlace(target.File, TUnknownSize, writeImage);
 }
 
 } // namespace kivee

@@ -12,8 +12,8 @@ class QIODevice;
 
 namespace kivee {
 
-// Writes `size` bytes produced by `writeImage` (which writes exactly the image
-// into the device and returns false on failure) as the new contents of the
+// Writes what `writeImage` puts into the device (it returns false on failure,
+// and may seek back over what it wrote) as the new contents of the
 // file at `path`, or of the file a symbolic link there leads to; a missing
 // file is made with mode 0666 less the umask.
 //
@@ -26,6 +26,6 @@ namespace kivee {
 // itself. False on any failure; the old bytes are then kept unless the failure
 // came while writing into the file itself. Devices, FIFOs and folders are
 // never written.
-bool ReplaceFileContents(const QString &path, qint64 size, const std::function<bool(QIODevice &)> &writeImage);
+bool ReplaceFileContents(const QString &path, const std::function<bool(QIODevice &)> &writeImage);
 
 } // namespace kivee

@@ -63,19 +63,21 @@ bool WriteAll(int fd, const char *data, qint64 len, qint64 offset)
 }
 
 // A write-only device straight onto a descriptor: every write whole, or the
-// device has failed for good.
+// device has failed for good. It can seek, so that a writer may fill in a
+// figure it wrote before it knew it.
 class TFdDevice : public QIODevice {
 public:
     explicit TFdDevice(int fd) : m_fd(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
-    bool isSequential() const override { return true; }
-    // The bytes written, or -1 after a failed write.
-    qint64 Written() const { return m_failed ? -1 : m_written; }
+    // The file's size so far, or -1 after a failed write.
+    qint64 Written() const { return m_failed ? -1 : m_end; }
+    qint64 size() const override { return m_end; }
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 len) override
     {
-        if (m_failed || !WriteAll(m_fd, data, len, -1)) {
+        const qint64 at = pos();
+        if (m_failed || !WriteAll(m_fd, data, len, at)) {
             m_failed = true;
             return -1;
         }
@@ -83,14 +85,14 @@ protected:
         // flush at the end waits for the last pieces only (a fifth less of a
         // 50 MB save's wait). Only a hint: the flush still makes it durable.
         if (len >= (qint64(256) << 10))
-            ::sync_file_range(m_fd, m_written, len, SYNC_FILE_RANGE_WRITE);
-        m_written += len;
+            ::sync_file_range(m_fd, at, len, SYNC_FILE_RANGE_WRITE);
+        m_end = std::max(m_end, at + len);
         return len;
     }
 
 private:
     int m_fd;
-    qint64 m_written = 0;
+    qint64 m_end = 0;
     bool m_failed = false;
 };
 
@@ -295,7 +297,7 @@ TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage)
         return TOutcome::Refused;
 
     TFdDevice device(m_fd);
-    if (!writeImage(device) || device.Written() != size)
+    if (!writeImage(device) || device.Written() < 0 || (size != TUnknownSize && device.Written() != size))
         return TOutcome::Failed;
 
     // Attributes and mode after the bytes: a write clears file capabilities
@@ -381,12 +383,14 @@ bool WriteInPlace(const QByteArray &file, qint64 size, const TImageWriter &write
     if (fd.Get() < 0 || FileKindOf(fd.Get(), &st) != TFileKind::Regular)
         return false;
     QByteArray image;
-    image.reserve(size);
+    if (size != TUnknownSize)
+        image.reserve(size);
     {
         QBuffer buffer(&image);
-        if (!buffer.open(QIODevice::WriteOnly) || !writeImage(buffer) || image.size() != size)
+        if (!buffer.open(QIODevice::WriteOnly) || !writeImage(buffer) || (size != TUnknownSize && image.size() != size))
             return false;
     }
+    size = image.size();
     if (!Reserve(fd.Get(), st.st_size, size)) {
         // What the reservation added goes again; the old bytes were not touched.
         const bool shortened = ::ftruncate(fd.Get(), st.st_size) == 0;

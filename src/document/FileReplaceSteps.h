@@ -17,7 +17,10 @@ class QIODevice;
 
 namespace kivee::file_replace {
 
+// Writes an image into a device that can seek; false on failure.
 using TImageWriter = std::function<bool(QIODevice &)>;
+// The size of an image streamed without being counted first.
+constexpr qint64 TUnknownSize = -1;
 
 enum class TOutcome {
     Done,
@@ -79,8 +82,9 @@ public:
     TRenameReplacement &operator=(const TRenameReplacement &) = delete;
     ~TRenameReplacement();
 
-    // Makes the new file and writes `size` bytes of image into it, then gives
-    // it the old file's attributes and mode. Nothing is synced.
+    // Makes the new file and writes the image into it (exactly `size` bytes
+    // unless TUnknownSize), then gives it the old file's attributes and
+    // mode. Nothing is synced.
     TOutcome Write(qint64 size, const TImageWriter &writeImage);
     // The new file's bytes on disk.
     bool Sync() const;
@@ -101,8 +105,8 @@ private:
 // file system that cannot sync folders, counts as done.
 bool SyncFolder(int folder);
 
-// The image built in memory and written over the file's own bytes after
-// room for it is reserved; synced.
+// The image built in memory (exactly `size` bytes unless TUnknownSize) and
+// written over the file's own bytes after room for it is reserved; synced.
 bool WriteInPlace(const QByteArray &file, qint64 size, const TImageWriter &writeImage);
 
 } // namespace kivee::file_replace

@@ -23,18 +23,18 @@ std::optional<TBlockTag> TagOf(const TKIVRec &rec)
 
 const QByteArray EshHeader = BlockName(BlockTagText(TBlockTag::Esh), '1');
 
-// Where the image goes. The writer runs twice over the tree: once counting
-// bytes and learning every length and count that precedes what it measures,
-// then writing, either into a buffer of exactly the counted size or straight
-// into the file. Nothing is patched afterwards and nothing is copied while
-// the image grows; a save needs no second copy of the document in memory.
-// One walk serves both passes on purpose: a separate measuring function was
-// tried and was no faster (a few per cent fewer instructions in the counting
-// pass, well under 1% of a round trip), but it repeated every decision of the
-// walk (which records are written, the spacer, the block after an entity),
-// and the two copies would have had to agree byte for byte.
+// Where the image goes. Every length and count is written before what it
+// measures. A save streams the image into the file in one pass: each such
+// figure is written as a placeholder and filled in once known, in the buffer
+// while its bytes are still there, otherwise in the file at the end (a
+// counting pass before the writing one was two fifths of a round trip of a
+// file of nested blocks). Where the size must be known before a byte is
+// written (a buffer of exactly the image, a comparison with the file) the
+// walk runs twice instead: once counting bytes and learning every figure,
+// then writing. The same walk serves all three, so they agree byte for byte.
 struct TCountSink {
     static constexpr bool Counting = true;
+    static constexpr bool Patching = false;
     qsizetype n = 0;
     qsizetype Size() const { return n; }
     void Put(const char *, qsizetype k) { n += k; }
@@ -60,6 +60,7 @@ void ReverseGroupsInto(char *to, const QByteArray &b)
 
 struct TBufferSink {
     static constexpr bool Counting = false;
+    static constexpr bool Patching = false;
     char *base;
     qsizetype capacity;
     qsizetype n = 0;
@@ -87,15 +88,22 @@ struct TBufferSink {
 
 // Writes through a buffer of 1 MB, or of the image's size where that is
 // less (a run over many small files would map and clear a megabyte each).
+// Patching, it fills in figures as they become known: in the buffer while
+// their bytes are there, otherwise by a write at their place once the image
+// is through, which needs a device that can seek.
+template <bool PatchFigures>
 struct TFileSink {
     static constexpr bool Counting = false;
+    static constexpr bool Patching = PatchFigures;
     static constexpr qsizetype Chunk = qsizetype(1) << 20;
     QIODevice *file;
-    qsizetype imageSize;
-    QByteArray buf = QByteArray(std::clamp<qsizetype>(imageSize, 1, Chunk), Qt::Uninitialized);
+    qsizetype sizeHint;
+    QByteArray buf = QByteArray(std::clamp<qsizetype>(sizeHint, 1, Chunk), Qt::Uninitialized);
     qsizetype used = 0;
     qsizetype n = 0;
     bool failed = false;
+    // Figures whose bytes had left the buffer: where, and the field's bytes.
+    std::vector<std::pair<qsizetype, quint32>> late = {};
     qsizetype Size() const { return n; }
     void Write(const char *s, qsizetype k)
     {
@@ -137,6 +145,23 @@ struct TFileSink {
             Put(turned);
         }
     }
+    // The four bytes at `at` (written by one Put, so never split) become `v`.
+    void Patch(qsizetype at, qint64 v)
+    {
+        const quint32 field = qToLittleEndian(quint32(qint32(v)));
+        if (const qsizetype inBuf = at - (n - used); inBuf >= 0)
+            std::memcpy(buf.data() + inBuf, &field, 4);
+        else
+            late.emplace_back(at, field);
+    }
+    // Everything out, late figures in place; false when a write failed.
+    bool Finish()
+    {
+        Flush();
+        for (const auto &[at, field] : late)
+            failed = failed || !file->seek(at) || file->write(reinterpret_cast<const char *>(&field), 4) != 4;
+        return !failed;
+    }
 };
 
 template <class Sink>
@@ -144,8 +169,9 @@ class TImageWriter {
 public:
     Sink &out;
     // The lengths and counts that precede what they measure, in the order
-    // they are met: filled by the counting pass, read by the writing one.
-    // Each goes into a field of four bytes, and is kept as one.
+    // they are met: filled by the counting pass, read by the writing one
+    // (unused when patching). Each goes into a field of four bytes, and is
+    // kept as one.
     std::vector<qint32> &known;
     size_t nextKnown = 0;
     // Where the last value field holding a nested block ended.
@@ -157,28 +183,38 @@ public:
         const char b[4] = {char(u), char(u >> 8), char(u >> 16), char(u >> 24)};
         out.Put(b, 4);
     }
-    // A slot for a figure that is written before the bytes it describes, and
-    // the figure itself: 0 while counting, the counted one while writing.
-    size_t Slot()
+    // A figure written before the bytes it describes: one field, or with
+    // `counted` the size field and counted length in front of a nested block
+    // (the figure plus 4, then the figure). Returns its slot: its place in
+    // the known figures, or where its fields are when patching.
+    size_t OpenFigure(bool counted)
     {
+        qint64 v = 0;
+        size_t slot;
         if constexpr (Sink::Counting) {
             known.push_back(0);
-            return known.size() - 1;
+            slot = known.size() - 1;
+        } else if constexpr (Sink::Patching) {
+            slot = size_t(out.Size());
         } else {
-            return nextKnown++;
+            slot = nextKnown++;
+            v = slot < known.size() ? known[slot] : 0;
         }
+        if (counted)
+            Int32(qint32(v + 4));
+        Int32(qint32(v));
+        return slot;
     }
-    qint64 Known(size_t slot) const
+    // The figure of `slot`, now that it is known.
+    void CloseFigure(size_t slot, qint64 v, bool counted)
     {
-        if constexpr (Sink::Counting)
-            return 0;
-        else
-            return slot < known.size() ? known[slot] : 0;
-    }
-    void Learn(size_t slot, qint64 v)
-    {
-        if constexpr (Sink::Counting)
+        if constexpr (Sink::Counting) {
             known[slot] = qint32(v);
+        } else if constexpr (Sink::Patching) {
+            if (counted)
+                out.Patch(qsizetype(slot), v + 4);
+            out.Patch(qsizetype(slot) + (counted ? 4 : 0), v);
+        }
     }
 
     // Returns the number of records written.
@@ -195,9 +231,8 @@ public:
     void Esh(const TKIVArr *props)
     {
         out.Put(EshHeader);
-        const size_t count = Slot();
-        Int32(qint32(Known(count)));
-        Learn(count, props ? Array(*props) : 0);
+        const size_t count = OpenFigure(false);
+        CloseFigure(count, props ? Array(*props) : 0, false);
     }
 
     qint32 Record(const TKIVRec &rec)
@@ -312,9 +347,7 @@ public:
     // The size field, the counted length and the nested block of a value field.
     void NestedBlock(const TKIVArr &children)
     {
-        const size_t slot = Slot();
-        Int32(qint32(Known(slot) + 4));
-        Int32(qint32(Known(slot)));
+        const size_t slot = OpenFigure(true);
         const qsizetype start = out.Size();
         const TKIVRec *first = children.empty() || children.front().Kind != TRecordKind::Block ? nullptr : &children.front();
         const std::optional<TBlockTag> tag = first ? TagOf(*first) : std::nullopt;
@@ -326,10 +359,22 @@ public:
             // A nested "<esh>" block; a present but empty array is one
             // without properties, and stays one.
             Esh(&children);
-        Learn(slot, out.Size() - start);
+        CloseFigure(slot, out.Size() - start, true);
         nestedEnd = out.Size();
     }
 };
+
+// A file that began with an "<esh>" block has its properties at the top;
+// bare property records would not load again, so they keep their block.
+template <class Writer>
+void WalkTree(const TKIVArr &arr, Writer &w)
+{
+    const auto named = std::find_if(arr.begin(), arr.end(), [](const TKIVRec &r) { return !r.Name.isEmpty(); });
+    if (named != arr.end() && named->Kind != TRecordKind::Block)
+        w.Esh(&arr);
+    else
+        w.Array(arr);
+}
 
 void ReportSaveFailure()
 {
@@ -342,14 +387,9 @@ void ReportSaveFailure()
 
 TImage::TImage(const TKIVArr &arr) : m_arr(arr)
 {
-    // A file that began with an "<esh>" block has its properties at the
-    // top; bare property records would not load again, so they keep
-    // their block.
-    const auto named = std::find_if(arr.begin(), arr.end(), [](const TKIVRec &r) { return !r.Name.isEmpty(); });
-    m_propertyList = named != arr.end() && named->Kind != TRecordKind::Block;
     TCountSink count;
     TImageWriter<TCountSink> counter{count, m_known};
-    Walk(counter);
+    WalkTree(m_arr, counter);
     m_size = count.Size();
 }
 
@@ -357,27 +397,26 @@ template <class Sink>
 bool TImage::Write(Sink &sink)
 {
     TImageWriter<Sink> writer{sink, m_known};
-    Walk(writer);
+    WalkTree(m_arr, writer);
     return writer.nextKnown == m_known.size() && sink.Size() == m_size;
-}
-
-template <class Writer>
-void TImage::Walk(Writer &w)
-{
-    if (m_propertyList)
-        w.Esh(&m_arr);
-    else
-        w.Array(m_arr);
 }
 
 bool TImage::WriteTo(QIODevice &to)
 {
-    TFileSink sink{&to, m_size};
+    TFileSink<false> sink{&to, m_size};
     const bool complete = Write(sink);
     sink.Flush();
     return complete && !sink.failed;
 }
 
+bool WriteImage(const TKIVArr &arr, QIODevice &to)
+{
+    TFileSink<true> sink{&to, TFileSink<true>::Chunk};
+    std::vector<qint32> unused;
+    TImageWriter<TFileSink<true>> writer{sink, unused};
+    WalkTree(arr, writer);
+    return sink.Finish();
+}
 
 QByteArray SerialiseArray(const TKIVArr &arr)
 {
@@ -393,12 +432,9 @@ QByteArray SerialiseArray(const TKIVArr &arr)
 void SaveEntityFile(const QString &path)
 {
     IOFailed = false;
-    // Every length and count of the image first: its size is known before
-    // a byte of the file changes.
     bool saved = false;
     try {
-        TImage image(EntityData);
-        saved = ReplaceFileContents(path, image.Size(), [&image](QIODevice &to) { return image.WriteTo(to); });
+        saved = ReplaceFileContents(path, [](QIODevice &to) { return WriteImage(EntityData, to); });
     } catch (const std::bad_alloc &) {
         // The in-place route builds the image in memory; the file is untouched then.
     }

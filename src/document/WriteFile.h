@@ -17,9 +17,15 @@ namespace kivee {
 // file keeps its bytes unless the failure came while it was written in place.
 void SaveEntityFile(const QString &path);
 
-// The file image of a tree, in two passes over it: the constructor counts
-// every length and count that precedes what it measures, then the image is
-// written in one stream. The tree must not change in between.
+// The file image of a tree streamed into a device that can seek, in one pass
+// (figures that precede what they measure are filled in afterwards); false
+// when a write failed.
+bool WriteImage(const TKIVArr &arr, QIODevice &to);
+
+// The file image of a tree whose size is known before a byte is written, in
+// two passes over it: the constructor counts every length and count that
+// precedes what it measures, then the image is written in one stream. The
+// tree must not change in between.
 class TImage {
 public:
     explicit TImage(const TKIVArr &arr);
@@ -32,11 +38,7 @@ public:
     bool Write(Sink &sink);
 
 private:
-    template <class Writer>
-    void Walk(Writer &w);
-
     const TKIVArr &m_arr;
-    bool m_propertyList = false;
     std::vector<qint32> m_known;
     qint64 m_size = 0;
 };

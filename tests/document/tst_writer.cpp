@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace kivee;
 using namespace kivee::test;
 
@@ -304,6 +306,52 @@ private Q_SLOTS:
         expected.replace(56, 4, Bytes({0x1E, 0, 0, 0}));
         expected.replace(0, 4, I32(-2));
         QCOMPARE(written, expected);
+    }
+
+    // A save streams the image and fills in each length and count once it
+    // is known; those whose bytes have already gone to the file are written
+    // at their place afterwards, into the new file or, for a file with a
+    // second name, into the image built in memory.
+    void figuresFilledInAfterTheyWereWritten_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("inPlace");
+        QByteArray list;
+        for (int i = 0; i < 3000; ++i)
+            list += StrProp("s" + QByteArray::number(i), QByteArray(500, char('a' + i % 26)));
+        const QByteArray longList = EntityBlock("big") + EshBlock(3000, list);
+        QByteArray inner;
+        for (int i = 0; i < 40; ++i)
+            inner += NestedProp("n" + QByteArray::number(i),
+                                EshBlock(2, StrProp("t", QByteArray(70000 + i, 'x')) + NestedProp("m", EshBlock(1, IntProp("v", i)))));
+        const QByteArray largeNested = EntityBlock("big") + EshBlock(2, NestedProp("outer", EshBlock(40, inner)) + IntProp("after", 1));
+        for (const bool inPlace : {false, true}) {
+            const char *route = inPlace ? "in place" : "new file";
+            QTest::addRow("list of 1.5 MB, %s", route) << longList << inPlace;
+            QTest::addRow("nested blocks of 2.8 MB, %s", route) << largeNested << inPlace;
+        }
+    }
+    void figuresFilledInAfterTheyWereWritten()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, inPlace);
+        const QString path = dir.filePath(QStringLiteral("large.ent"));
+        const QString second = dir.filePath(QStringLiteral("large-second-name.ent"));
+        QFile::remove(path);
+        QFile::remove(second);
+        QVERIFY(WriteFileBytes(path, file));
+        QVERIFY(!inPlace || ::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()) == 0);
+        RecordingPlatformUi ui;
+        LoadEntityFile(path);
+        QVERIFY(!IOFailed);
+        SaveEntityFile(path);
+        QVERIFY(!IOFailed);
+        QVERIFY(ui.Log.isEmpty());
+        QVERIFY(ReadFileBytes(path) == file);
+        QVERIFY(SerialiseArray(EntityData) == file);
+        if (inPlace)
+            QVERIFY(ReadFileBytes(second) == file);
+        QFile::remove(second);
     }
 
     void saveReplacesAnExistingFile()
