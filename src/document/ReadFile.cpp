@@ -3,6 +3,7 @@
 #include "EntityStream.h"
 #include "ImageFeed.h"
 #include "MemoryAdvice.h"
+#include "TypeCodes.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>
@@ -30,10 +31,12 @@ bool ReadBlock(TEntityStream &file, TKIVArr &target, qint32 size);
 // byte is then still unread.
 bool ReadValue(TEntityStream &file, qint32 size, TKIVRec &rec)
 {
-    const int expected = FixedValueSize(rec.ValueType);
-    if (expected != 0 && size != expected)
+    // The table itself, not ClassOf and FixedValueSize: those are calls into
+    // another unit, made for every record of the file.
+    const TypeFacts &facts = FactsOf(rec.ValueType);
+    if (facts.FixedSize != 0 && size != facts.FixedSize)
         throw EReadError{};
-    switch (ClassOf(rec.ValueType)) {
+    switch (facts.Class) {
     case ValueClass::OneByte:
         rec.Value = file.ReadBytes(1);
         break;

@@ -1,6 +1,7 @@
 #include "WriteFile.h"
 
 #include "FileReplace.h"
+#include "TypeCodes.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>
@@ -331,9 +332,10 @@ public:
         Int32(rec.ValueType);
         // Only a counted string holds a nested block. Children on any other
         // record are a block that followed its list, which is not written back.
-        if (rec.Children && ClassOf(rec.ValueType) == ValueClass::CountedString) {
+        const bool counted = FactsOf(rec.ValueType).Class == ValueClass::CountedString;
+        if (rec.Children && counted) {
             NestedBlock(*rec.Children);
-        } else if (ClassOf(rec.ValueType) == ValueClass::CountedString) {
+        } else if (counted) {
             Int32(qint32(rec.Value.size()) + 4);
             Int32(qint32(rec.Value.size()));
             out.Put(rec.Value);
