@@ -185,17 +185,19 @@ int RunFind(const QStringList &args)
     ProgressLine progress(QStringLiteral("Searching"), files.Files.size());
     const ClearingProgress clearing(progress);
     QByteArray out;
-    for (const QString &file : files.Files) {
+    for (qsizetype i = 0; i < files.Files.size(); ++i) {
+        const QString &file = files.Files.at(i);
         progress.Step();
-        // The tree of the last file is freed by the next load.
         reporting.SetFile(file);
-        LoadEntityFile(file, TEmptyTree::Accept, TOpenFor::Reading);
-        if (IOFailed) {
+        // A small file is read in one piece, as set reads it.
+        InputFile input(file, files.Regular.at(i));
+        const std::optional<TKIVArr> tree = input.Load(reporting);
+        if (!tree) {
             failed = true;
             continue;
         }
         out.clear();
-        search.Run(EntityData, QFile::encodeName(file) + ": ", out);
+        search.Run(*tree, QFile::encodeName(file) + ": ", out);
         if (out.isEmpty())
             continue;
         matched = true;
