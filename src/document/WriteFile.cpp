@@ -88,7 +88,8 @@ struct TBufferSink {
 };
 
 // Writes through a buffer of 1 MB, or of the image's size where that is
-// less (a run over many small files would map and clear a megabyte each).
+// known and less (a run over many small files would map and clear a
+// megabyte each).
 // Patching, it fills in figures as they become known: in the buffer while
 // their bytes are there, otherwise by a write at their place once the image
 // is through, which needs a device that can seek.
