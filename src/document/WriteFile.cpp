@@ -28,8 +28,8 @@ const QByteArray EshHeader = BlockName(BlockTagText(TBlockTag::Esh), '1');
 // measures. A save streams the image into the file in one pass: each such
 // figure is written as a placeholder and filled in once known, in the buffer
 // while its bytes are still there, otherwise in the file at the end (a
-// counting pass before the writing one was two fifths of a round trip of a
-// file of nested blocks). Where the size must be known before a byte is
+// counting pass before the writing one was a sixth of a round trip of a
+// 50 MB file of nested blocks, most of it waiting on memory). Where the size must be known before a byte is
 // written (a buffer of exactly the image, a comparison with the file) the
 // walk runs twice instead: once counting bytes and learning every figure,
 // then writing. The same walk serves all three, so they agree byte for byte.
