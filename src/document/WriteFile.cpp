@@ -29,10 +29,13 @@ const QByteArray EshHeader = BlockName(BlockTagText(TBlockTag::Esh), '1');
 // figure is written as a placeholder and filled in once known, in the buffer
 // while its bytes are still there, otherwise in the file at the end (a
 // counting pass before the writing one was a sixth of a round trip of a
-// 50 MB file of nested blocks, most of it waiting on memory). Where the size must be known before a byte is
-// written (a buffer of exactly the image, a comparison with the file) the
-// walk runs twice instead: once counting bytes and learning every figure,
-// then writing. The same walk serves all three, so they agree byte for byte.
+// 50 MB file of nested blocks, most of it waiting on memory). Where the size
+// must be known before a byte is written (a buffer of exactly the image, a
+// comparison with the file) the walk runs twice instead: once counting bytes
+// and learning every figure, then writing. One walk serves all three ways on
+// purpose: separate functions would repeat every decision of it (which
+// records are written, the spacer, the block after an entity), and the
+// copies would have to agree byte for byte.
 struct TCountSink {
     static constexpr bool Counting = true;
     static constexpr bool Patching = false;
@@ -193,11 +196,11 @@ public:
     {
         qint64 v = 0;
         size_t slot;
-        if constexpr (Sink::Counting) {
+        if constexpr (Sink::Patching) {
+            slot = size_t(out.Size());
+        } else if constexpr (Sink::Counting) {
             known.push_back(0);
             slot = known.size() - 1;
-        } else if constexpr (Sink::Patching) {
-            slot = size_t(out.Size());
         } else {
             slot = nextKnown++;
             v = slot < known.size() ? known[slot] : 0;
@@ -210,12 +213,12 @@ public:
     // The figure of `slot`, now that it is known.
     void CloseFigure(size_t slot, qint64 v, bool counted)
     {
-        if constexpr (Sink::Counting) {
-            known[slot] = qint32(v);
-        } else if constexpr (Sink::Patching) {
+        if constexpr (Sink::Patching) {
             if (counted)
                 out.Patch(qsizetype(slot), v + 4);
             out.Patch(qsizetype(slot) + (counted ? 4 : 0), v);
+        } else if constexpr (Sink::Counting) {
+            known[slot] = qint32(v);
         }
     }
 
