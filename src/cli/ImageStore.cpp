@@ -1,5 +1,7 @@
 #include "ImageStore.h"
 
+#include "document/MemoryAdvice.h"
+
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -10,7 +12,7 @@ namespace kivee::cli {
 
 namespace {
 
-constexpr std::size_t HugePage = std::size_t(2) << 20;
+constexpr std::size_t HugePage = HugePageSize;
 constexpr std::size_t BlockSize = 4 * HugePage;
 
 } // namespace
@@ -30,10 +32,8 @@ ImageStore::Block ImageStore::NewBlock(std::size_t size)
         throw std::bad_alloc();
     const auto start = (reinterpret_cast<std::uintptr_t>(p) + HugePage - 1) & ~std::uintptr_t(HugePage - 1);
     char *data = reinterpret_cast<char *>(start);
-#ifdef MADV_HUGEPAGE
     // Only advice: without it the block works the same, page by page.
-    ::madvise(data, size, MADV_HUGEPAGE);
-#endif
+    AdviseHugePages(data, size);
     return {p, mappedSize, data, size, 0};
 }
 

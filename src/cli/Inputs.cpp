@@ -5,9 +5,8 @@
 #include "document/ReadFile.h"
 
 #include <QDirIterator>
-#include <QFileInfo>
-
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -134,7 +133,7 @@ std::optional<TKIVArr> InputFile::Load(CommandReporting &reporting)
             image.truncate(at);
             if (whole) {
                 tree.emplace();
-                if (!ParseEntityImage(image, *tree))
+                if (!ParseEntityImage(std::move(image), *tree))
                     tree.reset();
             }
         } catch (const std::bad_alloc &) {

@@ -35,7 +35,7 @@ EntityFiles ExpandInputs(const QStringList &inputs);
 // and gives nothing.
 std::optional<TKIVArr> LoadTree(const QString &file, CommandReporting &reporting, TOpenFor openFor);
 
-// A file of the inputs, read for a change: opened for reading once, it tells
+// A file of the inputs, read for a search or a change: opened once, it tells
 // which file it is (two names of one file are one) and loads as LoadTree
 // does, for reading. Only a file the listing saw as a regular file is opened
 // ahead of its load; any other is asked for and loaded by its name.

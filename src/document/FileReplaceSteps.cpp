@@ -102,12 +102,9 @@ private:
 QByteArray FollowLinks(QByteArray path, struct stat &st, TFileKind &kind)
 {
     for (int hops = 0; hops < 40; ++hops) {
-        if (::lstat(path.constData(), &st) != 0) {
-            kind = errno == ENOENT ? TFileKind::Missing : TFileKind::Other;
-            return path;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            kind = S_ISREG(st.st_mode) ? TFileKind::Regular : TFileKind::Other;
+        const int result = ::lstat(path.constData(), &st);
+        if (result != 0 || !S_ISLNK(st.st_mode)) {
+            kind = FileKindFromStat(result, st);
             return path;
         }
         QByteArray target(PATH_MAX, Qt::Uninitialized);

@@ -14,7 +14,7 @@
 namespace kivee {
 
 namespace {
-constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
+constexpr std::uintptr_t HugePage = HugePageSize;
 // The library's defaults, which it has no call to read back.
 [[maybe_unused]] constexpr int DefaultTopPad = 128 * 1024;
 [[maybe_unused]] constexpr int DefaultTrimThreshold = 128 * 1024;

@@ -12,6 +12,9 @@
 
 namespace kivee {
 
+// The size of a huge page the advice asks for.
+inline constexpr std::size_t HugePageSize = std::size_t(2) << 20;
+
 // Huge pages for the whole 2 MB pages inside [p, p + n).
 void AdviseHugePages(const void *p, std::size_t n);
 

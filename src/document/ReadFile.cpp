@@ -291,11 +291,11 @@ std::optional<bool> ParseWhileReading(QFile &file, const QByteArray &head, TKIVA
 
 } // namespace
 
-bool ParseEntityImage(const QByteArray &image, TKIVArr &target)
+bool ParseEntityImage(QByteArray image, TKIVArr &target)
 {
-    // A copy of its own: the caller's bytes stay as they are.
-    QByteArray own(image.constData(), image.size());
-    return ParseOwnedImage(own, target);
+    // Bytes still shared with the caller (or raw data) are copied by the
+    // stream's first write access, before any value is turned in place.
+    return ParseOwnedImage(image, target);
 }
 
 void LoadEntityFile(const QString &path, TEmptyTree emptyTree, TOpenFor openFor)

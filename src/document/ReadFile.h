@@ -31,7 +31,8 @@ void LoadEntityFile(const QString &path, TEmptyTree emptyTree = TEmptyTree::Acce
                     TOpenFor openFor = TOpenFor::Editing);
 
 // The same parse over bytes already in memory; returns false on a malformed
-// image without reporting anything. The fuzzer and the benchmark use it.
-bool ParseEntityImage(const QByteArray &image, TKIVArr &target);
+// image without reporting anything. The caller's bytes stay as they are; an
+// image moved in is parsed where it is, without a copy.
+bool ParseEntityImage(QByteArray image, TKIVArr &target);
 
 } // namespace kivee

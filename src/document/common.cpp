@@ -123,27 +123,25 @@ int FixedValueSize(qint32 valueType)
     return FactsOf(valueType).FixedSize;
 }
 
-namespace {
-TFileKind KindOf(int statResult, const struct stat &st)
+TFileKind FileKindFromStat(int statResult, const struct stat &st)
 {
     if (statResult != 0)
         return errno == ENOENT ? TFileKind::Missing : TFileKind::Other;
     return S_ISREG(st.st_mode) ? TFileKind::Regular : TFileKind::Other;
 }
-} // namespace
 
 TFileKind FileKindOf(const QByteArray &encodedName, struct stat *st)
 {
     struct stat own {};
     struct stat &to = st ? *st : own;
-    return KindOf(::stat(encodedName.constData(), &to), to);
+    return FileKindFromStat(::stat(encodedName.constData(), &to), to);
 }
 
 TFileKind FileKindOf(int fd, struct stat *st)
 {
     struct stat own {};
     struct stat &to = st ? *st : own;
-    return KindOf(::fstat(fd, &to), to);
+    return FileKindFromStat(::fstat(fd, &to), to);
 }
 
 } // namespace kivee

@@ -103,5 +103,8 @@ constexpr int AttribsAgeOffset = 56;
 enum class TFileKind { Missing, Regular, Other };
 TFileKind FileKindOf(const QByteArray &encodedName, struct stat *st = nullptr);
 TFileKind FileKindOf(int fd, struct stat *st = nullptr);
+// What a stat, lstat or fstat that returned `statResult` (errno still set
+// by it) and filled `st` says.
+TFileKind FileKindFromStat(int statResult, const struct stat &st);
 
 } // namespace kivee

@@ -238,6 +238,34 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(path).lastModified(), before);
     }
 
+    // Packed values are turned in place in the parsed image: bytes the
+    // caller still holds, its own or raw data, keep what they were, and an
+    // image given up to the parse reads the same.
+    void parseLeavesTheCallersBytes()
+    {
+        const QByteArray file = EntityBlock("x") + EshBlock(1, IntProp("n", 0x01020304));
+        const QByteArray kept(file.constData(), file.size());
+        const auto valueOf = [](const TKIVArr &tree) { return tree.at(0).Children->at(0).Value; };
+        const QByteArray turned = Bytes({1, 2, 3, 4});
+
+        QByteArray shared = file;
+        TKIVArr fromShared;
+        QVERIFY(ParseEntityImage(shared, fromShared));
+        QCOMPARE(shared, kept);
+        QCOMPARE(valueOf(fromShared), turned);
+
+        const QByteArray raw = QByteArray::fromRawData(kept.constData(), kept.size());
+        TKIVArr fromRaw;
+        QVERIFY(ParseEntityImage(raw, fromRaw));
+        QCOMPARE(kept, file);
+        QCOMPARE(valueOf(fromRaw), turned);
+
+        QByteArray given(file.constData(), file.size());
+        TKIVArr fromGiven;
+        QVERIFY(ParseEntityImage(std::move(given), fromGiven));
+        QCOMPARE(valueOf(fromGiven), turned);
+    }
+
     void cleanupTestCase() { ClearEntityData(); }
 };
 
