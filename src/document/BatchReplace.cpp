@@ -103,7 +103,7 @@ private:
             return;
         }
         auto replacement = std::make_unique<TRenameReplacement>(folder.Fd.Get(), target);
-        switch (replacement->Write(file.Size, file.WriteImage)) {
+        switch (replacement->Write(file.Size, file.WriteImage, TSync::Shared)) {
         case TOutcome::Done:
             m_pending.push_back({i, &folder, std::move(replacement)});
             break;

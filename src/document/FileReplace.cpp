@@ -17,7 +17,7 @@ TOutcome ReplaceByRename(const TTarget &target, const TImageWriter &writeImage)
     if (folder.Get() < 0)
         return TOutcome::Refused;
     TRenameReplacement replacement(folder.Get(), target);
-    if (const TOutcome written = replacement.Write(TUnknownSize, writeImage); written != TOutcome::Done)
+    if (const TOutcome written = replacement.Write(TUnknownSize, writeImage, TSync::Own); written != TOutcome::Done)
         return written;
     if (!replacement.Sync())
         return TOutcome::Failed;

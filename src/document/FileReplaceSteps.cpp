@@ -1,5 +1,7 @@
 #include "FileReplaceSteps.h"
 
+#include "FlushAhead.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <optional>
 #include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -67,9 +70,14 @@ bool WriteAll(int fd, const char *data, qint64 len, qint64 offset)
 // figure it wrote before it knew it.
 class TFdDevice : public QIODevice {
 public:
-    explicit TFdDevice(int fd) : m_fd(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
-    // The file's size so far, or -1 after a failed write.
-    qint64 Written() const { return m_failed ? -1 : m_end; }
+    TFdDevice(int fd, TSync sync) : m_fd(fd)
+    {
+        if (sync == TSync::Own)
+            m_flushAhead.emplace(fd);
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    // The file's size so far, or -1 after a failed write or flush ahead.
+    qint64 Written() { return m_failed || (m_flushAhead && !m_flushAhead->Finish()) ? -1 : m_end; }
     qint64 size() const override { return m_end; }
 
 protected:
@@ -87,11 +95,14 @@ protected:
         if (len >= (qint64(256) << 10))
             ::sync_file_range(m_fd, at, len, SYNC_FILE_RANGE_WRITE);
         m_end = std::max(m_end, at + len);
+        if (m_flushAhead)
+            m_flushAhead->Written(m_end);
         return len;
     }
 
 private:
     int m_fd;
+    std::optional<TFlushAhead> m_flushAhead;
     qint64 m_end = 0;
     bool m_failed = false;
 };
@@ -261,7 +272,7 @@ TRenameReplacement::~TRenameReplacement()
         ::unlinkat(m_folder, m_name.constData(), 0);
 }
 
-TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage)
+TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage, TSync sync)
 {
     const bool hasOld = m_target.Route != TRoute::Create;
     const struct stat &old = m_target.Old;
@@ -293,7 +304,7 @@ TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage)
     if (chowned && ::fchown(m_fd, old.st_uid, old.st_gid) != 0)
         return TOutcome::Refused;
 
-    TFdDevice device(m_fd);
+    TFdDevice device(m_fd, sync);
     if (!writeImage(device) || device.Written() < 0 || (size != TUnknownSize && device.Written() != size))
         return TOutcome::Failed;
 

@@ -323,12 +323,13 @@ private Q_SLOTS:
         QByteArray inner;
         for (int i = 0; i < 40; ++i)
             inner += NestedProp("n" + QByteArray::number(i),
-                                EshBlock(2, StrProp("t", QByteArray(70000 + i, 'x')) + NestedProp("m", EshBlock(1, IntProp("v", i)))));
+                                EshBlock(2, StrProp("t", QByteArray(120000 + i, 'x')) + NestedProp("m", EshBlock(1, IntProp("v", i)))));
         const QByteArray largeNested = EntityBlock("big") + EshBlock(2, NestedProp("outer", EshBlock(40, inner)) + IntProp("after", 1));
         for (const bool inPlace : {false, true}) {
             const char *route = inPlace ? "in place" : "new file";
             QTest::addRow("list of 1.5 MB, %s", route) << longList << inPlace;
-            QTest::addRow("nested blocks of 2.8 MB, %s", route) << largeNested << inPlace;
+            // Past the size at which a new file is flushed while it is written.
+            QTest::addRow("nested blocks of 4.8 MB, %s", route) << largeNested << inPlace;
         }
     }
     void figuresFilledInAfterTheyWereWritten()
