@@ -250,6 +250,11 @@ bool ParseOwnedImage(QByteArray &image, TKIVArr &target, TImageFeed *feed = null
     // The records of a large image come from the top of the heap, by twice
     // the image at the most.
     const THeapRoom room(image.size() * 2);
+    // A large image's many small arrays are cut from chunks instead; a small
+    // image's few come from the heap, where a chunk would outweigh them.
+    std::optional<TTreeRegion> region;
+    if (image.size() >= qsizetype(4) << 20)
+        region.emplace();
     TEntityStream file(image, feed);
     try {
         while (!file.Eof())

@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
+#include "TreeMemory.h"
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,10 +17,7 @@ struct stat;
 namespace kivee {
 
 struct TKIVRec;
-
-// One level of the tree. Records never move once a load has finished, so the
-// views may keep plain pointers into it until the next load.
-using TKIVArr = std::vector<TKIVRec>;
+class TKIVArr;
 
 // What the reader made a record from. A property may carry any name, the
 // name of a block record included, so the writer goes by this, not by names.
@@ -36,6 +35,16 @@ struct TKIVRec {
     TKIVRec(TKIVRec &&) noexcept = default;
     TKIVRec &operator=(TKIVRec &&) noexcept = default;
     ~TKIVRec();
+};
+
+// One level of the tree. Records never move once a load has finished, so the
+// views may keep plain pointers into it until the next load. The array and its
+// records are tree memory (TreeMemory.h).
+class TKIVArr : public std::vector<TKIVRec, TTreeAllocator<TKIVRec>> {
+public:
+    using vector::vector;
+    static void *operator new(std::size_t bytes) { return AllocateTreeMemory(bytes); }
+    static void operator delete(void *p) noexcept { FreeTreeMemory(p); }
 };
 
 // The root of the open file; after a regular load it holds one entity record.

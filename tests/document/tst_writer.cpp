@@ -47,7 +47,7 @@ TKIVRec Rec(const QByteArray &name, qint32 type, const QByteArray &value)
 }
 
 // An entity record holding the given property records.
-TKIVArr EntityWith(std::vector<TKIVRec> props)
+TKIVArr EntityWith(TKIVArr props)
 {
     TKIVArr arr;
     TKIVRec &root = arr.emplace_back(Rec(BlockName("<entity>", '2'), 0, ""));
@@ -228,7 +228,7 @@ private Q_SLOTS:
     {
         QFETCH(int, which);
         QFETCH(QByteArray, image);
-        std::vector<TKIVRec> props;
+        TKIVArr props;
         switch (which) {
         case 0:
             props.push_back(Rec("A", 3, Bytes({0, 0, 0, 0x2A})));
