@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <sys/stat.h>
 
@@ -56,6 +57,15 @@ bool IsBlockRecord(const TKIVRec &rec)
 namespace {
 // By TBlockTag.
 constexpr QByteArrayView BlockTags[] = {"<entity>", "<esh>", "<actor>", "<attribs>"};
+constexpr bool LengthsDiffer()
+{
+    for (size_t i = 0; i < std::size(BlockTags); ++i)
+        for (size_t k = i + 1; k < std::size(BlockTags); ++k)
+            if (BlockTags[i].size() == BlockTags[k].size())
+                return false;
+    return true;
+}
+static_assert(LengthsDiffer());
 } // namespace
 
 QByteArrayView BlockTagText(TBlockTag tag)
@@ -65,9 +75,12 @@ QByteArrayView BlockTagText(TBlockTag tag)
 
 std::optional<TBlockTag> ParseBlockTag(QByteArrayView text)
 {
+    // Every block of a file is met here, by the reader and by the writer: the
+    // tags' lengths differ, so one comparison of fixed length decides.
     for (int i = 0; i < int(std::size(BlockTags)); ++i)
-        if (text == BlockTags[i])
-            return TBlockTag(i);
+        if (text.size() == BlockTags[i].size())
+            return std::memcmp(text.data(), BlockTags[i].data(), size_t(text.size())) == 0 ? std::optional(TBlockTag(i))
+                                                                                            : std::nullopt;
     return std::nullopt;
 }
 
