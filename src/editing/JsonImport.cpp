@@ -207,6 +207,9 @@ public:
         : m_begin(json.data()), m_p(json.data()), m_end(json.data() + json.size()), m_base(base),
           m_heapRoom(json.size()), m_arena(json.size())
     {
+        // As a large file's load: its many small arrays cut from chunks.
+        if (json.size() >= qsizetype(4) << 20)
+            m_region.emplace();
     }
 
     TJsonImport Read()
@@ -962,6 +965,7 @@ private:
     // The records' vectors come from the heap, about half the JSON's size,
     // and so may the arena's blocks, a quarter each.
     THeapRoom m_heapRoom;
+    std::optional<TTreeRegion> m_region;
     Arena m_arena;
     QByteArray m_scratch;
     QByteArray m_display;
