@@ -76,8 +76,9 @@ public:
             m_flushAhead.emplace(fd);
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
-    // The file's size so far, or -1 after a failed write or flush ahead.
-    qint64 Written() { return m_failed || (m_flushAhead && !m_flushAhead->Finish()) ? -1 : m_end; }
+    // Once the image is through: waits for the flushes ahead, then gives the
+    // file's size, or -1 after a failed write or flush.
+    qint64 Finish() { return m_failed || (m_flushAhead && !m_flushAhead->Finish()) ? -1 : m_end; }
     qint64 size() const override { return m_end; }
 
 protected:
@@ -305,7 +306,9 @@ TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage, 
         return TOutcome::Refused;
 
     TFdDevice device(m_fd, sync);
-    if (!writeImage(device) || device.Written() < 0 || (size != TUnknownSize && device.Written() != size))
+    if (!writeImage(device))
+        return TOutcome::Failed;
+    if (const qint64 written = device.Finish(); written < 0 || (size != TUnknownSize && written != size))
         return TOutcome::Failed;
 
     // Attributes and mode after the bytes: a write clears file capabilities

@@ -247,11 +247,10 @@ bool ParseOwnedImage(QByteArray &image, TKIVArr &target, TImageFeed *feed = null
 {
     if (image.isEmpty())
         return true;
-    // The records of a large image come from the top of the heap, by twice
-    // the image at the most.
+    // A large image's many small arrays are cut from chunks; a small image's
+    // few come from the heap, where a chunk would outweigh them. So do the
+    // arrays of long lists, from the heap's top, by twice the image at the most.
     const THeapRoom room(image.size() * 2);
-    // A large image's many small arrays are cut from chunks instead; a small
-    // image's few come from the heap, where a chunk would outweigh them.
     std::optional<TTreeRegion> region;
     if (image.size() >= qsizetype(4) << 20)
         region.emplace();
