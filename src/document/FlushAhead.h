@@ -14,7 +14,7 @@ namespace kivee {
 // virtual disk backed by a file on the host, a drive's write cache), its wait
 // grows with what is waiting. Flushing what has been written while the next
 // part is made leaves the last flush only the last few megabytes: a 50 MB
-// save waits about 5 ms at its end instead of 30.
+// save waits about 10 ms at its end instead of 30.
 // A thread starts only once a file has grown past one step, so small files
 // cost nothing. Only the caller's final flush makes the file durable; this
 // makes it quicker.
@@ -29,9 +29,9 @@ public:
 
     // The file now holds `end` bytes written.
     void Written(qint64 end);
-    // Waits for the flushes asked for so far. False when one failed: the system reports
-    // a write-back error to one flush of a descriptor only, so the caller's
-    // own flush would not see it again.
+    // Waits for the flushes asked for so far. False when one failed: the
+    // system reports a write-back error to one flush of a descriptor only, so
+    // the caller's own flush would not see it again.
     bool Finish();
 
 private:

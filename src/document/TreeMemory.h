@@ -49,7 +49,11 @@ struct TTreeAllocator {
     TTreeAllocator(const TTreeAllocator<U> &) noexcept
     {
     }
-    T *allocate(std::size_t n) { return static_cast<T *>(AllocateTreeMemory(n * sizeof(T))); }
+    T *allocate(std::size_t n)
+    {
+        static_assert(alignof(T) <= 8, "tree memory is aligned for 8 bytes");
+        return static_cast<T *>(AllocateTreeMemory(n * sizeof(T)));
+    }
     void deallocate(T *p, std::size_t) noexcept { FreeTreeMemory(p); }
     friend bool operator==(TTreeAllocator, TTreeAllocator) noexcept { return true; }
 };

@@ -43,7 +43,11 @@ struct TKIVRec {
 class TKIVArr : public std::vector<TKIVRec, TTreeAllocator<TKIVRec>> {
 public:
     using vector::vector;
-    static void *operator new(std::size_t bytes) { return AllocateTreeMemory(bytes); }
+    static void *operator new(std::size_t bytes)
+    {
+        static_assert(alignof(std::vector<TKIVRec, TTreeAllocator<TKIVRec>>) <= 8);
+        return AllocateTreeMemory(bytes);
+    }
     static void operator delete(void *p) noexcept { FreeTreeMemory(p); }
 };
 
