@@ -247,12 +247,11 @@ bool ParseOwnedImage(QByteArray &image, TKIVArr &target, TImageFeed *feed = null
 {
     if (image.isEmpty())
         return true;
-    // A large image's many small arrays are cut from chunks; a small image's
-    // few come from the heap, where a chunk would outweigh them. So do the
-    // arrays of long lists, from the heap's top, by twice the image at the most.
+    // The arrays of long lists, too large for a chunk, come from the heap's
+    // top, by twice the image at the most.
     const THeapRoom room(image.size() * 2);
     std::optional<TTreeRegion> region;
-    if (image.size() >= qsizetype(4) << 20)
+    if (image.size() >= TreeRegionFrom)
         region.emplace();
     TEntityStream file(image, feed);
     try {

@@ -17,6 +17,11 @@ void FreeTreeMemory(void *p) noexcept;
 // How many chunks are held from the system now.
 std::size_t TreeChunksInUse();
 
+// A source (a file's image, a JSON text) of this many bytes or more makes
+// arrays enough for chunks to pay; a smaller one's few come from the heap,
+// where a chunk would outweigh them.
+constexpr long long TreeRegionFrom = 4LL << 20;
+
 class TTreeRegion {
 public:
     TTreeRegion();

@@ -207,8 +207,7 @@ public:
         : m_begin(json.data()), m_p(json.data()), m_end(json.data() + json.size()), m_base(base),
           m_heapRoom(json.size()), m_arena(json.size())
     {
-        // As a large file's load: its many small arrays cut from chunks.
-        if (json.size() >= qsizetype(4) << 20)
+        if (json.size() >= TreeRegionFrom)
             m_region.emplace();
     }
 
