@@ -6,11 +6,16 @@
 #include "platform/InputMessages.h"
 #include "platform/StrToInt.h"
 
+#include <limits>
+
 namespace kivee {
 
 QString IntRangeMessage()
 {
-    return QStringLiteral("Enter a value between \u2013" "2147483648 and 2147483648");
+    // The numbers TryStrToInt takes in decimal; its hex forms give the same words.
+    constexpr qint64 low = std::numeric_limits<qint32>::min();
+    constexpr qint64 high = std::numeric_limits<qint32>::max();
+    return QStringLiteral("Enter a value between \u2013%1 and %2").arg(-low).arg(high);
 }
 
 QString ColourRangeMessage()

@@ -47,7 +47,7 @@ inline TextValue RefusedEntry(EntryField field, int index, const QString &messag
     return r;
 }
 
-QString IntRangeMessage();     // "Enter a value between –2147483648 and 2147483648"
+QString IntRangeMessage();     // "Enter a value between –2147483648 and 2147483647"
 QString ColourRangeMessage();  // "Enter a value between 0 and 255"
 
 // Why a number entry (decimal, or a corner) cannot be stored; none when it

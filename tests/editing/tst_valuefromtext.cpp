@@ -119,6 +119,61 @@ private Q_SLOTS:
         QCOMPARE(ColourEntryProblem(entry).value_or(QString()), colour);
     }
 
+    // Every editor with a range: an entry just outside it is refused with a
+    // message that names the range, and both numbers the message names are
+    // taken. The colour grid is one byte per field, the others are signed
+    // 32-bit words.
+    void rangeMessages_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("field");  // text, corners, colours
+        QTest::addColumn<qint64>("low");
+        QTest::addColumn<qint64>("high");
+        QTest::newRow("3 integer") << 3 << u"text"_s << qint64(-2147483648LL) << qint64(2147483647);
+        QTest::newRow("14 image rectangle") << 14 << u"corners"_s << qint64(-2147483648LL) << qint64(2147483647);
+        QTest::newRow("5 colour") << 5 << u"colours"_s << qint64(0) << qint64(255);
+    }
+    void rangeMessages()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, field);
+        QFETCH(qint64, low);
+        QFETCH(qint64, high);
+        const QByteArray size(type == 3 ? 4 : type == 14 ? 16 : 12, '\0');
+        const TKIVRec rec = Property(type, size);
+        // The entry checked is the last of its editor: the others hold 0.
+        const auto value = [&](qint64 number) {
+            ValueEntries e;
+            const QString text = QString::number(number);
+            if (field == u"text"_s)
+                e.Text = text;
+            else if (field == u"corners"_s)
+                e.Corners = {u"0"_s, u"0"_s, u"0"_s, text};
+            else
+                e.Colours = Twelve(text, 11);
+            return ValueFromText(rec, e);
+        };
+
+        const TextValue over = value(high + 1);
+        QVERIFY(!over.Accepted);
+        const QString named = low < 0 ? u"\u2013"_s + QString::number(-low) : QString::number(low);
+        QCOMPARE(over.Message, u"Enter a value between %1 and %2"_s.arg(named).arg(high));
+        const TextValue under = value(low - 1);
+        QVERIFY(!under.Accepted);
+        QCOMPARE(under.Message, over.Message);
+        for (const qint64 bound : {low, high}) {
+            const TextValue taken = value(bound);
+            QVERIFY2(taken.Accepted && taken.Value, qPrintable(QString::number(bound)));
+            QCOMPARE(taken.Value->size(), size.size());
+            QCOMPARE(taken.Value->right(field == u"colours"_s ? 1 : 4),
+                     field == u"colours"_s ? QByteArray(1, char(bound)) : BytesFromWord(qint32(bound)));
+        }
+        // The check made when the focus leaves a field says the same.
+        const QString entry = QString::number(high + 1);
+        QCOMPARE((field == u"colours"_s ? ColourEntryProblem(entry) : IntegerEntryProblem(entry)).value_or(QString()),
+                 over.Message);
+    }
+
     // The hex key filter's test: exactly the 22 hex characters among the
     // first 256 code points.
     void hexDigits()

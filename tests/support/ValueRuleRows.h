@@ -17,7 +17,7 @@ namespace kivee::test {
 
 using namespace Qt::StringLiterals;
 
-inline const QString IntMessage = u"Enter a value between \u2013" "2147483648 and 2147483648"_s;
+inline const QString IntMessage = u"Enter a value between \u2013" "2147483648 and 2147483647"_s;
 inline const QString ColourMessage = u"Enter a value between 0 and 255"_s;
 inline const QString MaskMessage = u"Invalid input value.  Use escape key to abandon changes"_s;
 inline const QString LessThanMessage =

@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString IntMessage = u"Enter a value between \u2013" "2147483648 and 2147483648"_s;
+const QString IntMessage = u"Enter a value between \u2013" "2147483648 and 2147483647"_s;
 const QString ColourMessage = u"Enter a value between 0 and 255"_s;
 const QString MaskMessage = u"Invalid input value.  Use escape key to abandon changes"_s;
 
