@@ -171,6 +171,31 @@ void Walk(const TKIVArr &level, QString &path, bool top, const TWanted *wanted, 
     path.truncate(prefix);
 }
 
+// Appends the steps from `level` down to `target` to `path`; false, with
+// `path` as it was, when `target` is not among or below the level's records.
+bool PathTo(const TKIVArr &level, const TKIVRec &target, QString &path, bool top)
+{
+    const qsizetype prefix = path.size();
+    for (const TNumbered &n : Numbered(level)) {
+        path.truncate(prefix);
+        if (!top)
+            path += QLatin1Char('/');
+        AppendEscapedStep(path, n.Rec->Name);
+        if (n.Count > 1) {
+            path += QLatin1Char('#');
+            path += QString::number(n.Index);
+        }
+        if (n.Rec == &target)
+            return true;
+        if (IsRow(*n.Rec))
+            continue;
+        if (const TKIVArr *below = Level(*n.Rec); below && PathTo(*below, target, path, false))
+            return true;
+    }
+    path.truncate(prefix);
+    return false;
+}
+
 bool IsHexDigit(QChar c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
@@ -256,6 +281,15 @@ void ForEachAddress(const TKIVArr &root, const TWanted &wanted, const TVisit &vi
     QString path;
     if (const TKIVArr *level = TopLevel(root))
         Walk(*level, path, true, &wanted, visit);
+}
+
+QString AddressOf(const TKIVArr &root, const TKIVRec &rec)
+{
+    QString path;
+    const TKIVArr *level = TopLevel(root);
+    if (!level || !PathTo(*level, rec, path, true))
+        return QString();
+    return path;
 }
 
 TResolvedAddress ResolveAddress(const TKIVArr &root, const QString &address)

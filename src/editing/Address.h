@@ -36,6 +36,10 @@ bool IsAddressNode(const TKIVRec &rec);
 const TKIVArr *TopAddressLevel(const TKIVArr &root);
 const TKIVArr *AddressLevel(const TKIVRec &node);
 
+// The address of `rec`, a listed row or a property that holds a nested
+// block, in `root`; empty when `root` has no such record.
+QString AddressOf(const TKIVArr &root, const TKIVRec &rec);
+
 enum class TAddressError { None, Missing, Ambiguous, Malformed };
 
 struct TResolvedAddress {

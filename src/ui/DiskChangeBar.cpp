@@ -49,4 +49,11 @@ void TDiskChangeBar::ShowChange(const QString &fileName, bool removed)
     show();
 }
 
+void TDiskChangeBar::ShowReadFailed(const QString &fileName, bool removed)
+{
+    Text->setText(fileName + QStringLiteral(" could not be read again: the document is kept as it was."));
+    ReloadButton->setVisible(!removed);
+    show();
+}
+
 } // namespace kivee

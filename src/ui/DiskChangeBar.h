@@ -1,6 +1,7 @@
 // The bar above the views that tells the open file was changed on disk by
-// another program, and offers to read it again. It does not block the
-// window: the user may keep working and decide later.
+// another program, and offers to read it again (or tells that reading it
+// again failed). It does not block the window: the user may keep working and
+// decide later.
 #pragma once
 
 #include <QFrame>
@@ -17,6 +18,9 @@ public:
 
     // Shows the bar for the file `fileName`, changed or (with `removed`) gone.
     void ShowChange(const QString &fileName, bool removed);
+    // Shows that reading `fileName` again failed and the document was kept;
+    // Reload tries once more while there is a file to read.
+    void ShowReadFailed(const QString &fileName, bool removed);
 
     QLabel *Text = nullptr;
     QPushButton *ReloadButton = nullptr;

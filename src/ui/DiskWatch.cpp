@@ -29,10 +29,10 @@ TDiskWatch::TDiskWatch(QObject *parent) : QObject(parent)
     connect(&Watcher, &QFileSystemWatcher::directoryChanged, &Settle, qOverload<>(&QTimer::start));
 }
 
-TDiskWatch::TStamp TDiskWatch::StampOf(const QString &path)
+TFileStamp TDiskWatch::StampOf(const QString &path)
 {
     struct stat st {};
-    TStamp stamp;
+    TFileStamp stamp;
     if (path.isEmpty() || FileKindOf(QFile::encodeName(path), &st) == TFileKind::Missing)
         return stamp;
     stamp.Exists = true;
@@ -46,11 +46,19 @@ TDiskWatch::TStamp TDiskWatch::StampOf(const QString &path)
 
 void TDiskWatch::Track(const QString &path)
 {
+    Track(path, StampOf(path));
+}
+
+void TDiskWatch::Track(const QString &path, const TFileStamp &asRead)
+{
     Stop();
     File = path;
-    Noted = StampOf(path);
+    Noted = asRead;
     Reported = Noted;
     WatchPaths();
+    // A change made while the file was read is reported now.
+    if (StampOf(path) != Noted)
+        Settle.start();
 }
 
 void TDiskWatch::Stop()
@@ -61,7 +69,7 @@ void TDiskWatch::Stop()
     if (!Watcher.directories().isEmpty())
         Watcher.removePaths(Watcher.directories());
     File.clear();
-    Noted = Reported = TStamp();
+    Noted = Reported = TFileStamp();
     Paused = false;
 }
 
@@ -99,7 +107,7 @@ void TDiskWatch::Check()
     if (Paused || File.isEmpty())
         return;
     WatchPaths();
-    const TStamp now = StampOf(File);
+    const TFileStamp now = StampOf(File);
     if (now == Noted || now == Reported)
         return;
     Reported = now;

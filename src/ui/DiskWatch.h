@@ -11,13 +11,29 @@
 
 namespace kivee {
 
+// What tells one state of a file from another without reading it.
+struct TFileStamp {
+    bool Exists = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    qint64 Size = 0;
+    qint64 ModifiedNs = 0;
+    qint64 StatusChangedNs = 0;
+    bool operator==(const TFileStamp &) const = default;
+};
+
 class TDiskWatch : public QObject {
     Q_OBJECT
 public:
     explicit TDiskWatch(QObject *parent = nullptr);
 
+    // The file as it is now.
+    static TFileStamp StampOf(const QString &path);
+
     // Notes the file as it is now and watches it from here on.
     void Track(const QString &path);
+    // The same for a file read when it was `asRead`: a change since shows.
+    void Track(const QString &path, const TFileStamp &asRead);
     // Watches nothing: no document.
     void Stop();
     // For the editor's own writes: nothing is reported until Track notes
@@ -36,17 +52,6 @@ Q_SIGNALS:
     void Changed(bool removed);
 
 private:
-    // What tells one state of a file from another without reading it.
-    struct TStamp {
-        bool Exists = false;
-        dev_t Device = 0;
-        ino_t Inode = 0;
-        qint64 Size = 0;
-        qint64 ModifiedNs = 0;
-        qint64 StatusChangedNs = 0;
-        bool operator==(const TStamp &) const = default;
-    };
-    static TStamp StampOf(const QString &path);
     void Check();
     void WatchPaths();
 
@@ -54,8 +59,8 @@ private:
     // A program writes a file in several steps: the check waits for a pause.
     QTimer Settle;
     QString File;
-    TStamp Noted;
-    TStamp Reported;
+    TFileStamp Noted;
+    TFileStamp Reported;
     bool Paused = false;
 };
 

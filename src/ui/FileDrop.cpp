@@ -16,22 +16,28 @@ QString TFileDrop::DroppedFile(const QMimeData *data)
     return QString();
 }
 
+bool TFileDrop::Taken(const QMimeData *data) const
+{
+    const QString path = DroppedFile(data);
+    return !path.isEmpty() && (!Takes || Takes(path));
+}
+
 bool TFileDrop::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *drag = static_cast<QDropEvent *>(event);
-        if (DroppedFile(drag->mimeData()).isEmpty())
+        if (!Taken(drag->mimeData()))
             return false;
         drag->acceptProposedAction();
         return true;
     }
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
-        const QString path = DroppedFile(drop->mimeData());
-        if (path.isEmpty())
+        if (!Taken(drop->mimeData()))
             return false;
+        const QString path = DroppedFile(drop->mimeData());
         drop->acceptProposedAction();
         // A question asked inside the drop would hold the file manager's drag
         // open until it is answered.

@@ -1,5 +1,6 @@
 #include "JsonExchange.h"
 
+#include "KeptSelection.h"
 #include "ReplaceTreeCommand.h"
 #include "TreeBuild.h"
 #include "cli/Dump.h"
@@ -69,14 +70,17 @@ std::optional<QByteArray> ReadJson(const QString &path)
 }
 
 // Shows the tree now in EntityData as a load does, keeping the warning that
-// a save will not give the file back: it still concerns the file.
-void ShowNewTree(TForm1 &form)
+// a save will not give the file back (it still concerns the file) and, by
+// address, the block and row selected in `before`, the tree shown until now.
+void ShowNewTree(TForm1 &form, const TKIVArr &before)
 {
+    const TKeptSelection kept = KeepSelection(form, before);
     const bool warned = !form.ImageWarning->isHidden();
     form.ResetPanels();
     BuildBlockTree();
     form.Label4->setEnabled(true);
     form.ImageWarning->setVisible(warned);
+    RestoreSelection(form, kept);
 }
 
 } // namespace
@@ -110,7 +114,19 @@ void ImportJson(TForm1 &form)
     TFileDialog dlg = JsonDialog(QStringLiteral("Import from JSON"));
     if (!form.SaveAs1->isEnabled() || !Platform().OpenDialog(dlg))
         return;
-    const QFileInfo chosen(dlg.FileName);
+    ImportJsonFile(form, dlg.FileName);
+}
+
+bool IsJsonFileName(const QString &path)
+{
+    return path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+}
+
+void ImportJsonFile(TForm1 &form, const QString &path)
+{
+    if (!form.SaveAs1->isEnabled())
+        return;
+    const QFileInfo chosen(path);
     const std::optional<QByteArray> json = ReadJson(chosen.absoluteFilePath());
     if (!json)
         return;
@@ -126,7 +142,7 @@ void ImportJson(TForm1 &form)
     QString name = chosen.fileName();
     name.replace(u'&', QStringLiteral("&&"));
     form.UndoStack->push(new TReplaceTreeCommand(std::move(imported.Tree), QStringLiteral("Import from ") + name,
-                                                 [&form] { ShowNewTree(form); }));
+                                                 [&form](const TKIVArr &before) { ShowNewTree(form, before); }));
 }
 
 } // namespace kivee

@@ -18,6 +18,11 @@ void ExportJson(TForm1 &form);
 // on the window's undo stack. JSON that cannot be read changes nothing and
 // is reported with its line, column and address.
 void ImportJson(TForm1 &form);
+// The same with the file at `path`, as a file dropped on the window; nothing
+// while no document is open.
+void ImportJsonFile(TForm1 &form, const QString &path);
+// Whether a file goes to the import by its name (".json" in any case).
+bool IsJsonFileName(const QString &path);
 
 // Writes `tree` as JSON to `path`, which keeps its old bytes unless the
 // whole file was written. False after reporting the failure.

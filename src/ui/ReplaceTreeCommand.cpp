@@ -12,7 +12,7 @@ void TReplaceTreeCommand::Swap()
 {
     Tree.swap(EntityData);
     if (Show)
-        Show();
+        Show(Tree);
 }
 
 } // namespace kivee

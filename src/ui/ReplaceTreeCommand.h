@@ -12,8 +12,9 @@ namespace kivee {
 
 class TReplaceTreeCommand : public QUndoCommand {
 public:
-    // Called after every swap, to show the tree now in EntityData.
-    using TShow = std::function<void()>;
+    // Called after every swap, to show the tree now in EntityData; given
+    // the tree shown until then, which the views still point into.
+    using TShow = std::function<void(const TKIVArr &before)>;
 
     // Records never move in a swap of the two arrays, so the other commands
     // on the stack still point at theirs, in whichever tree holds them.

@@ -8,6 +8,7 @@
 #include "FilterBar.h"
 #include "FindBar.h"
 #include "JsonExchange.h"
+#include "KeptSelection.h"
 #include "PropertyList.h"
 #include "RecordNavigation.h"
 #include "RowCopyText.h"
@@ -45,6 +46,8 @@
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace kivee {
 
@@ -114,6 +117,22 @@ bool SameFile(const QString &a, const QString &b)
         return true;
     const QString real = QFileInfo(a).canonicalFilePath();
     return !real.isEmpty() && real == QFileInfo(b).canonicalFilePath();
+}
+
+// Reads `path` into a tree of its own; none after a failure, which the loader
+// has reported. The open document stays as it is, and in view while the
+// report is up.
+std::optional<TKIVArr> ReadTree(const QString &path)
+{
+    TKIVArr open;
+    open.swap(EntityData);
+    LoadEntityFile(path, TEmptyTree::Refuse);
+    TKIVArr read;
+    read.swap(EntityData);
+    EntityData.swap(open);
+    if (IOFailed)
+        return std::nullopt;
+    return read;
 }
 
 } // namespace
@@ -311,11 +330,13 @@ QWidget *TForm1::CreateDiskWatch()
         DiskChangeBar1->ShowChange(QFileInfo(DiskWatch1->Path()).fileName(), removed);
     });
     connect(DiskChangeBar1, &TDiskChangeBar::ReloadClicked, this, &TForm1::Reload1Click);
-    // A file dropped from a file manager opens as one chosen in File > Open.
+    // A file dropped from a file manager opens as one chosen in File > Open;
+    // JSON is imported as with File > Import from JSON, once a file is open.
     setAcceptDrops(true);
     auto *drop = new TFileDrop(this);
+    drop->Takes = [this](const QString &path) { return !IsJsonFileName(path) || ImportJson1->isEnabled(); };
     installEventFilter(drop);
-    connect(drop, &TFileDrop::Dropped, this, [this](const QString &path) { OpenFile(AbsolutePath(path)); });
+    connect(drop, &TFileDrop::Dropped, this, &TForm1::FileDropped);
     return DiskChangeBar1;
 }
 
@@ -427,10 +448,60 @@ void TForm1::Open1Click()
     OpenFile(AbsolutePath(OpenDialog1.FileName));
 }
 
+bool TForm1::MayReplaceEdits()
+{
+    if (!Modified)
+        return true;
+    const int answer = AskSaveChanges();
+    if (answer != mrYes)
+        return answer == mrNo;
+    if (!SaveDocument())
+        return false;
+    Modified = false;
+    return true;
+}
+
 void TForm1::Reload1Click()
 {
-    if (Save1->isEnabled())
-        OpenFile(CurrentFileName);
+    if (!Save1->isEnabled() || !MayReplaceEdits())
+        return;
+    const TKeptSelection kept = KeepSelection(*this, EntityData);
+    // Noted before the read: a change while it runs is a change since.
+    const TFileStamp asRead = TDiskWatch::StampOf(CurrentFileName);
+    std::optional<TKIVArr> tree = ReadTree(CurrentFileName);
+    if (!tree) {
+        // The document in memory may be the only good copy left.
+        const QFileInfo file(CurrentFileName);
+        DiskChangeBar1->ShowReadFailed(file.fileName(), !file.exists());
+        return;
+    }
+    TakeTree(std::move(*tree), asRead);
+    BuildBlockTree();
+    FinishOpen();
+    RestoreSelection(*this, kept);
+}
+
+void TForm1::FileDropped(const QString &dropped)
+{
+    const QString path = AbsolutePath(dropped);
+    if (IsJsonFileName(path))
+        return ImportJsonFile(*this, path);
+    // Read before anything is asked: a file that does not load changes nothing.
+    const TFileStamp asRead = TDiskWatch::StampOf(path);
+    std::optional<TKIVArr> tree = ReadTree(path);
+    if (!tree)
+        return;
+    const bool editsOfThisFile = Modified && SameFile(path, CurrentFileName);
+    if (!MayReplaceEdits())
+        return;
+    // The edits were saved over the dropped file itself: the document is what
+    // the file holds now, and what was read before the save is out of date.
+    if (editsOfThisFile && !Modified)
+        return;
+    CurrentFileName = path;
+    TakeTree(std::move(*tree), asRead);
+    BuildBlockTree();
+    FinishOpen();
 }
 
 void TForm1::OpenFile(const QString &chosen)
@@ -462,26 +533,30 @@ void TForm1::OpenFile(const QString &chosen)
 
 bool TForm1::ReadCurrentFile()
 {
+    // Noted before the read: a change while it runs is a change since.
+    const TFileStamp asRead = TDiskWatch::StampOf(CurrentFileName);
+    std::optional<TKIVArr> tree = ReadTree(CurrentFileName);
+    if (!tree)
+        return false;
+    TakeTree(std::move(*tree), asRead);
+    return true;
+}
+
+void TForm1::TakeTree(TKIVArr &&tree, const TFileStamp &asRead)
+{
     // The commands and the comparison point into the tree being replaced.
     CompareDock1->Suspend();
     UndoStack->clear();
-    // Noted before the read: a change while it runs is a change since.
     DiskChangeBar1->hide();
-    DiskWatch1->Track(CurrentFileName);
+    DiskWatch1->Track(CurrentFileName, asRead);
     {
-        // The views point into the tree they show, so the window keeps that
-        // tree until they are empty: the reader frees or replaces EntityData,
-        // and its message box repaints the window while it is up.
+        // The views point into the tree they show: it goes once they are empty.
         TKIVArr shown;
         shown.swap(EntityData);
-        LoadEntityFile(CurrentFileName, TEmptyTree::Refuse);
+        EntityData.swap(tree);
         ResetPanels();
     }
     LossyFile.clear();
-    if (IOFailed) {
-        DiskWatch1->Stop();
-        return false;
-    }
     const std::optional<TImageDifference> difference = CompareSavedImage(CurrentFileName, EntityData);
     if (difference && difference->ChangedBytes > 0) {
         LossyFile = CurrentFileName;
@@ -491,7 +566,6 @@ bool TForm1::ReadCurrentFile()
                 .arg(difference->FileSize));
         ImageWarning->show();
     }
-    return true;
 }
 
 void TForm1::FinishOpen()
@@ -504,11 +578,17 @@ void TForm1::FinishOpen()
     CompareDock1->Resume();
 }
 
-// After a failed load the tree is empty: back to the state without a
-// document, so that neither Save nor the question at closing can write the
-// empty tree over the file that failed to load.
+// After a failed open the document goes: back to the state without a
+// document, so that neither Save nor the question at closing can write a
+// tree over the file that failed to load.
 void TForm1::OpenFailed()
 {
+    UndoStack->clear();
+    DiskChangeBar1->hide();
+    DiskWatch1->Stop();
+    ResetPanels();
+    ClearEntityData();
+    LossyFile.clear();
     Modified = false;
     Save1->setEnabled(false);
     SaveAs1->setEnabled(false);

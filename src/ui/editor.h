@@ -24,6 +24,8 @@ class QUndoStack;
 namespace kivee {
 
 struct TKIVRec;
+class TKIVArr;
+struct TFileStamp;
 class TDiskChangeBar;
 class TDiskWatch;
 class TPropertyListModel;
@@ -107,7 +109,8 @@ public:
     // Opens `path` as File > Open does with the file chosen, asking first
     // about unsaved edits.
     void OpenFile(const QString &path);
-    // Reads the open file again, asking first about unsaved edits.
+    // Reads the open file again, asking first about unsaved edits. When the
+    // file does not load, the document stays as it was, and the bar says so.
     void Reload1Click();
     void Save1Click();
     void SaveAs1Click();
@@ -150,11 +153,22 @@ private:
     // The bar about changes on disk, with the watch and the file drops.
     QWidget *CreateDiskWatch();
     int AskSaveChanges();
-    // Reads CurrentFileName, then empties the views; false after a failed
-    // load. Shows the warning when a save would not give the file back.
+    // Asks about unsaved edits before they are replaced; false when the user
+    // keeps them (Cancel, or a save that failed).
+    bool MayReplaceEdits();
+    // Reads CurrentFileName and makes it the document; false after a failed
+    // load, which leaves the document as it was.
     bool ReadCurrentFile();
+    // Makes `tree`, read from CurrentFileName as it was at `asRead`, the
+    // document in place of the open one, whose edits and views go. Shows the
+    // warning when a save would not give the file back.
+    void TakeTree(TKIVArr &&tree, const TFileStamp &asRead);
     void FinishOpen();
+    // After a failed open: the state without a document.
     void OpenFailed();
+    // A file dropped on the window: a .json is imported, another file opens
+    // once it has loaded (and the edits may go).
+    void FileDropped(const QString &path);
     // Asks before a save over the file that holds bytes the editor could not
     // read, once; false when the user keeps the file.
     bool MayRewrite(const QString &path);

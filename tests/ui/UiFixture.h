@@ -87,6 +87,19 @@ inline QStringList ListRows()
     return out;
 }
 
+// What is selected: "Gun/Mode: Speed=4" (the node's path, then the row), the
+// node alone, or "(none)".
+inline QString SelectionShown()
+{
+    const QList<QTreeWidgetItem *> nodes = Form1->TreeView1->selectedItems();
+    QString out = nodes.isEmpty() ? QStringLiteral("(none)") : NodePath(nodes.first());
+    const QModelIndexList rows = Form1->ListView1->selectionModel()->selectedRows();
+    if (!rows.isEmpty())
+        out += QStringLiteral(": ") + rows.first().data().toString() + u'='
+            + rows.first().siblingAtColumn(1).data().toString();
+    return out;
+}
+
 struct EditorFixture {
     QTemporaryDir Dir;
     ProbingPlatformUi Ui;

@@ -11,6 +11,7 @@
 #include "support/GuiTestMain.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QUndoStack>
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void importIsOneUndoStep();
     void badJsonChangesNothing_data();
     void badJsonChangesNothing();
+    void importKeepsSelection();
     void exportFailureIsReported();
 };
 
@@ -227,6 +229,59 @@ void TstJsonExchange::badJsonChangesNothing()
     QCOMPARE(ListRows(), rows);
     QCOMPARE(Form1->UndoStack->count(), 0);
     QVERIFY(!Modified);
+}
+
+// An import, its undo and its redo show the new tree with the block and row
+// that were selected, found by their addresses; where the new tree has no
+// such block, nothing is selected.
+void TstJsonExchange::importKeepsSelection()
+{
+    ExchangeFixture f;
+    f.Start({f.Write(QStringLiteral("gun.ent"), GunFile())});
+    const QString same = f.Path(QStringLiteral("same.json"));
+    f.Export(same);
+    // Speed edited from 4 to 6 by hand.
+    QByteArray faster = ReadFileBytes(same);
+    const qsizetype speed = faster.indexOf("{\"name\":\"Speed\"");
+    const qsizetype text = faster.indexOf("\"text\":\"4\"}", speed);
+    QVERIFY(speed >= 0 && text > speed && faster.indexOf('}', speed) > text);
+    faster.replace(text, 11, "\"text\":\"6\"}");
+    const QString edited = f.Write(QStringLiteral("faster.json"), faster);
+    const QString other = f.Write(QStringLiteral("other.json"), DumpJson(Parsed(OtherGunFile())));
+    SelectNode(NodeAt(QStringLiteral("Gun/Mode")));
+    SelectRow(1);
+    QCOMPARE(SelectionShown(), QStringLiteral("Gun/Mode: Auto=TRUE"));
+
+    f.Import(edited);
+    QVERIFY(f.Ui.Messages.isEmpty());
+    QCOMPARE(SelectionShown(), QStringLiteral("Gun/Mode: Auto=TRUE"));
+    QCOMPARE(ListRows().value(0), QStringLiteral("Speed=6"));
+    QCOMPARE(Form1->Label10->text(), QStringLiteral("Auto"));
+    SelectRow(0);
+    Form1->Undo1->trigger();
+    QCOMPARE(SelectionShown(), QStringLiteral("Gun/Mode: Speed=4"));
+    Form1->Redo1->trigger();
+    QCOMPARE(SelectionShown(), QStringLiteral("Gun/Mode: Speed=6"));
+
+    // A block selected without a row stays so.
+    SelectNode(NodeAt(QStringLiteral("Gun/Stats")));
+    Form1->Undo1->trigger();
+    QCOMPARE(SelectionShown(), QStringLiteral("Gun/Stats"));
+
+    // The other file has no Mode: nothing selected, as after an open.
+    SelectNode(NodeAt(QStringLiteral("Gun/Mode")));
+    SelectRow(0);
+    f.Import(other);
+    QVERIFY(f.Ui.Messages.isEmpty());
+    QCOMPARE(SelectionShown(), QStringLiteral("(none)"));
+    QVERIFY(ListRows().isEmpty());
+    // Its root row stays selected across an undo and a redo.
+    SelectNode(RootNode());
+    SelectRow(1);
+    Form1->Undo1->trigger();
+    QCOMPARE(SelectionShown(), QStringLiteral("Gun"));
+    Form1->Redo1->trigger();
+    QCOMPARE(SelectionShown(), QStringLiteral("Gun2"));
 }
 
 void TstJsonExchange::exportFailureIsReported()

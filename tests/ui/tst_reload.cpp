@@ -1,22 +1,27 @@
 // The open file on disk: File > Reload, the bar that offers to read the file
-// again when another program changed it, the question before a save would
-// overwrite such a change, and files dropped on the window.
+// again when another program changed it, a reload that fails, the question
+// before a save would overwrite such a change, and files dropped on the
+// window.
 #include "EditFlows.h"
 
+#include "document/WriteFile.h"
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
 #include "ui/DiskChangeBar.h"
+#include "ui/FileDrop.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QUndoStack>
 #include <QUrl>
 #include <QtTest>
 
 using namespace kivee;
 using namespace kivee::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -57,6 +62,39 @@ bool BarShown() { return Form1->DiskChangeBar1->isVisible(); }
 // Long enough for the watch to have seen and settled on a change.
 void LetWatchSettle() { QTest::qWait(400); }
 
+QByteArray ModeBlock(const QByteArray &rows, qint32 count)
+{
+    return EntityBlock("weapon") + EshBlock(count, rows);
+}
+
+// The root lists Count and two rows named Dup; the node Mode lists Speed and Auto.
+QByteArray NestedGun(qint32 speed = 4, qint32 dup2 = 2)
+{
+    return EntityBlock("Gun")
+        + EshBlock(4, IntProp("Count", 1) + IntProp("Dup", 1) + IntProp("Dup", dup2)
+                          + NestedProp("Mode", ModeBlock(IntProp("Speed", speed) + BoolProp("Auto", true), 2)));
+}
+
+// Drags `path` onto the window and drops it, as a file manager does; returns
+// once the window has handled the drop.
+bool DropOnWindow(const QString &path)
+{
+    auto *drop = Form1->findChild<TFileDrop *>();
+    if (!drop)
+        return false;
+    QSignalSpy handled(drop, &TFileDrop::Dropped);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(20, 80), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropped(QPointF(20, 80), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form1, &dropped);
+    // The window's handler was connected first: it has run once the spy counts.
+    return dropped.isAccepted() && handled.wait(2000);
+}
+
 } // namespace
 
 class TstReload : public QObject {
@@ -69,8 +107,17 @@ private Q_SLOTS:
     void ownSaveIsNoChange();
     void saveOverChangedFileAsks_data();
     void saveOverChangedFileAsks();
+    void failedReloadKeepsDocument_data();
+    void failedReloadKeepsDocument();
+    void reloadKeepsSelection_data();
+    void reloadKeepsSelection();
     void dropOpens_data();
     void dropOpens();
+    void dropThatDoesNotLoadChangesNothing_data();
+    void dropThatDoesNotLoadChangesNothing();
+    void droppedJsonIsImported_data();
+    void droppedJsonIsImported();
+    void jsonDropNeedsADocument();
 };
 
 void TstReload::reload_data()
@@ -266,6 +313,221 @@ void TstReload::dropOpens()
     QCOMPARE(CurrentFileName, opens ? dropped : first);
     QCOMPARE(RootNode()->text(0), opens ? QStringLiteral("Rifle") : QStringLiteral("Gun"));
     QCOMPARE(Modified, !opens);
+}
+
+void TstReload::failedReloadKeepsDocument_data()
+{
+    QTest::addColumn<bool>("edited");  // edits made, and not saved when asked
+    QTest::addColumn<Write>("how");
+    QTest::addColumn<bool>("fromBar");
+    QTest::newRow("cut short, Reload on the bar") << false << Write::InPlace << true;
+    QTest::newRow("cut short, edits not saved") << true << Write::InPlace << false;
+    QTest::newRow("replaced by a cut copy, edits not saved") << true << Write::Rename << true;
+    QTest::newRow("removed, File > Reload") << true << Write::Remove << false;
+}
+
+// The document stays as it was, edits, their undo and the modified state
+// included; the bar says the file could not be read, and Save writes the
+// document back.
+void TstReload::failedReloadKeepsDocument()
+{
+    QFETCH(bool, edited);
+    QFETCH(Write, how);
+    QFETCH(bool, fromBar);
+    EditorFixture f;
+    const QString path = f.Write(QStringLiteral("gun.ent"), FileWith(30));
+    f.Start({path});
+    SelectNode(RootNode());
+    if (edited)
+        QVERIFY(CommitEdit(0, QStringLiteral("25")));
+    SelectRow(1);
+    const QByteArray image = SerialiseArray(EntityData);
+    const QString caption = Form1->windowTitle();
+
+    const QByteArray other = FileWith(40);
+    WriteAsAnotherProgram(path, other.left(other.size() - 5), how);
+    f.Ui.Clear();
+    if (edited)
+        f.Ui.Answers.push_back(mrNo);
+    if (fromBar) {
+        QTRY_VERIFY_WITH_TIMEOUT(BarShown(), 3000);
+        Form1->DiskChangeBar1->ReloadButton->click();
+    } else {
+        Form1->Reload1->trigger();
+    }
+    QStringList messages{QStringLiteral("Not a valid entity file!")};
+    if (edited)
+        messages.prepend(QStringLiteral("Save changes to gun.ent?"));
+    QCOMPARE(f.Ui.MessageTexts(), messages);
+    QCOMPARE(SerialiseArray(EntityData), image);
+    QCOMPARE(Modified, edited);
+    QCOMPARE(Form1->UndoStack->count(), edited ? 1 : 0);
+    QCOMPARE(Form1->windowTitle(), caption);
+    QCOMPARE(CurrentFileName, path);
+    QVERIFY(Form1->Save1->isEnabled());
+    QCOMPARE(NodePath(Form1->TreeView1->currentItem()), QStringLiteral("Gun"));
+    QCOMPARE(ListRows(), (QStringList{edited ? QStringLiteral("Magazine capacity=25") : QStringLiteral("Magazine capacity=30"),
+                                      QStringLiteral("Range=5")}));
+    QCOMPARE(Form1->SelectedRow(), 1);
+    QVERIFY(BarShown());
+    QCOMPARE(Form1->DiskChangeBar1->Text->text(),
+             QStringLiteral("gun.ent could not be read again: the document is kept as it was."));
+    QCOMPARE(Form1->DiskChangeBar1->ReloadButton->isHidden(), how == Write::Remove);
+
+    // Saved back over the file another program has changed, after the question.
+    f.Ui.Clear();
+    f.Ui.Answers.push_back(mrYes);
+    Form1->Save1Click();
+    QCOMPARE(f.Ui.Messages.size(), how == Write::Remove ? 0 : 1);
+    QCOMPARE(ReadFileBytes(path), edited ? FileWith(25) : FileWith(30));
+    QVERIFY(!Modified);
+    QVERIFY(!BarShown());
+}
+
+void TstReload::reloadKeepsSelection_data()
+{
+    QTest::addColumn<QString>("node");  // selected before the reload
+    QTest::addColumn<int>("row");       // -1: none
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("selected");
+    const QByteArray noAuto = EntityBlock("Gun")
+        + EshBlock(4, IntProp("Count", 1) + IntProp("Dup", 1) + IntProp("Dup", 2)
+                          + NestedProp("Mode", ModeBlock(IntProp("Speed", 4), 1)));
+    const QByteArray noMode = EntityBlock("Gun") + EshBlock(3, IntProp("Count", 1) + IntProp("Dup", 1) + IntProp("Dup", 2));
+    const QByteArray rowBefore = EntityBlock("Gun")
+        + EshBlock(5, IntProp("New", 0) + IntProp("Count", 1) + IntProp("Dup", 1) + IntProp("Dup", 8)
+                          + NestedProp("Mode", ModeBlock(IntProp("Speed", 4) + BoolProp("Auto", true), 2)));
+    QTest::newRow("row of a nested block") << u"Gun/Mode"_s << 0 << NestedGun(9) << u"Gun/Mode: Speed=9"_s;
+    QTest::newRow("second of two namesakes, a row added before")
+        << u"Gun"_s << 2 << rowBefore << u"Gun: Dup=8"_s;
+    QTest::newRow("block without a row") << u"Gun/Mode"_s << -1 << NestedGun(9) << u"Gun/Mode"_s;
+    QTest::newRow("row gone, its block kept") << u"Gun/Mode"_s << 1 << noAuto << u"Gun/Mode"_s;
+    QTest::newRow("block gone") << u"Gun/Mode"_s << 0 << noMode << u"(none)"_s;
+}
+
+// The selected block and row are found again by their addresses.
+void TstReload::reloadKeepsSelection()
+{
+    QFETCH(QString, node);
+    QFETCH(int, row);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, selected);
+    EditorFixture f;
+    const QString path = f.Write(QStringLiteral("gun.ent"), NestedGun());
+    f.Start({path});
+    SelectNode(NodeAt(node));
+    if (row >= 0)
+        SelectRow(row);
+    WriteAsAnotherProgram(path, after, Write::InPlace);
+    Form1->Reload1->trigger();
+    QVERIFY(f.Ui.Messages.isEmpty());
+    QCOMPARE(SelectionShown(), selected);
+    if (row >= 0 && selected.contains(u':'))
+        QCOMPARE(Form1->Label10->text(), selected.section(u' ', 1).section(u'=', 0, 0));
+}
+
+void TstReload::dropThatDoesNotLoadChangesNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("edited");
+    QTest::newRow("not an entity file, with edits") << u"notes.txt"_s << QByteArray("plain text\n") << true;
+    QTest::newRow("a cut entity file, with edits") << u"cut.ent"_s << FileWith(70).left(20) << true;
+    QTest::newRow("not an entity file, no edits") << u"notes.ent"_s << QByteArray("plain text\n") << false;
+}
+
+// The dropped file is read before anything is asked: one that does not load
+// is reported and leaves the document, edits and all.
+void TstReload::dropThatDoesNotLoadChangesNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, edited);
+    EditorFixture f;
+    const QString first = f.Write(QStringLiteral("gun.ent"), FileWith(30));
+    const QString dropped = f.Write(name, bytes);
+    f.Start({first});
+    SelectNode(RootNode());
+    if (edited)
+        QVERIFY(CommitEdit(0, QStringLiteral("25")));
+    const QByteArray image = SerialiseArray(EntityData);
+    f.Ui.Clear();
+    f.Ui.Answers.push_back(mrNo);
+    QVERIFY(DropOnWindow(dropped));
+    QCOMPARE(f.Ui.MessageTexts(), QStringList{QStringLiteral("Not a valid entity file!")});
+    QCOMPARE(SerialiseArray(EntityData), image);
+    QCOMPARE(CurrentFileName, first);
+    QCOMPARE(Modified, edited);
+    QCOMPARE(Form1->UndoStack->count(), edited ? 1 : 0);
+    QVERIFY(Form1->Save1->isEnabled());
+    QCOMPARE(ListRows().value(0), edited ? u"Magazine capacity=25"_s : u"Magazine capacity=30"_s);
+}
+
+void TstReload::droppedJsonIsImported_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("message");  // empty: imported
+    QTest::newRow("an export") << u"rifle.json"_s << QByteArray() << QString();
+    QTest::newRow("upper case name") << u"RIFLE.JSON"_s << QByteArray() << QString();
+    QTest::newRow("not JSON") << u"bad.json"_s << QByteArray("[{\"name\": ]") << u"Could not import bad.json:\n"_s;
+}
+
+// A dropped .json goes through File > Import from JSON with that file: an
+// undoable change of the open document, asking nothing; JSON that cannot be
+// read is reported and changes nothing.
+void TstReload::droppedJsonIsImported()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, message);
+    EditorFixture f;
+    const QString first = f.Write(QStringLiteral("gun.ent"), FileWith(30));
+    f.Start({first});
+    // An export of another file, made by the editor itself.
+    const QString rifle = f.Write(QStringLiteral("rifle.ent"), FileWith(70, "Rifle"));
+    f.Open(rifle);
+    f.Ui.SaveAnswers.push_back(f.Path(QStringLiteral("export.json")));
+    Form1->ExportJson1->trigger();
+    const QByteArray exported = ReadFileBytes(f.Path(QStringLiteral("export.json")));
+    QVERIFY(!exported.isEmpty());
+    f.Open(first);
+    SelectNode(RootNode());
+    QVERIFY(CommitEdit(0, QStringLiteral("25")));
+    const QByteArray image = SerialiseArray(EntityData);
+    const QString dropped = f.Write(name, json.isEmpty() ? exported : json);
+
+    f.Ui.Clear();
+    f.Ui.Answers.push_back(mrNo);
+    QVERIFY(DropOnWindow(dropped));
+    QCOMPARE(CurrentFileName, first);
+    QVERIFY(Modified);
+    if (message.isEmpty()) {
+        QVERIFY2(f.Ui.Messages.isEmpty(), qPrintable(f.Ui.MessageTexts().join(u'|')));
+        QCOMPARE(SerialiseArray(EntityData), FileWith(70, "Rifle"));
+        QCOMPARE(Form1->UndoStack->count(), 2);
+        QCOMPARE(Form1->Undo1->text(), QStringLiteral("&Undo Import from ") + name);
+        Form1->Undo1->trigger();
+    } else {
+        QCOMPARE(f.Ui.Messages.size(), 1);
+        QVERIFY2(f.Ui.Messages.first().Text.startsWith(message), qPrintable(f.Ui.Messages.first().Text));
+        QCOMPARE(Form1->UndoStack->count(), 1);
+    }
+    QCOMPARE(SerialiseArray(EntityData), image);
+}
+
+// Without a document there is nothing to import into: the window does not
+// take the drag.
+void TstReload::jsonDropNeedsADocument()
+{
+    EditorFixture f;
+    f.Start();
+    QVERIFY(!DropOnWindow(f.Write(QStringLiteral("gun.json"), QByteArray("[]"))));
+    QVERIFY(f.Ui.Messages.isEmpty());
+    QVERIFY(!Form1->Save1->isEnabled());
+    // An entity file still opens.
+    QVERIFY(DropOnWindow(f.Write(QStringLiteral("gun.ent"), FileWith(30))));
+    QCOMPARE(RootNode()->text(0), QStringLiteral("Gun"));
 }
 
 KIVEE_GUI_TEST_MAIN(TstReload)
