@@ -533,6 +533,8 @@ void TForm1::OpenFile(const QString &chosen)
 
 bool TForm1::ReadCurrentFile()
 {
+    // The comparison may point into a tree the open has emptied already.
+    CompareDock1->Suspend();
     // Noted before the read: a change while it runs is a change since.
     const TFileStamp asRead = TDiskWatch::StampOf(CurrentFileName);
     std::optional<TKIVArr> tree = ReadTree(CurrentFileName);
@@ -583,6 +585,7 @@ void TForm1::FinishOpen()
 // tree over the file that failed to load.
 void TForm1::OpenFailed()
 {
+    CompareDock1->End();
     UndoStack->clear();
     DiskChangeBar1->hide();
     DiskWatch1->Stop();
@@ -593,7 +596,6 @@ void TForm1::OpenFailed()
     Save1->setEnabled(false);
     SaveAs1->setEnabled(false);
     setWindowTitle(InitialCaption() + CaptionVersion());
-    CompareDock1->End();
 }
 
 bool TForm1::MayRewrite(const QString &path)

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace kivee;
 using namespace kivee::test;
 
@@ -64,6 +66,9 @@ private Q_SLOTS:
     void resolve();
     void escapes_data();
     void escapes();
+    void addressOfNodes_data();
+    void addressOfNodes();
+    void noAddress();
 
 private:
     TKIVArr m_tree;
@@ -106,6 +111,8 @@ void TestAddress::everyAddressLeadsBack()
         const TResolvedAddress r = ResolveAddress(m_tree, l.Address);
         QVERIFY2(r.Error == TAddressError::None, qPrintable(l.Address + QLatin1String(": ") + r.Message));
         QVERIFY2(r.Record == l.Record, qPrintable(l.Address));
+        // And the record gives its address back.
+        QCOMPARE(AddressOf(m_tree, *l.Record), l.Address);
     }
     // Values tell the twins apart: the addresses do not merely resolve, they
     // resolve to the record of their own place.
@@ -194,6 +201,46 @@ void TestAddress::escapes()
     const TResolvedAddress r = ResolveAddress(tree, step);
     QVERIFY2(r.Record, qPrintable(r.Message));
     QCOMPARE(r.Record->Name, name);
+}
+
+// The records behind the tree's nodes have addresses too.
+void TestAddress::addressOfNodes_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::newRow("the third Dup, a node") << QStringLiteral("Dup#3");
+    QTest::newRow("a nested entity") << QStringLiteral("Mode[0]");
+    QTest::newRow("an esh inside it") << QStringLiteral("Mode[0]/Inner");
+    QTest::newRow("the second twin") << QStringLiteral("Twin#2");
+    QTest::newRow("an empty nested block") << QStringLiteral("Empty");
+}
+
+void TestAddress::addressOfNodes()
+{
+    QFETCH(QString, address);
+    const TKIVRec *rec = ResolveAddress(m_tree, address).Record;
+    QVERIFY(rec);
+    QCOMPARE(AddressOf(m_tree, *rec), address);
+}
+
+// A block record, an esbin record and a record of another tree have none.
+void TestAddress::noAddress()
+{
+    QCOMPARE(AddressOf(m_tree, m_tree.front()), QString());
+    const TKIVRec *esbin = nullptr;
+    const std::function<void(const TKIVArr &)> find = [&](const TKIVArr &level) {
+        for (const TKIVRec &rec : level) {
+            if (rec.Name == "esbin")
+                esbin = &rec;
+            if (rec.Children)
+                find(*rec.Children);
+        }
+    };
+    find(m_tree);
+    QVERIFY(esbin);
+    QCOMPARE(AddressOf(m_tree, *esbin), QString());
+    TKIVArr copy;
+    QVERIFY(ParseEntityImage(Fixture(), copy));
+    QCOMPARE(AddressOf(m_tree, *ResolveAddress(copy, QStringLiteral("Dup#2")).Record), QString());
 }
 
 QTEST_GUILESS_MAIN(TestAddress)

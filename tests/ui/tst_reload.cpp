@@ -349,12 +349,23 @@ void TstReload::failedReloadKeepsDocument()
     f.Ui.Clear();
     if (edited)
         f.Ui.Answers.push_back(mrNo);
+    // While the report is up the window repaints what it shows (an ASan
+    // build tells a freed record).
+    const QStringList rows = ListRows();
+    QStringList rowsSeen;
+    f.Ui.OnMessage = [&] {
+        if (f.Ui.Beeps.value(f.Ui.Beeps.size() - 1) != TBeep::Error)
+            return;
+        rowsSeen = ListRows();
+        Form1->grab();
+    };
     if (fromBar) {
         QTRY_VERIFY_WITH_TIMEOUT(BarShown(), 3000);
         Form1->DiskChangeBar1->ReloadButton->click();
     } else {
         Form1->Reload1->trigger();
     }
+    QCOMPARE(rowsSeen, rows);
     QStringList messages{QStringLiteral("Not a valid entity file!")};
     if (edited)
         messages.prepend(QStringLiteral("Save changes to gun.ent?"));
