@@ -118,6 +118,8 @@ private Q_SLOTS:
     void droppedJsonIsImported_data();
     void droppedJsonIsImported();
     void jsonDropNeedsADocument();
+    void dropOfTheOpenFile_data();
+    void dropOfTheOpenFile();
 };
 
 void TstReload::reload_data()
@@ -539,6 +541,36 @@ void TstReload::jsonDropNeedsADocument()
     // An entity file still opens.
     QVERIFY(DropOnWindow(f.Write(QStringLiteral("gun.ent"), FileWith(30))));
     QCOMPARE(RootNode()->text(0), QStringLiteral("Gun"));
+}
+
+void TstReload::dropOfTheOpenFile_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("row");
+    QTest::newRow("edits saved over it") << int(mrYes) << u"Magazine capacity=25"_s;
+    QTest::newRow("edits dropped") << int(mrNo) << u"Magazine capacity=40"_s;
+}
+
+// The open file dropped on the window with edits: saved, the document is
+// what the file now holds; dropped, it is the file as another program left it.
+void TstReload::dropOfTheOpenFile()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, row);
+    EditorFixture f;
+    const QString path = f.Write(QStringLiteral("gun.ent"), FileWith(30));
+    f.Start({path});
+    SelectNode(RootNode());
+    QVERIFY(CommitEdit(0, QStringLiteral("25")));
+    WriteAsAnotherProgram(path, FileWith(40), Write::InPlace);
+    f.Ui.Clear();
+    f.Ui.Answers = {answer, mrYes};  // then: save over the other program's change
+    QVERIFY(DropOnWindow(path));
+    QCOMPARE(f.Ui.Messages.first().Text, QStringLiteral("Save changes to gun.ent?"));
+    QVERIFY(!Modified);
+    QCOMPARE(ReadFileBytes(path), answer == mrYes ? FileWith(25) : FileWith(40));
+    QCOMPARE(FirstRow(), row);
+    QCOMPARE(SerialiseArray(EntityData), ReadFileBytes(path));
 }
 
 KIVEE_GUI_TEST_MAIN(TstReload)
