@@ -81,4 +81,23 @@ inline KiveeEntResult RunKiveeEnt(const QStringList &args, const std::function<v
     return RunProgram(KiveeEntPath(), args, inChild);
 }
 
+// Runs `script` with bash, $0 being kivee-ent and $1, $2... `args`: for what
+// only a shell gives a program (process substitution, a FIFO being written).
+inline KiveeEntResult RunKiveeEntInShell(const QString &script, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"), script, QFile::decodeName(KiveeEntPath())} + args);
+    KiveeEntResult r;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
+        p.kill();
+        p.waitForFinished();
+        r.Err = "did not finish normally";
+        return r;
+    }
+    r.Code = p.exitCode();
+    r.Out = p.readAllStandardOutput();
+    r.Err = p.readAllStandardError();
+    return r;
+}
+
 } // namespace kivee::test
