@@ -616,6 +616,8 @@ private Q_SLOTS:
                                        << 1 << QByteArray();
         QTest::newRow("set, no change") << QStringList{QStringLiteral("set"), QStringLiteral("-e"), QStringLiteral("A=42"), file}
                                         << 0 << QByteArray("0 files changed, 1 unchanged, 0 failed\n");
+        // A save that may not write the file says why.
+        QTest::newRow("roundtrip onto it") << QStringList{QStringLiteral("roundtrip"), file, file} << 1 << QByteArray();
     }
     void readOnlyFile()
     {
@@ -645,6 +647,8 @@ private Q_SLOTS:
             QCOMPARE(r.Err, QByteArray());
         if (args.front() == QLatin1String("set") && code != 0)
             QVERIFY2(r.Err.startsWith(QFile::encodeName(path) + ": the file cannot be written\n"), r.Err.constData());
+        if (args.front() == QLatin1String("roundtrip") && asRoot)
+            QCOMPARE(r.Err, QFile::encodeName(path) + ": Could not write file! (Permission denied)\n");
         QCOMPARE(ReadFileBytes(path), ExampleFile());
     }
 
