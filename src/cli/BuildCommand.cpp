@@ -8,48 +8,11 @@
 #include "document/FileReplace.h"
 #include "document/WriteFile.h"
 #include "editing/JsonImport.h"
+#include "platform/WholeInput.h"
 
-#include <QFile>
-
-#include <cstdio>
+#include <cerrno>
 
 namespace kivee::cli {
-
-namespace {
-
-// The whole JSON file, mapped where it can be (no copy of a large file),
-// read otherwise; "-" is standard input.
-class JsonText {
-public:
-    bool Open(const QString &name)
-    {
-        if (name == QLatin1String("-")) {
-            if (!m_file.open(stdin, QIODevice::ReadOnly))
-                return false;
-        } else {
-            m_file.setFileName(name);
-            if (FileKindOf(QFile::encodeName(name)) != TFileKind::Regular || !m_file.open(QIODevice::ReadOnly))
-                return false;
-            if (m_file.size() > 0) {
-                if (const uchar *p = m_file.map(0, m_file.size())) {
-                    m_view = QByteArrayView(reinterpret_cast<const char *>(p), m_file.size());
-                    return true;
-                }
-            }
-        }
-        m_bytes = m_file.readAll();
-        m_view = m_bytes;
-        return m_file.error() == QFileDevice::NoError;
-    }
-    QByteArrayView View() const { return m_view; }
-
-private:
-    QFile m_file;
-    QByteArray m_bytes;
-    QByteArrayView m_view;
-};
-
-} // namespace
 
 int RunBuild(const QStringList &args)
 {
@@ -76,21 +39,26 @@ int RunBuild(const QStringList &args)
     }
 
     reporting.SetFile(jsonFile);
-    JsonText json;
-    if (!json.Open(jsonFile)) {
-        MessageDlg(QStringLiteral("Could not read the file!"), TMsgDlgType::mtError, mbOK);
+    // Read whole, a file or a stream alike ("-": standard input).
+    const TWholeInput json = ReadWholeInput(jsonFile);
+    if (!json.Error.isEmpty()) {
+        MessageDlg(QStringLiteral("Could not read the file!"), TMsgDlgType::mtError, mbOK,
+                   {jsonFile, json.Error, false});
         return 1;
     }
     static TJsonImport imported;
-    imported = ImportJson(json.View(), base ? &*base : nullptr);
+    imported = ImportJson(json.Bytes, base ? &*base : nullptr);
     if (!imported.Ok) {
         MessageDlg(imported.Error, TMsgDlgType::mtError, mbOK);
         return 1;
     }
 
     reporting.SetFile(outFile);
+    // A failed save leaves the errno of the call that failed.
+    errno = 0;
     if (!ReplaceFileContents(outFile, [](QIODevice &to) { return WriteImage(imported.Tree, to); })) {
-        MessageDlg(QStringLiteral("Could not write file!"), TMsgDlgType::mtError, mbOK);
+        MessageDlg(QStringLiteral("Could not write file!"), TMsgDlgType::mtError, mbOK,
+                   {outFile, SystemReason(errno), false});
         return 1;
     }
     return 0;

@@ -11,6 +11,7 @@
 #include "editing/Address.h"
 #include "editing/SetValue.h"
 #include "editing/TextEntries.h"
+#include "platform/FileNames.h"
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
 
@@ -58,7 +59,7 @@ public:
     int Run(const QStringList &inputs)
     {
         const EntityFiles files = ExpandInputs(inputs);
-        m_failed = files.Failed ? 1 : 0;
+        m_failed = files.Failed;
         {
             CommandReporting reporting;
             ProgressLine progress(QStringLiteral("Reading"), files.Files.size());
@@ -102,7 +103,7 @@ private:
     {
         if (m_progress)
             m_progress->Clear();
-        std::fprintf(stderr, "%s: %s: %s\n", file.toLocal8Bit().constData(), address.toLocal8Bit().constData(),
+        std::fprintf(stderr, "%s: %s: %s\n", EscapedFileName(file).toUtf8().constData(), address.toLocal8Bit().constData(),
                      what.toLocal8Bit().constData());
     }
 
@@ -110,7 +111,7 @@ private:
     {
         if (m_progress)
             m_progress->Clear();
-        std::fprintf(stderr, "%s: the file cannot be written\n", file.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s: the file cannot be written\n", EscapedFileName(file).toUtf8().constData());
         ++m_failed;
     }
 
@@ -196,7 +197,7 @@ private:
         if (result == SetValueResult::Changed) {
             changed = true;
             if (m_options.DryRun)
-                lines += QStringLiteral("%1: %2: %3 -> %4\n").arg(file, change.Address, before, Shown(*rec)).toUtf8();
+                lines += QStringLiteral("%1: %2: %3 -> %4\n").arg(EscapedFileName(file), change.Address, before, Shown(*rec)).toUtf8();
         }
         return Verdict::Ok;
     }
@@ -232,7 +233,7 @@ private:
             if (saved[i]) {
                 ++written;
             } else {
-                std::fprintf(stderr, "%s: Could not write file!\n", m_changed[i].File.toLocal8Bit().constData());
+                std::fprintf(stderr, "%s: Could not write file!\n", EscapedFileName(m_changed[i].File).toUtf8().constData());
                 ++m_failed;
             }
         }

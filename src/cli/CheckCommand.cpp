@@ -5,6 +5,7 @@
 
 #include "document/ImageCheck.h"
 #include "document/ReadFile.h"
+#include "platform/FileNames.h"
 
 #include <cstdio>
 
@@ -17,7 +18,7 @@ namespace {
 bool SavesBack(const QString &file)
 {
     const std::optional<TImageDifference> diff = CompareSavedImage(file, EntityData);
-    const QByteArray name = file.toLocal8Bit();
+    const QByteArray name = EscapedFileName(file).toUtf8();
     if (!diff) {
         std::fprintf(stderr, "%s: could not read the file again to compare it with a save\n", name.constData());
         return false;

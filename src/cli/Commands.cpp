@@ -60,7 +60,8 @@ const Command Table[] = {
      RunDiff},
     {"patch", "make A B | apply [--force] [--dry-run] PATCH.json FILE_OR_FOLDER...",
      "make: print the values that differ from A to B as a patch (JSON).\n"
-     "apply: make a patch's changes in every file where each address exists with the same type.\n"
+     "apply: make a patch's changes in every file where each address exists with the same type\n"
+     "(PATCH.json \"-\": standard input).\n"
      "A file holding another old value is a conflict and left alone (--force: changed all the\n"
      "same); a file without an address is left alone. --dry-run: print the changes, write nothing.",
      RunPatch},

@@ -7,6 +7,7 @@
 #include "Output.h"
 
 #include "editing/Diff.h"
+#include "platform/FileNames.h"
 #include "presentation/HelpTable.h"
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
@@ -199,7 +200,7 @@ int RunDiff(const QStringList &args)
         std::fprintf(stderr,
                      "kivee-ent diff: %s and %s hold the same tree; their bytes differ only where the reader "
                      "normalises them (saving either gives the same file)\n",
-                     files[0].toLocal8Bit().constData(), files[1].toLocal8Bit().constData());
+                     EscapedFileName(files[0]).toUtf8().constData(), EscapedFileName(files[1]).toUtf8().constData());
     return Same;
 }
 

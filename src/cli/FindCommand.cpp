@@ -10,6 +10,7 @@
 
 #include "document/ReadFile.h"
 #include "editing/Address.h"
+#include "platform/FileNames.h"
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
 
@@ -178,7 +179,7 @@ int RunFind(const QStringList &args)
     }
 
     const EntityFiles files = ExpandInputs(inputs);
-    bool failed = files.Failed;
+    bool failed = files.Failed > 0;
     bool matched = false;
     Search search(std::move(filter));
     CommandReporting reporting;
@@ -197,7 +198,7 @@ int RunFind(const QStringList &args)
             continue;
         }
         out.clear();
-        search.Run(*tree, QFile::encodeName(file) + ": ", out);
+        search.Run(*tree, EscapedFileName(file).toUtf8() + ": ", out);
         if (out.isEmpty())
             continue;
         matched = true;

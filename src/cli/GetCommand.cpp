@@ -8,6 +8,7 @@
 #include "Output.h"
 
 #include "editing/Address.h"
+#include "platform/FileNames.h"
 
 #include <QFile>
 #include <QSet>
@@ -72,7 +73,7 @@ int RunGet(const QStringList &args)
     for (qsizetype i = 1; i < words.size(); ++i) {
         const TResolvedAddress found = ResolveAddress(*tree, words.at(i));
         if (!found.Record) {
-            std::fprintf(stderr, "%s: %s\n", QFile::encodeName(file).constData(), found.Message.toUtf8().constData());
+            std::fprintf(stderr, "%s: %s\n", EscapedFileName(file).toUtf8().constData(), found.Message.toUtf8().constData());
             status = 1;
             continue;
         }

@@ -3,10 +3,10 @@
 #include "CommandReporting.h"
 
 #include "document/ReadFile.h"
+#include "platform/Dialogs.h"
+#include "platform/FileNames.h"
 
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,9 +22,51 @@ namespace kivee::cli {
 
 namespace {
 
-void ReportInput(const QString &input, const char *problem)
+void ReportInput(const QByteArray &input, const QString &problem)
 {
-    std::fprintf(stderr, "%s: %s\n", input.toLocal8Bit().constData(), problem);
+    std::fprintf(stderr, "%s: %s\n", EscapedFileName(input).toUtf8().constData(), problem.toUtf8().constData());
+}
+
+bool EndsWithEnt(const QByteArray &name)
+{
+    return name.size() >= 4 && qstrnicmp(name.constData() + name.size() - 4, ".ent", 4) == 0;
+}
+
+struct FoundFile {
+    QByteArray Path;
+    bool Regular;  // a regular file, or a link to one
+};
+
+// Every file below `folder` whose name ends in ".ent" in any case, by the
+// bytes of its path. The kind of each file comes with the folder's listing on
+// most file systems: asking for it costs no call per file there. A folder
+// below that cannot be read is passed over.
+void ListFolder(const QByteArray &folder, std::vector<FoundFile> &found)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const QByteArray prefix = folder.endsWith('/') ? folder : folder + '/';
+    // Entered once this folder is closed: a deep tree holds one folder open.
+    std::vector<QByteArray> below;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = prefix + name;
+        unsigned char type = entry->d_type;
+        struct stat st {};
+        if (type == DT_UNKNOWN && ::lstat(path.constData(), &st) == 0)
+            type = static_cast<unsigned char>(IFTODT(st.st_mode));
+        if (type == DT_DIR)
+            below.push_back(path);
+        else if (EndsWithEnt(name))
+            found.push_back({path, type == DT_REG
+                                       || (type == DT_LNK && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))});
+    }
+    ::closedir(dir);
+    for (const QByteArray &path : below)
+        ListFolder(path, found);
 }
 
 } // namespace
@@ -32,30 +75,39 @@ EntityFiles ExpandInputs(const QStringList &inputs)
 {
     EntityFiles result;
     for (const QString &input : inputs) {
-        const QFileInfo info(input);
-        if (!info.exists() && !info.isSymLink()) {
-            ReportInput(input, "no such file or folder");
-            result.Failed = true;
-        } else if (!info.isDir()) {
+        const QByteArray name = QFile::encodeName(input);
+        struct stat st {};
+        if (::stat(name.constData(), &st) != 0) {
+            ReportInput(name, SystemReason(errno));
+            ++result.Failed;
+        } else if (!S_ISDIR(st.st_mode)) {
             result.Files.append(input);
-            result.Regular.append(info.isFile());
-        } else if (!info.isReadable() || !info.isExecutable()) {
-            ReportInput(input, "the folder cannot be read");
-            result.Failed = true;
+            result.Regular.append(S_ISREG(st.st_mode));
+        } else if (::access(name.constData(), R_OK | X_OK) != 0) {
+            ReportInput(name, SystemReason(errno));
+            ++result.Failed;
         } else {
-            // The kind of each file comes with the folder's listing on most
-            // file systems: asking for it costs no call per file there.
-            std::vector<std::pair<QString, bool>> found;
-            QDirIterator it(input, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                if (path.endsWith(QLatin1String(".ent"), Qt::CaseInsensitive))
-                    found.emplace_back(path, it.fileInfo().isFile());
+            std::vector<FoundFile> found;
+            ListFolder(name, found);
+            // In the order of their names as text, as the listing gave them
+            // before; names that are not text after them, by their bytes.
+            std::vector<std::pair<QString, bool>> named;
+            std::vector<QByteArray> unnamed;
+            for (FoundFile &file : found) {
+                if (std::optional<QString> text = FileNameFromBytes(file.Path))
+                    named.emplace_back(std::move(*text), file.Regular);
+                else
+                    unnamed.push_back(std::move(file.Path));
             }
-            std::sort(found.begin(), found.end());
-            for (const auto &[path, regular] : found) {
+            std::sort(named.begin(), named.end());
+            std::sort(unnamed.begin(), unnamed.end());
+            for (auto &[path, regular] : named) {
                 result.Files.append(path);
                 result.Regular.append(regular);
+            }
+            for (const QByteArray &path : unnamed) {
+                ReportInput(path, QStringLiteral("the file name is not valid UTF-8; rename the file"));
+                ++result.Failed;
             }
         }
     }

@@ -21,13 +21,17 @@ struct EntityFiles {
     // For each of Files: seen as a regular file (a link's target) while
     // listing, so opening it can neither block nor wake a device.
     QList<bool> Regular;
-    bool Failed = false;  // an input was missing or unreadable (already reported)
+    // Inputs that failed already, each named on standard error: an argument
+    // that cannot be asked for or a folder that cannot be read, and every
+    // file in a folder whose name is not valid UTF-8.
+    int Failed = 0;
 };
 
 // Each argument that is a folder gives every file below it whose name ends
-// in ".ent" in any case; any other argument is taken as a file. A folder that
-// cannot be read or an argument that does not exist is named on standard
-// error. Symbolic links to folders are not followed below the arguments.
+// in ".ent" in any case; any other argument is taken as a file. Symbolic
+// links to folders are not followed below the arguments. A name that is not
+// valid UTF-8 could not be named to the loader (it would decode to another
+// name): it is reported and counted as failed, as on the command line.
 EntityFiles ExpandInputs(const QStringList &inputs);
 
 // Loads `file` into a tree of its own, opened as `openFor` says; a file that

@@ -4,7 +4,9 @@
 #include "Commands.h"
 #include "Options.h"
 
-#include <QFile>
+#include "platform/FileNames.h"
+#include "platform/WholeInput.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,7 +19,7 @@ namespace {
 
 void PatchProblem(const QString &patch, const QString &problem)
 {
-    std::fprintf(stderr, "%s: %s\n", patch.toLocal8Bit().constData(), problem.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s: %s\n", EscapedFileName(patch).toUtf8().constData(), problem.toUtf8().constData());
 }
 
 std::optional<QByteArray> HexField(const QJsonObject &change, const char *key, QString &problem)
@@ -35,13 +37,14 @@ std::optional<QByteArray> HexField(const QJsonObject &change, const char *key, Q
 // The changes of a patch file; none after a message when it cannot be read.
 std::optional<std::vector<ValueChange>> ReadPatch(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        PatchProblem(path, file.errorString());
+    // Read whole, a file or a stream alike.
+    const TWholeInput patch = ReadWholeInput(path);
+    if (!patch.Error.isEmpty()) {
+        PatchProblem(path, patch.Error);
         return std::nullopt;
     }
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(patch.Bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         PatchProblem(path, QStringLiteral("not JSON: %1 at offset %2").arg(error.errorString()).arg(error.offset));
         return std::nullopt;

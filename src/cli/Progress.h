@@ -41,10 +41,11 @@ public:
     ClearingProgress(const ClearingProgress &) = delete;
     ClearingProgress &operator=(const ClearingProgress &) = delete;
 
-    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons) override
+    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                   const TMessageDetail &detail) override
     {
         m_progress.Clear();
-        return m_next.MessageDlg(msg, type, buttons);
+        return m_next.MessageDlg(msg, type, buttons, detail);
     }
     void MessageBeep(TBeep kind) override { m_next.MessageBeep(kind); }
     bool OpenDialog(TFileDialog &dlg) override { return m_next.OpenDialog(dlg); }

@@ -9,7 +9,12 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kivee {
 
@@ -165,10 +170,10 @@ bool ReadBlock(TEntityStream &file, TKIVArr &target, qint32 size)
 
 // The earlier tree lives until the report is over: a window may still paint
 // it while the box is up.
-void ReportLoadFailure(const QString &text)
+void ReportLoadFailure(const QString &text, const TMessageDetail &detail)
 {
     MessageBeep(TBeep::Error);
-    MessageDlg(text, TMsgDlgType::mtError, mbOK);
+    MessageDlg(text, TMsgDlgType::mtError, mbOK, detail);
     ClearEntityData();
     IOFailed = true;
 }
@@ -292,6 +297,32 @@ std::optional<bool> ParseWhileReading(QFile &file, const QByteArray &head, TKIVA
     return parsed;
 }
 
+// Opens the file to load, as `openFor` says: a regular file only, since a
+// FIFO or a device could block or never end. 0 when open; otherwise the
+// errno of the call that failed, or -1 for a file of another kind.
+int OpenImageFile(QFile &file, const QString &path, TOpenFor openFor)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return -1;
+    // Without blocking, should the name lead elsewhere by now.
+    const int flags = (openFor == TOpenFor::Editing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const int fd = ::open(name.constData(), flags);
+    if (fd < 0)
+        return errno;
+    const QIODevice::OpenMode mode = openFor == TOpenFor::Editing ? QIODevice::ReadWrite : QIODevice::ReadOnly;
+    if (FileKindOf(fd) != TFileKind::Regular || !file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return -1;
+    }
+    return 0;
+}
+
 } // namespace
 
 bool ParseEntityImage(QByteArray image, TKIVArr &target)
@@ -306,11 +337,14 @@ void LoadEntityFile(const QString &path, TEmptyTree emptyTree, TOpenFor openFor)
     IOFailed = false;
     TKIVArr tree;
     bool loaded = false;
+    // Why the file could not be opened or read, when the system said why.
+    TMessageDetail detail{path, QString(), false};
     try {
-        QFile file(path);
-        if (FileKindOf(QFile::encodeName(path)) == TFileKind::Regular
-            && file.open((openFor == TOpenFor::Editing ? QIODevice::ReadWrite : QIODevice::ReadOnly)
-                         | QIODevice::ExistingOnly)) {
+        QFile file;
+        if (const int error = OpenImageFile(file, path, openFor); error != 0) {
+            if (error > 0)
+                detail = {path, SystemReason(error), true};
+        } else {
             const QByteArray head = file.read(HeadSize);
             QByteArray image;
             bool hadBytes = true;
@@ -323,15 +357,17 @@ void LoadEntityFile(const QString &path, TEmptyTree emptyTree, TOpenFor openFor)
                 loaded = ParseOwnedImage(image, tree);
             }
             loaded = loaded && !(emptyTree == TEmptyTree::Refuse && hadBytes && tree.empty());
+            if (file.error() == QFileDevice::ReadError)
+                detail = {path, file.errorString(), true};
         }
     } catch (const std::bad_alloc &) {
         tree = TKIVArr();  // what was read goes first: the report needs memory too
-        ReportLoadFailure(QStringLiteral("Not enough memory to open ") + path);
+        ReportLoadFailure(QStringLiteral("Not enough memory to open ") + path, {});
         return;
     }
     if (!loaded) {
         tree = TKIVArr();
-        ReportLoadFailure(NotValidText());
+        ReportLoadFailure(NotValidText(), detail);
         return;
     }
     // Nothing of an earlier tree survives a load.

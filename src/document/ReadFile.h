@@ -24,7 +24,9 @@ enum class TEmptyTree {
 enum class TOpenFor { Editing, Reading };
 
 // Reads the file into EntityData. On failure the error sound and "Not a valid
-// entity file!" (or "Not enough memory to open FILE") are given, EntityData is
+// entity file!" (or "Not enough memory to open FILE") are given, with the file
+// and, where it could not be opened or read, the system's reason as the
+// message's detail (TMessageDetail, Unreadable set then); EntityData is
 // left empty and IOFailed is set. An earlier tree stays in place until the new
 // one is ready or the failure has been reported. Never creates the file.
 void LoadEntityFile(const QString &path, TEmptyTree emptyTree = TEmptyTree::Accept,

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace kivee {
@@ -382,10 +383,10 @@ void WalkTree(const TKIVArr &arr, Writer &w)
         w.Array(arr);
 }
 
-void ReportSaveFailure()
+void ReportSaveFailure(const TMessageDetail &detail)
 {
     MessageBeep(TBeep::Error);
-    MessageDlg(QStringLiteral("Could not write file!"), TMsgDlgType::mtError, mbOK);
+    MessageDlg(QStringLiteral("Could not write file!"), TMsgDlgType::mtError, mbOK, detail);
     IOFailed = true;
 }
 
@@ -439,13 +440,19 @@ void SaveEntityFile(const QString &path)
 {
     IOFailed = false;
     bool saved = false;
+    int error = 0;
     try {
+        // A failed save leaves the errno of the call that failed (open,
+        // write, sync, rename) as it returns.
+        errno = 0;
         saved = ReplaceFileContents(path, [](QIODevice &to) { return WriteImage(EntityData, to); });
+        error = errno;
     } catch (const std::bad_alloc &) {
         // The in-place route builds the image in memory; the file is untouched then.
+        error = ENOMEM;
     }
     if (!saved)
-        ReportSaveFailure();
+        ReportSaveFailure({path, SystemReason(error), false});
 }
 
 } // namespace kivee

@@ -103,17 +103,17 @@ TextValue StringValue(const TKIVRec &rec, const ValueEntries &e)
         return RefusedEntry(EntryField::Text, 0, RefusalText(SetValueResult::BeginsWithBlock));
     if (const auto bytes = StringEditBytes(e.Text))
         return Accept(*bytes);
-    QChar bad;
-    for (const QChar c : e.Text)
-        if (!StringEditBytes(QString(c))) {
-            bad = c;
+    // By code point: a character past U+FFFF is one character, not two halves.
+    QString bad;
+    for (const char32_t cp : e.Text.toUcs4()) {
+        bad = QString::fromUcs4(&cp, 1);
+        if (!StringEditBytes(bad))
             break;
-        }
-    const QString code = QString::number(bad.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    }
+    const QString code = QString::number(bad.toUcs4().value(0), 16).toUpper().rightJustified(4, QLatin1Char('0'));
     return RefusedEntry(EntryField::Text, 0,
                   QStringLiteral("The character \"%1\" (U+%2) cannot be stored: it has no Windows-1252 code.")
-                      .arg(bad)
-                      .arg(code));
+                      .arg(bad, code));
 }
 
 } // namespace

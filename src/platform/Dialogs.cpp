@@ -1,6 +1,9 @@
 #include "Dialogs.h"
 
+#include "FileNames.h"
+
 #include <cstdio>
+#include <cstring>
 
 namespace kivee {
 
@@ -19,9 +22,21 @@ PlatformUi &Platform()
     return *Installed;
 }
 
-int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons)
+int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, const TMessageDetail &detail)
 {
-    return Installed->MessageDlg(msg, type, buttons);
+    return Installed->MessageDlg(msg, type, buttons, detail);
+}
+
+QString SystemReason(int error)
+{
+    return error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString DetailText(const TMessageDetail &detail)
+{
+    if (detail.File.isEmpty() || detail.Reason.isEmpty())
+        return (detail.File.isEmpty() ? QString() : EscapedFileName(detail.File)) + detail.Reason;
+    return EscapedFileName(detail.File) + QStringLiteral(": ") + detail.Reason;
 }
 
 void MessageBeep(TBeep kind)
@@ -41,9 +56,16 @@ QString MessageCaption(TMsgDlgType type)
     return QString();
 }
 
-int StderrPlatformUi::MessageDlg(const QString &msg, TMsgDlgType, TMsgDlgButtons buttons)
+int StderrPlatformUi::MessageDlg(const QString &msg, TMsgDlgType, TMsgDlgButtons buttons,
+                                 const TMessageDetail &detail)
 {
-    const QByteArray line = (Prefix.isEmpty() ? msg : Prefix + QStringLiteral(": ") + msg).toLocal8Bit();
+    const QString &file = Prefix.isEmpty() ? detail.File : Prefix;
+    QString text = msg;
+    if (detail.Unreadable && !detail.Reason.isEmpty())
+        text = detail.Reason;
+    else if (!detail.Reason.isEmpty())
+        text += QStringLiteral(" (") + detail.Reason + u')';
+    const QByteArray line = (file.isEmpty() ? text : EscapedFileName(file) + QStringLiteral(": ") + text).toUtf8();
     std::fprintf(stderr, "%s\n", line.constData());
     std::fflush(stderr);
     if (buttons & mbOK) return mrOk;

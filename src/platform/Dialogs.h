@@ -30,11 +30,29 @@ struct TFileDialog {
     bool OverwritePrompt = false;
 };
 
+// What a message about a file tells beyond its fixed text: which file, and
+// the system's reason (strerror) when the system gave one. A box shows it as
+// its detail; a line of text adds it to the message.
+struct TMessageDetail {
+    QString File;
+    QString Reason;
+    // The file could not be opened or read at all: the reason says the whole
+    // of what happened, where a fixed text about the file's bytes would not.
+    bool Unreadable = false;
+};
+
+// The system's text for an errno value (strerror); empty for 0.
+QString SystemReason(int error);
+
+// The detail as one line: "FILE: REASON", "FILE", "REASON" or empty.
+QString DetailText(const TMessageDetail &detail);
+
 class PlatformUi {
 public:
     virtual ~PlatformUi() = default;
     // The caption follows the kind: "Warning", "Error", "Information", "Confirm".
-    virtual int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons) = 0;
+    virtual int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                           const TMessageDetail &detail) = 0;
     virtual void MessageBeep(TBeep kind) = 0;
     // Return false when the user cancels; otherwise dlg.FileName holds the choice.
     virtual bool OpenDialog(TFileDialog &dlg) = 0;
@@ -47,18 +65,21 @@ void SetPlatformUi(PlatformUi *ui);
 PlatformUi &Platform();
 
 // Shorthands the program's code calls.
-int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons);
+int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, const TMessageDetail &detail = {});
 void MessageBeep(TBeep kind);
 
 // The caption of a message box of the given kind.
 QString MessageCaption(TMsgDlgType type);
 
-// Writes every message to standard error as "prefix: message" and answers
-// with the box's first button; sounds and dialogs do nothing.
+// Writes every message to standard error as one line, "FILE: message
+// (reason)", and answers with the box's first button; sounds and dialogs do
+// nothing. FILE is the Prefix, else the detail's file; a file that could not
+// be opened gives "FILE: reason". File names are escaped (EscapedFileName).
 class StderrPlatformUi : public PlatformUi {
 public:
     QString Prefix;
-    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons) override;
+    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                   const TMessageDetail &detail) override;
     void MessageBeep(TBeep) override {}
     bool OpenDialog(TFileDialog &) override { return false; }
     bool SaveDialog(TFileDialog &) override { return false; }

@@ -6,7 +6,11 @@ namespace kivee {
 
 std::optional<QString> FileNameFromArgument(const char *arg)
 {
-    const QByteArray bytes(arg);
+    return FileNameFromBytes(QByteArray(arg));
+}
+
+std::optional<QString> FileNameFromBytes(const QByteArray &bytes)
+{
     QString name = QFile::decodeName(bytes);
     if (QFile::encodeName(name) != bytes)
         return std::nullopt;
@@ -47,6 +51,12 @@ qsizetype Utf8SequenceAt(const unsigned char *p, qsizetype left)
     return n;
 }
 
+// U+0080 to U+009F: control characters a terminal may act on.
+bool IsC1Control(const unsigned char *p, qsizetype n)
+{
+    return n == 2 && p[0] == 0xC2 && p[1] < 0xA0;
+}
+
 } // namespace
 
 QString EscapedFileName(const QByteArray &name)
@@ -59,10 +69,13 @@ QString EscapedFileName(const QByteArray &name)
         if (b == '\\') {
             out.append("\\\\");
             ++i;
+        } else if (b == '\n') {
+            out.append("\\n");
+            ++i;
         } else if (b >= 0x20 && b < 0x7F) {
             out.append(char(b));
             ++i;
-        } else if (const qsizetype n = Utf8SequenceAt(p + i, size - i)) {
+        } else if (const qsizetype n = Utf8SequenceAt(p + i, size - i); n > 0 && !IsC1Control(p + i, n)) {
             out.append(name.constData() + i, n);
             i += n;
         } else {
@@ -71,6 +84,11 @@ QString EscapedFileName(const QByteArray &name)
         }
     }
     return QString::fromUtf8(out);
+}
+
+QString EscapedFileName(const QString &name)
+{
+    return EscapedFileName(QFile::encodeName(name));
 }
 
 } // namespace kivee

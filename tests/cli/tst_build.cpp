@@ -185,6 +185,40 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(files.Path("new.ent")));
     }
 
+    // JSON given as a stream builds as JSON given as a file.
+    void jsonAsStream_data()
+    {
+        QTest::addColumn<QString>("script");  // $1 the JSON file, $2 OUT, $3 a free name
+        QTest::newRow("process substitution") << QStringLiteral(R"("$0" build <(cat "$1") "$2")");
+        QTest::newRow("FIFO") << QStringLiteral(R"(mkfifo "$3" && { cat "$1" > "$3" & } && "$0" build "$3" "$2")");
+        QTest::newRow("standard input") << QStringLiteral(R"("$0" build - "$2" < "$1")");
+    }
+    void jsonAsStream()
+    {
+        QFETCH(QString, script);
+        Files files;
+        const QString json = files.Write("in.json", ExampleJson());
+        const KiveeEntResult r = RunKiveeEntInShell(script, {json, files.Path("out.ent"), files.Path("fifo")});
+        QCOMPARE(r.Err, QByteArray());
+        QCOMPARE(r.Code, 0);
+        QCOMPARE(ReadFileBytes(files.Path("out.ent")), ExampleWith(42));
+    }
+
+    // JSON past 256 MB is refused unread; OUT stays as it was.
+    void jsonTooLarge()
+    {
+        Files files;
+        const QString json = files.Path("big.json");
+        QFile big(json);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(qint64(257) << 20));
+        const QString out = files.Write("out.ent", ExampleWith(7));
+        const KiveeEntResult r = RunKiveeEnt({QStringLiteral("build"), json, out});
+        QCOMPARE(r.Err, QFile::encodeName(json) + ": Could not read the file! (larger than 256 MB, not read)\n");
+        QCOMPARE(r.Code, 1);
+        QCOMPARE(ReadFileBytes(out), ExampleWith(7));
+    }
+
     void usageAndMissingFiles()
     {
         Files files;

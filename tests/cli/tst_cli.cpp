@@ -40,6 +40,12 @@ QByteArray NotValid(const QString &path)
     return QFile::encodeName(path) + ": Not a valid entity file!\n";
 }
 
+// The line for a file that could not be opened: the system's reason.
+QByteArray NotOpened(const QString &path, const char *reason)
+{
+    return QFile::encodeName(path) + ": " + reason + '\n';
+}
+
 // A file of about 1 KB.
 QByteArray LargerFile()
 {
@@ -67,6 +73,52 @@ bool ExistsBytes(const QByteArray &path)
 {
     return ::access(path.constData(), F_OK) == 0 || errno != ENOENT;
 }
+
+// What runs in the child to make it the user nobody (65534) with no groups.
+void BecomeNobody()
+{
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+        ::_exit(99);
+}
+
+// A copy of kivee-ent that the user nobody can run: the checkout, and so the
+// build, may sit in a folder other users cannot enter (a clone under root's
+// home, a folder made by mktemp -d). It goes into a folder of mode 0755 in
+// the temporary folder; the libraries it needs are the system's. Problem
+// says why there is none.
+class ProgramForNobody {
+public:
+    ProgramForNobody()
+    {
+        if (!m_dir.isValid() || !QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner
+                                                                          | QFile::ExeOwner | QFile::ReadGroup
+                                                                          | QFile::ExeGroup | QFile::ReadOther
+                                                                          | QFile::ExeOther)) {
+            Problem = QStringLiteral("no folder for a copy of kivee-ent in %1").arg(QDir::tempPath());
+            return;
+        }
+        const QString copy = m_dir.filePath(QStringLiteral("kivee-ent"));
+        if (!QFile::copy(QFile::decodeName(KiveeEntPath()), copy)) {
+            Problem = QStringLiteral("kivee-ent could not be copied to %1").arg(copy);
+            return;
+        }
+        // The copy keeps the program's mode; the check runs it as nobody.
+        const KiveeEntResult r = RunProgram(QFile::encodeName(copy), {QStringLiteral("--version")}, BecomeNobody);
+        if (r.Code != 0) {
+            Problem = QStringLiteral("user 65534 cannot run a copy of kivee-ent in %1 (exit code %2)")
+                          .arg(m_dir.path())
+                          .arg(r.Code);
+            return;
+        }
+        Path = QFile::encodeName(copy);
+    }
+
+    QByteArray Path;  // empty when there is no copy
+    QString Problem;
+
+private:
+    QTemporaryDir m_dir;
+};
 
 } // namespace
 
@@ -141,26 +193,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<int>("code");
-        QTest::addColumn<QStringList>("failing");
-        QTest::newRow("one good") << QStringList{good} << 0 << QStringList();
-        QTest::newRow("unknown tag is not a failure") << QStringList{good, good2} << 0 << QStringList();
-        QTest::newRow("name not in ASCII") << QStringList{good3} << 0 << QStringList();
-        QTest::newRow("one bad") << QStringList{bad} << 1 << QStringList{bad};
-        QTest::newRow("missing") << QStringList{missing} << 1 << QStringList{missing};
-        QTest::newRow("a directory") << QStringList{dir.path()} << 1 << QStringList{dir.path()};
-        QTest::newRow("mixed, in order") << QStringList{missing, good, bad, good2} << 1 << QStringList{missing, bad};
+        QTest::addColumn<QByteArray>("err");
+        const QByteArray noSuchFile = NotOpened(missing, "No such file or directory");
+        QTest::newRow("one good") << QStringList{good} << 0 << QByteArray();
+        QTest::newRow("unknown tag is not a failure") << QStringList{good, good2} << 0 << QByteArray();
+        QTest::newRow("name not in ASCII") << QStringList{good3} << 0 << QByteArray();
+        QTest::newRow("one bad") << QStringList{bad} << 1 << NotValid(bad);
+        QTest::newRow("missing") << QStringList{missing} << 1 << noSuchFile;
+        QTest::newRow("a directory") << QStringList{dir.path()} << 1 << NotOpened(dir.path(), "Is a directory");
+        QTest::newRow("mixed, in order") << QStringList{missing, good, bad, good2} << 1 << noSuchFile + NotValid(bad);
     }
     void check()
     {
         QFETCH(QStringList, files);
         QFETCH(int, code);
-        QFETCH(QStringList, failing);
+        QFETCH(QByteArray, err);
         const auto r = RunKiveeEnt(QStringList{QStringLiteral("check")} + files);
         QCOMPARE(r.Code, code);
-        QByteArray expected;
-        for (const QString &f : failing)
-            expected += NotValid(f);
-        QCOMPARE(r.Err, expected);
+        QCOMPARE(r.Err, err);
         QCOMPARE(r.Out, QByteArray());
         QVERIFY(!QFile::exists(missing));
     }
@@ -214,7 +264,7 @@ private Q_SLOTS:
         for (const QString &in : {bad, missing}) {
             const auto r = RunKiveeEnt({QStringLiteral("roundtrip"), in, out});
             QCOMPARE(r.Code, 1);
-            QCOMPARE(r.Err, NotValid(in));
+            QCOMPARE(r.Err, in == bad ? NotValid(in) : NotOpened(in, "No such file or directory"));
             QCOMPARE(QFile::exists(out), outExists);
             if (outExists)
                 QCOMPARE(Read(out), QByteArray("precious"));
@@ -228,15 +278,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");  // OUT in the test folder; empty: the folder itself
         QTest::addColumn<QByteArray>("old");  // the bytes of an existing OUT; empty: none
         QTest::addColumn<int>("sizeLimit");  // for the files kivee-ent writes; 0: none
-        QTest::newRow("missing folder") << QStringLiteral("nowhere/out.ent") << QByteArray() << 0;
-        QTest::newRow("a directory") << QString() << QByteArray() << 0;
-        QTest::newRow("over the file size limit") << QStringLiteral("limited.ent") << QByteArray("precious") << 100;
+        QTest::addColumn<QByteArray>("reason");  // after the message, when the system gave one
+        QTest::newRow("missing folder") << QStringLiteral("nowhere/out.ent") << QByteArray() << 0
+                                        << QByteArray(" (No such file or directory)");
+        QTest::newRow("a directory") << QString() << QByteArray() << 0 << QByteArray();
+        QTest::newRow("over the file size limit") << QStringLiteral("limited.ent") << QByteArray("precious") << 100
+                                                  << QByteArray(" (File too large)");
     }
     void roundtripWriteFails()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, old);
         QFETCH(int, sizeLimit);
+        QFETCH(QByteArray, reason);
         const QString out = name.isEmpty() ? dir.path() : dir.filePath(name);
         if (!old.isEmpty())
             QVERIFY(WriteFileBytes(out, old));
@@ -245,7 +299,7 @@ private Q_SLOTS:
             if (sizeLimit > 0)
                 LimitFileSize(rlim_t(sizeLimit));
         });
-        QCOMPARE(r.Err, QFile::encodeName(out) + ": Could not write file!\n");
+        QCOMPARE(r.Err, QFile::encodeName(out) + ": Could not write file!" + reason + '\n');
         QCOMPARE(r.Code, 1);
         if (!old.isEmpty()) {
             QCOMPARE(Read(out), old);
@@ -254,6 +308,111 @@ private Q_SLOTS:
         } else if (!name.isEmpty()) {
             QVERIFY(!QFile::exists(out));
         }
+    }
+
+    // Files that cannot be opened are named with the system's reason, by every
+    // command; a file that is there and does not load is not a valid entity file.
+    void cannotOpen_data()
+    {
+        QTest::addColumn<QString>("name");  // in the test folder; "/": an absolute path
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("missing") << QStringLiteral("missing.ent") << QByteArray("No such file or directory");
+        QTest::newRow("dangling symbolic link") << QStringLiteral("dangling.ent")
+                                                << QByteArray("No such file or directory");
+        QTest::newRow("symbolic link loop") << QStringLiteral("loop.ent")
+                                            << QByteArray("Too many levels of symbolic links");
+        QTest::newRow("a read that fails") << QStringLiteral("/proc/self/mem") << QByteArray("Input/output error");
+        QTest::newRow("there, not an entity file") << QStringLiteral("bad.ent")
+                                                   << QByteArray("Not a valid entity file!");
+    }
+    void cannotOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, message);
+        QFile::link(QStringLiteral("nothing-here.ent"), dir.filePath(QStringLiteral("dangling.ent")));
+        QFile::link(QStringLiteral("loop.ent"), dir.filePath(QStringLiteral("loop.ent")));
+        const QString path = name.startsWith(u'/') ? name : dir.filePath(name);
+        const QByteArray line = QFile::encodeName(path) + ": " + message + '\n';
+        const struct {
+            QStringList Args;
+            int Code;
+        } commands[] = {
+            {{QStringLiteral("dump"), path}, 1},
+            {{QStringLiteral("get"), path, QStringLiteral("A")}, 1},
+            {{QStringLiteral("diff"), good, path}, 2},
+            {{QStringLiteral("find"), QStringLiteral("--name"), QStringLiteral("A"), path}, 2},
+            {{QStringLiteral("set"), QStringLiteral("-e"), QStringLiteral("A=1"), path}, 1},
+        };
+        for (const auto &[args, code] : commands) {
+            const auto r = RunKiveeEnt(args);
+            QCOMPARE(r.Code, code);
+            QVERIFY2(r.Err.startsWith(line), r.Err.constData());
+        }
+    }
+
+    // Inside a folder: a name that is not UTF-8 is named (escaped) and counted
+    // as a failed file, as on the command line; a name with a line feed or
+    // another control character is escaped in every line that names it.
+    void namesInFolders_data()
+    {
+        QTest::addColumn<QStringList>("args");  // DIR stands for the folder, PATCH for a patch file
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QByteArray>("out");   // DIR stands for the folder
+        QTest::addColumn<QByteArray>("tail");  // the end of standard error
+        const QByteArray found = "DIR/good.ent: A [Integer] = 42\nDIR/new\\nline.ent: A [Integer] = 42\n";
+        QTest::newRow("find") << QStringList{QStringLiteral("find"), QStringLiteral("--name"), QStringLiteral("A"),
+                                             QStringLiteral("DIR")}
+                              << 2 << found << QByteArray();
+        QTest::newRow("set --dry-run") << QStringList{QStringLiteral("set"), QStringLiteral("-e"), QStringLiteral("A=7"),
+                                                      QStringLiteral("--dry-run"), QStringLiteral("DIR")}
+                                       << 1 << QByteArray("DIR/good.ent: A: 42 -> 7\nDIR/new\\nline.ent: A: 42 -> 7\n")
+                                       << QByteArray();
+        QTest::newRow("set") << QStringList{QStringLiteral("set"), QStringLiteral("-e"), QStringLiteral("A=7"),
+                                            QStringLiteral("DIR")}
+                             << 1 << QByteArray() << QByteArray("kivee-ent set: nothing written: 2 files failed\n");
+        QTest::newRow("patch apply") << QStringList{QStringLiteral("patch"), QStringLiteral("apply"),
+                                                    QStringLiteral("PATCH"), QStringLiteral("DIR")}
+                                     << 1 << QByteArray()
+                                     << QByteArray("kivee-ent patch apply: nothing written: 2 files failed\n");
+    }
+    void namesInFolders()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, tail);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QByteArray dir8 = QFile::encodeName(folder.path());
+        QVERIFY(WriteFileBytes(folder.filePath(QStringLiteral("good.ent")), ExampleFile()));
+        QVERIFY(WriteFileBytes(folder.filePath(QStringLiteral("new\nline.ent")), ExampleFile()));
+        QVERIFY(WriteFileBytes(folder.filePath(QStringLiteral("ctl\x01.ent")), "junk"));
+        const QByteArray notUtf8 = dir8 + "/sub/a\xfe.ent";
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+        {
+            QFile f;
+            const int fd = ::open(notUtf8.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            QVERIFY(f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            QCOMPARE(f.write(ExampleFile()), ExampleFile().size());
+        }
+        QTemporaryDir patchDir;
+        const QString patch = patchDir.filePath(QStringLiteral("p.json"));
+        QVERIFY(WriteFileBytes(patch, R"({"format":"kivee-patch","version":1,"changes":[)"
+                                      R"({"address":"A","type":3,"old":"42","new":"7"}]})"));
+        for (QString &arg : args)
+            arg.replace(QLatin1String("DIR"), folder.path()).replace(QLatin1String("PATCH"), patch);
+
+        const auto r = RunKiveeEnt(args);
+        QCOMPARE(r.Code, code);
+        QCOMPARE(r.Out, QByteArray(out).replace("DIR", dir8));
+        QCOMPARE(r.Err, dir8 + "/sub/a\\xfe.ent: the file name is not valid UTF-8; rename the file\n" + dir8
+                            + "/ctl\\x01.ent: Not a valid entity file!\n" + tail);
+        // Nothing was written.
+        QCOMPARE(ReadFileBytes(folder.filePath(QStringLiteral("good.ent"))), ExampleFile());
+        QFile f;
+        QVERIFY(f.open(::open(notUtf8.constData(), O_RDONLY), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(f.readAll(), ExampleFile());
     }
 
     // A name that is not UTF-8 is refused, never taken for the file whose
@@ -457,6 +616,8 @@ private Q_SLOTS:
                                        << 1 << QByteArray();
         QTest::newRow("set, no change") << QStringList{QStringLiteral("set"), QStringLiteral("-e"), QStringLiteral("A=42"), file}
                                         << 0 << QByteArray("0 files changed, 1 unchanged, 0 failed\n");
+        // A save that may not write the file says why.
+        QTest::newRow("roundtrip onto it") << QStringList{QStringLiteral("roundtrip"), file, file} << 1 << QByteArray();
     }
     void readOnlyFile()
     {
@@ -471,20 +632,23 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(ro.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                                                      | QFile::ExeOther));
-        // Root may write any file: the command then runs as nobody.
+        // Root may write any file: the command then runs as nobody, from a
+        // copy nobody can reach.
         const bool asRoot = ::getuid() == 0;
+        static const ProgramForNobody forNobody;
+        if (asRoot && forNobody.Path.isEmpty())
+            QSKIP(qPrintable(forNobody.Problem));
         for (QString &arg : args)
             arg.replace(QLatin1String("FILE"), path).replace(QLatin1String("DIR"), ro.path());
-        const auto r = RunKiveeEnt(args, [asRoot] {
-            if (asRoot && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-                ::_exit(99);
-        });
+        const auto r = asRoot ? RunProgram(forNobody.Path, args, BecomeNobody) : RunKiveeEnt(args);
         QCOMPARE(r.Code, code);
         QCOMPARE(r.Out, QByteArray(out).replace("DIR", QFile::encodeName(ro.path())));
         if (code == 0)
             QCOMPARE(r.Err, QByteArray());
         if (args.front() == QLatin1String("set") && code != 0)
             QVERIFY2(r.Err.startsWith(QFile::encodeName(path) + ": the file cannot be written\n"), r.Err.constData());
+        if (args.front() == QLatin1String("roundtrip") && asRoot)
+            QCOMPARE(r.Err, QFile::encodeName(path) + ": Could not write file! (Permission denied)\n");
         QCOMPARE(ReadFileBytes(path), ExampleFile());
     }
 

@@ -111,7 +111,7 @@ void TestDiffCommand::exitStatus_data()
     QTest::newRow("not an entity file") << file << QByteArray("hello") << none << false << 2 << false
                                         << QByteArray("Not a valid entity file!");
     QTest::newRow("missing file") << file << QByteArray() << none << false << 2 << false
-                                  << QByteArray("Not a valid entity file!");
+                                  << QByteArray("missing.ent: No such file or directory\n");
     QTest::newRow("output fails") << file << other << none << true << 2 << false
                                   << QByteArray("cannot write the output");
     QTest::newRow("unknown option") << file << other << QStringList{QStringLiteral("--jsn")} << false << 2 << false

@@ -21,6 +21,11 @@ private Q_SLOTS:
                                << QStringLiteral(u"K\u00e4se \u20ac \U0001F600.ent");
         QTest::newRow("backslash and controls") << QByteArray("a\\b\tc\x7f") << true
                                                 << QStringLiteral("a\\\\b\\x09c\\x7f");
+        QTest::newRow("line feed") << QByteArray("a\nb.ent") << true << QStringLiteral("a\\nb.ent");
+        QTest::newRow("carriage return and escape") << QByteArray("a\r\x1b[2J") << true
+                                                    << QStringLiteral("a\\x0d\\x1b[2J");
+        QTest::newRow("C1 control, then a no-break space") << QByteArray("a\xc2\x85\xc2\xa0") << true
+                                                           << QStringLiteral(u"a\\xc2\\x85\u00a0");
         QTest::newRow("lone byte") << QByteArray("victim\xfe.ent") << false << QStringLiteral("victim\\xfe.ent");
         QTest::newRow("cut short") << QByteArray("a\xe2\x82") << false << QStringLiteral("a\\xe2\\x82");
         QTest::newRow("lead byte then ASCII") << QByteArray("\xc3(") << false << QStringLiteral("\\xc3(");

@@ -139,6 +139,52 @@ private Q_SLOTS:
         QCOMPARE(ReadFileBytes(file), Clean);
         QVERIFY2(QString::fromUtf8(r.Err).contains(message), r.Err.constData());
     }
+
+    // A patch given as a stream reads as one given as a file.
+    void patchAsStream_data()
+    {
+        QTest::addColumn<QString>("script");  // $1 the patch file, $2 the entity file, $3 a free name
+        QTest::newRow("process substitution") << u"\"$0\" patch apply <(cat \"$1\") \"$2\""_s;
+        QTest::newRow("FIFO") << u"mkfifo \"$3\" && { cat \"$1\" > \"$3\" & } && \"$0\" patch apply \"$3\" \"$2\""_s;
+        QTest::newRow("standard input") << u"\"$0\" patch apply - \"$2\" < \"$1\""_s;
+    }
+    void patchAsStream()
+    {
+        QFETCH(QString, script);
+        QTemporaryDir dir;
+        const QString patch = dir.filePath(u"p.json"_s), file = dir.filePath(u"1.ent"_s);
+        QVERIFY(WriteFileBytes(patch, QJsonDocument(Patch()).toJson()));
+        QVERIFY(WriteFileBytes(file, Clean));
+        const KiveeEntResult r = RunKiveeEntInShell(script, {patch, file, dir.filePath(u"fifo"_s)});
+        QCOMPARE(r.Err, QByteArray());
+        QCOMPARE(r.Code, 0);
+        QCOMPARE(ReadFileBytes(file), CleanAfter);
+    }
+
+    // A patch past 256 MB is refused unread, an endless one once 256 MB are read.
+    void patchTooLarge_data()
+    {
+        QTest::addColumn<QString>("patch");  // empty: a sparse file of 257 MB
+        QTest::newRow("a larger file") << QString();
+        QTest::newRow("an endless device") << u"/dev/zero"_s;
+    }
+    void patchTooLarge()
+    {
+        QFETCH(QString, patch);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"1.ent"_s);
+        QVERIFY(WriteFileBytes(file, Clean));
+        if (patch.isEmpty()) {
+            patch = dir.filePath(u"big.json"_s);
+            QFile big(patch);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(qint64(257) << 20));
+        }
+        const KiveeEntResult r = RunKiveeEnt({u"patch"_s, u"apply"_s, patch, file});
+        QCOMPARE(r.Err, QFile::encodeName(patch) + ": larger than 256 MB, not read\n");
+        QCOMPARE(r.Code, 1);
+        QCOMPARE(ReadFileBytes(file), Clean);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPatchApply)

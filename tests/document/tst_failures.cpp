@@ -51,27 +51,33 @@ class FailuresTest : public QObject {
         return WriteFileBytes(path, bytes) ? path : QString();
     }
 
-    // Exactly one report, the sound before the box: an error box with one OK.
-    static void VerifyOneReport(const RecordingPlatformUi &ui, const QString &text)
+    // Exactly one report, the sound before the box: an error box with one OK,
+    // the file and the system's reason (empty: none) as its detail.
+    static void VerifyOneReport(const RecordingPlatformUi &ui, const QString &text, const QString &path,
+                                const QString &reason)
     {
         QCOMPARE(ui.Log, (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + text}));
         QCOMPARE(ui.Messages.size(), 1);
         QCOMPARE(ui.Messages.front().Type, TMsgDlgType::mtError);
         QCOMPARE(ui.Messages.front().Buttons, TMsgDlgButtons(mbOK));
+        QCOMPARE(ui.Messages.front().Detail.File, path);
+        QCOMPARE(ui.Messages.front().Detail.Reason, reason);
     }
 
     // Loads the file over an earlier tree: the failure leaves nothing of either.
-    void VerifyLoadFails(const QString &path)
+    void VerifyLoadFails(const QString &path, const QString &reason = QString())
     {
         FillWithOldTree();
         RecordingPlatformUi ui;
         LoadEntityFile(path);
         QVERIFY(IOFailed);
         QVERIFY(EntityData.empty());
-        VerifyOneReport(ui, NotValid);
+        VerifyOneReport(ui, NotValid, path, reason);
+        // A reason is given only where the file could not be opened or read.
+        QCOMPARE(ui.Messages.front().Detail.Unreadable, !reason.isEmpty());
     }
 
-    void VerifySaveFails(const QString &path)
+    void VerifySaveFails(const QString &path, const QString &reason)
     {
         EntityData.clear();
         QCOMPARE(ParseEntityImage(RichFile(), EntityData), true);
@@ -79,7 +85,7 @@ class FailuresTest : public QObject {
         RecordingPlatformUi ui;
         SaveEntityFile(path);
         QVERIFY(IOFailed);
-        VerifyOneReport(ui, NotWritten);
+        VerifyOneReport(ui, NotWritten, path, reason);
         QCOMPARE(SerialiseArray(EntityData), before);
     }
 
@@ -155,22 +161,30 @@ private Q_SLOTS:
     void notAFile_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("missing file") << QStringLiteral("missing.ent");
-        QTest::newRow("missing folder") << QStringLiteral("nowhere/missing.ent");
-        QTest::newRow("a directory") << QStringLiteral("folder");
-        QTest::newRow("a FIFO") << QStringLiteral("fifo.ent");
-        QTest::newRow("empty path") << QString();
+        QTest::addColumn<QString>("reason");
+        const QString noSuchFile = QStringLiteral("No such file or directory");
+        QTest::newRow("missing file") << QStringLiteral("missing.ent") << noSuchFile;
+        QTest::newRow("missing folder") << QStringLiteral("nowhere/missing.ent") << noSuchFile;
+        QTest::newRow("dangling symbolic link") << QStringLiteral("dangling.ent") << noSuchFile;
+        QTest::newRow("symbolic link loop") << QStringLiteral("loop.ent")
+                                            << QStringLiteral("Too many levels of symbolic links");
+        QTest::newRow("a directory") << QStringLiteral("folder") << QStringLiteral("Is a directory");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo.ent") << QString();
+        QTest::newRow("empty path") << QString() << noSuchFile;
     }
     void notAFile()
     {
         QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QFile::link(QStringLiteral("nothing-here.ent"), dir.filePath(QStringLiteral("dangling.ent")));
+        QFile::link(QStringLiteral("loop.ent"), dir.filePath(QStringLiteral("loop.ent")));
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder")));
         const QString fifo = dir.filePath(QStringLiteral("fifo.ent"));
         if (!QFileInfo::exists(fifo))
             QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         const QString path = name.isEmpty() ? QString() : dir.filePath(name);
         const bool existed = QFileInfo::exists(path);
-        VerifyLoadFails(path);
+        VerifyLoadFails(path, reason);
         // Opening never makes a file.
         QCOMPARE(QFileInfo::exists(path), existed);
     }
@@ -182,7 +196,7 @@ private Q_SLOTS:
         InodeFlag lock(path, FS_IMMUTABLE_FL);
         if (!lock.Set)
             QSKIP("the file system has no immutable flag");
-        VerifyLoadFails(path);
+        VerifyLoadFails(path, QStringLiteral("Operation not permitted"));
         QCOMPARE(ReadFileBytes(path), ExampleFile());
     }
 
@@ -233,7 +247,7 @@ private Q_SLOTS:
     // IOFailed speaks of the last call only.
     void successClearsIOFailed()
     {
-        VerifyLoadFails(dir.filePath(QStringLiteral("missing.ent")));
+        VerifyLoadFails(dir.filePath(QStringLiteral("missing.ent")), QStringLiteral("No such file or directory"));
         RecordingPlatformUi ui;
         LoadEntityFile(Fixture(QStringLiteral("good.ent"), ExampleFile()));
         QVERIFY(!IOFailed);
@@ -246,16 +260,18 @@ private Q_SLOTS:
     void saveFails_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("missing folder") << QStringLiteral("nowhere/out.ent");
-        QTest::newRow("a directory") << QStringLiteral("folder");
-        QTest::newRow("empty path") << QString();
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing folder") << QStringLiteral("nowhere/out.ent") << QStringLiteral("No such file or directory");
+        QTest::newRow("a directory") << QStringLiteral("folder") << QString();
+        QTest::newRow("empty path") << QString() << QStringLiteral("No such file or directory");
     }
     void saveFails()
     {
         QFETCH(QString, name);
+        QFETCH(QString, reason);
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder")));
         const QString path = name.isEmpty() ? QString() : dir.filePath(name);
-        VerifySaveFails(path);
+        VerifySaveFails(path, reason);
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
         QVERIFY(QDir(dir.filePath(QStringLiteral("folder"))).isEmpty());
@@ -267,7 +283,7 @@ private Q_SLOTS:
         InodeFlag lock(path, FS_IMMUTABLE_FL);
         if (!lock.Set)
             QSKIP("the file system has no immutable flag");
-        VerifySaveFails(path);
+        VerifySaveFails(path, QStringLiteral("Operation not permitted"));
         QCOMPARE(ReadFileBytes(path), ExampleFile());
     }
 
@@ -299,6 +315,7 @@ private Q_SLOTS:
 
         QVERIFY(failed);
         QCOMPARE(log, (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotWritten}));
+        QCOMPARE(ui.MessageDetails(), QStringList{path + QStringLiteral(": File too large")});
         QCOMPARE(ReadFileBytes(path), ExampleFile());
         QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("keep.ent")});
     }

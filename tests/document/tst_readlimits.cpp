@@ -50,10 +50,11 @@ bool WriteSparse(const QString &path, const QByteArray &head, qint64 size)
 class TreeProbe : public RecordingPlatformUi {
 public:
     QStringList TreeAtMessage;
-    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons) override
+    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                   const TMessageDetail &detail) override
     {
         TreeAtMessage = Describe(EntityData);
-        return RecordingPlatformUi::MessageDlg(msg, type, buttons);
+        return RecordingPlatformUi::MessageDlg(msg, type, buttons, detail);
     }
 };
 

@@ -16,6 +16,7 @@ struct RecordedMessage {
     QString Text;
     TMsgDlgType Type;
     TMsgDlgButtons Buttons;
+    TMessageDetail Detail;
 };
 
 class RecordingPlatformUi : public PlatformUi {
@@ -33,9 +34,10 @@ public:
     RecordingPlatformUi() { SetPlatformUi(this); }
     ~RecordingPlatformUi() override { SetPlatformUi(nullptr); }
 
-    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons) override
+    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                   const TMessageDetail &detail) override
     {
-        Messages.append({msg, type, buttons});
+        Messages.append({msg, type, buttons, detail});
         Log.append(QStringLiteral("message:") + msg);
         if (Answers.empty())
             return mrOk;
@@ -57,6 +59,14 @@ public:
         QStringList out;
         for (const auto &m : Messages)
             out.append(m.Text);
+        return out;
+    }
+    // Each message's detail as its box shows it ("FILE: REASON").
+    QStringList MessageDetails() const
+    {
+        QStringList out;
+        for (const auto &m : Messages)
+            out.append(DetailText(m.Detail));
         return out;
     }
     void Clear()

@@ -128,6 +128,9 @@ inline QList<ValueRuleRow> ValueRuleRows()
     refuse("4 first character without a byte", 4, QByteArray("old"), u"text"_s, {u"a\u20AC\u03A9\u0416"_s},
            EntryField::Text, 0,
            u"The character \"\u03A9\" (U+03A9) cannot be stored: it has no Windows-1252 code."_s);
+    refuse("4 a character past U+FFFF, named by its code point", 4, QByteArray("old"), u"text"_s,
+           {u"a\U0001F600b"_s}, EntryField::Text, 0,
+           u"The character \"\U0001F600\" (U+1F600) cannot be stored: it has no Windows-1252 code."_s);
     refuse("4 < before a character without a byte", 4, QByteArray("old"), u"text"_s, {u"<\u03A9"_s},
            EntryField::Text, 0, LessThanMessage);
     return rows;

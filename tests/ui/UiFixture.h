@@ -28,11 +28,12 @@ namespace kivee::test {
 class ProbingPlatformUi : public RecordingPlatformUi {
 public:
     std::function<void()> OnMessage;
-    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons) override
+    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                   const TMessageDetail &detail) override
     {
         if (OnMessage)
             OnMessage();
-        return RecordingPlatformUi::MessageDlg(msg, type, buttons);
+        return RecordingPlatformUi::MessageDlg(msg, type, buttons, detail);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "ui/CompareJump.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -357,11 +358,15 @@ void TstCompare::unreadableOtherFileChangesNothing()
     const QStringList before = DockLines();
     SelectNode(RootNode());
     const QStringList rows = ListRows();
-    f.Ui.OpenAnswers.push_back(f.Write(QStringLiteral("bad.ent"), QByteArray("not an entity file")));
+    const QString bad = f.Write(QStringLiteral("bad.ent"), QByteArray("not an entity file"));
+    f.Ui.OpenAnswers.push_back(bad);
     Form1->Compare1->trigger();
-    // The reader's own report, and the comparison with orig.ent goes on.
+    // The reader's own report, naming the compared file, and the comparison
+    // with orig.ent goes on.
     QCOMPARE(f.Ui.Messages.size(), 1);
     QCOMPARE(f.Ui.Messages.first().Type, TMsgDlgType::mtError);
+    QCOMPARE(f.Ui.Messages.first().Text, QStringLiteral("Not a valid entity file!"));
+    QCOMPARE(f.Ui.MessageDetails(), QStringList{QFileInfo(bad).absoluteFilePath()});
     QCOMPARE(DockLines(), before);
     QCOMPARE(Form1->CompareDock1->OtherFile(), f.There);
     QCOMPARE(ListRows(), rows);

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void nameFilter();
     void question_data();
     void question();
+    void errorBox_data();
     void errorBox();
     void saveDialogAddsSuffix();
     void openDialogListsAnyCase();
@@ -104,25 +106,55 @@ void TstQtPlatformUi::question()
         else
             box->close();
     });
-    QCOMPARE(ui.MessageDlg(QStringLiteral("Save changes to a.ent?"), TMsgDlgType::mtWarning, TMsgDlgButtons(buttons)), answer);
+    QCOMPARE(ui.MessageDlg(QStringLiteral("Save changes to a.ent?"), TMsgDlgType::mtWarning, TMsgDlgButtons(buttons), {}), answer);
     QCOMPARE(title, QStringLiteral("Warning"));
     QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(shown, int(QMessageBox::Yes | QMessageBox::No) | ((buttons & mbCancel) ? int(QMessageBox::Cancel) : 0));
 }
 
+// The message and its detail (informative text) are shown as plain text;
+// the file name in the detail is escaped as in every other message.
+void TstQtPlatformUi::errorBox_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("no detail") << QString() << QString() << QString();
+    QTest::newRow("file and reason") << QStringLiteral("/d/<i>a&amp;b</i>.ent") << QStringLiteral("No space left on device")
+                                     << QStringLiteral("/d/<i>a&amp;b</i>.ent: No space left on device");
+    QTest::newRow("file alone, a line feed in its name") << QStringLiteral("/d/a\nb.ent") << QString()
+                                                         << QStringLiteral("/d/a\\nb.ent");
+}
+
 void TstQtPlatformUi::errorBox()
 {
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QFETCH(QString, detail);
     QtPlatformUi ui;
-    QString title, text;
+    QString title, text, informative, shown;
+    Qt::TextFormat format = Qt::AutoText;
     ModalActor actor([&](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
         title = box->windowTitle();
         text = box->text();
+        informative = box->informativeText();
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            shown = label->text();
+            format = label->textFormat();
+        }
         QTest::keyClick(box, Qt::Key_Escape);
     });
-    QCOMPARE(ui.MessageDlg(QStringLiteral("<b>Could not write file!</b>"), TMsgDlgType::mtError, mbOK), int(mrOk));
+    QCOMPARE(ui.MessageDlg(QStringLiteral("<b>Could not write file!</b>"), TMsgDlgType::mtError, mbOK,
+                           {file, reason, false}),
+             int(mrOk));
     QCOMPARE(title, QStringLiteral("Error"));
     QCOMPARE(text, QStringLiteral("<b>Could not write file!</b>"));
+    QCOMPARE(informative, detail);
+    if (!detail.isEmpty()) {
+        QCOMPARE(shown, detail);
+        QCOMPARE(format, Qt::PlainText);
+    }
 }
 
 void TstQtPlatformUi::saveDialogAddsSuffix()

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -70,12 +71,19 @@ QString QtNameFilter(const QString &filter)
     return description + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
 
-int QtPlatformUi::MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons)
+int QtPlatformUi::MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                             const TMessageDetail &detail)
 {
     QMessageBox box(IconOf(type), MessageCaption(type), msg, QMessageBox::NoButton, DialogParent());
     if (box.windowTitle().isEmpty())
         box.setWindowTitle(QApplication::applicationName());
     box.setTextFormat(Qt::PlainText);
+    if (const QString text = DetailText(detail); !text.isEmpty()) {
+        box.setInformativeText(text);
+        // Plain text, as the message: a file name is never read as markup.
+        if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+            label->setTextFormat(Qt::PlainText);
+    }
     struct Mapping {
         TMsgDlgBtn Button;
         QMessageBox::StandardButton Qt;

@@ -9,7 +9,9 @@ namespace kivee {
 
 class QtPlatformUi : public PlatformUi {
 public:
-    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons) override;
+    // The detail, when there is one, is the box's informative text.
+    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
+                   const TMessageDetail &detail) override;
     void MessageBeep(TBeep kind) override;
     bool OpenDialog(TFileDialog &dlg) override;
     bool SaveDialog(TFileDialog &dlg) override;
