@@ -614,6 +614,8 @@ bool TForm1::SaveDocumentTo(const QString &path)
     }
     DiskWatch1->Track(path);
     DiskChangeBar1->hide();
+    // The file saved is the tree's own image now.
+    ImageWarning->hide();
     UndoStack->setClean();
     return true;
 }

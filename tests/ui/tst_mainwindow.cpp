@@ -704,6 +704,7 @@ void TstMainWindow::saveKeepsWhatWasRead()
     QCOMPARE(f.Ui.MessageTexts(),
              QStringList{QStringLiteral("Saving will rewrite item.ent and drop what the editor could not read. Save anyway?")});
     QCOMPARE(ReadFileBytes(path), ItemList());
+    QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
     f.Open(path);
     QCOMPARE(ValuesByAddress(EntityData), read);
     QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
