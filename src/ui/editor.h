@@ -16,10 +16,10 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QSplitter;
+class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QToolButton;
 class QUndoStack;
 
 namespace kivee {
@@ -85,7 +85,7 @@ public:
     QLabel *Label7 = nullptr, *Label8 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label12 = nullptr;
 
     // Above the views, shown while the open file would not save back as it
-    // is, until a load or its close button hides it.
+    // is, until a load, a save or its close button hides it.
     QFrame *ImageWarning = nullptr;
     QLabel *ImageWarningText = nullptr;
     QToolButton *ImageWarningClose = nullptr;
