@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace kivee {
 
 namespace {
@@ -23,6 +25,11 @@ bool ChangesAddressedValue(const TDiffEntry &e)
     return e.A && e.B && (e.A->ValueType != e.B->ValueType || e.A->Value != e.B->Value);
 }
 
+bool SameTree(const TKIVArr &a, const TKIVArr &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameRecord);
+}
+
 } // namespace
 
 std::optional<QStringList> AddressesChangedBySave(const TKIVArr &tree)
@@ -31,6 +38,10 @@ std::optional<QStringList> AddressesChangedBySave(const TKIVArr &tree)
         TKIVArr again;
         if (!ParseEntityImage(SerialiseArray(tree), again))
             again = TKIVArr();  // nothing of it comes back
+        // Mostly the tree comes back as it was (only unread bytes go): that
+        // is told without building an address for every record.
+        if (SameTree(tree, again))
+            return QStringList();
         QStringList addresses;
         QSet<QString> named;
         for (const TDiffEntry &e : DiffTrees(tree, again).Entries)
