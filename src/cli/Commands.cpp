@@ -20,7 +20,9 @@ namespace {
 
 const Command Table[] = {
     {"check", "[--strict] FILE...",
-     "Load each file; report those that are not valid entity files.\n"
+     "Answer whether the editor can save each file: load it, opened for writing as a\n"
+     "save needs it, and report those that are not valid entity files or may not be\n"
+     "written (the editor shows those read-only).\n"
      "--strict: also those that saving would not give back byte for byte.",
      RunCheck},
     {"roundtrip", "IN OUT", "Load IN and save the unchanged tree to OUT.", RunRoundtrip},

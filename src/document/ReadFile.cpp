@@ -163,9 +163,13 @@ bool ReadBlock(TEntityStream &file, TKIVArr &target, qint32 size)
     // would have nowhere to go, so the file is refused rather than cut short.
     if (target.empty())
         throw EReadError{};
-    TKIVRec &first = target.front();
-    first.Children = std::make_unique<TKIVArr>();
-    return ReadBlock(file, *first.Children, 0);
+    // A block with an unknown tag ends the reading and hangs nothing: the
+    // first record stays as it was read, its value and nested block kept.
+    auto following = std::make_unique<TKIVArr>();
+    const bool goOn = ReadBlock(file, *following, 0);
+    if (goOn || !following->empty())
+        target.front().Children = std::move(following);
+    return goOn;
 }
 
 // The earlier tree lives until the report is over: a window may still paint

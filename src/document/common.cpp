@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kivee {
 
@@ -155,6 +157,11 @@ TFileKind FileKindOf(int fd, struct stat *st)
     struct stat own {};
     struct stat &to = st ? *st : own;
     return FileKindFromStat(::fstat(fd, &to), to);
+}
+
+bool MayWriteFile(const QByteArray &encodedName)
+{
+    return ::faccessat(AT_FDCWD, encodedName.constData(), W_OK, AT_EACCESS) == 0;
 }
 
 } // namespace kivee

@@ -119,5 +119,9 @@ TFileKind FileKindOf(int fd, struct stat *st = nullptr);
 // What a stat, lstat or fstat that returned `statResult` (errno still set
 // by it) and filled `st` says.
 TFileKind FileKindFromStat(int statResult, const struct stat &st);
+// Whether this process may write the file (links followed), as a save asks:
+// with its effective ids. False for a file on a read-only mount or one marked
+// immutable, even for root.
+bool MayWriteFile(const QByteArray &encodedName);
 
 } // namespace kivee

@@ -20,6 +20,7 @@
 #include "document/ImageCheck.h"
 #include "document/ReadFile.h"
 #include "document/WriteFile.h"
+#include "editing/SaveCheck.h"
 #include "editwin.h"
 #include "presentation/HelpTable.h"
 #include "presentation/ValueDisplay.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -42,6 +44,7 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStyle>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -126,13 +129,25 @@ std::optional<TKIVArr> ReadTree(const QString &path)
 {
     TKIVArr open;
     open.swap(EntityData);
-    LoadEntityFile(path, TEmptyTree::Refuse);
+    // A file that may not be written is still shown; Save then asks for
+    // another name.
+    LoadEntityFile(path, TEmptyTree::Refuse, TOpenFor::Reading);
     TKIVArr read;
     read.swap(EntityData);
     EntityData.swap(open);
     if (IOFailed)
         return std::nullopt;
     return read;
+}
+
+// The first few addresses, "A, B, C and 4 more".
+QString FirstAddresses(const QStringList &addresses)
+{
+    constexpr qsizetype shown = 3;
+    QString text = addresses.mid(0, shown).join(QStringLiteral(", "));
+    if (addresses.size() > shown)
+        text += QStringLiteral(" and %1 more").arg(addresses.size() - shown);
+    return text;
 }
 
 } // namespace
@@ -355,11 +370,19 @@ QWidget *TForm1::CreateImageWarning()
     ImageWarningText->setObjectName(QStringLiteral("ImageWarningText"));
     ImageWarningText->setTextFormat(Qt::PlainText);
     ImageWarningText->setWordWrap(true);
+    ImageWarningClose = new QToolButton(ImageWarning);
+    ImageWarningClose->setObjectName(QStringLiteral("ImageWarningClose"));
+    ImageWarningClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    ImageWarningClose->setAutoRaise(true);
+    ImageWarningClose->setToolTip(QStringLiteral("Close"));
+    ImageWarningClose->setAccessibleName(QStringLiteral("Close"));
+    connect(ImageWarningClose, &QToolButton::clicked, ImageWarning, &QWidget::hide);
     auto *row = new QHBoxLayout(ImageWarning);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(6);
     row->addWidget(icon);
     row->addWidget(ImageWarningText, 1);
+    row->addWidget(ImageWarningClose, 0, Qt::AlignTop);
     ImageWarning->hide();
     return ImageWarning;
 }
@@ -559,15 +582,33 @@ void TForm1::TakeTree(TKIVArr &&tree, const TFileStamp &asRead)
         ResetPanels();
     }
     LossyFile.clear();
+    ChangingFile.clear();
+    ChangingAddresses.clear();
+    ReadOnly = !MayWriteFile(QFile::encodeName(CurrentFileName));
+    CheckSavedImage();
+}
+
+void TForm1::CheckSavedImage()
+{
     const std::optional<TImageDifference> difference = CompareSavedImage(CurrentFileName, EntityData);
-    if (difference && difference->ChangedBytes > 0) {
+    if (!difference || difference->ChangedBytes == 0)
+        return;
+    QString text = QStringLiteral("Saving will change this file: %1 of its %2 bytes are not kept as they are.")
+                       .arg(difference->ChangedBytes)
+                       .arg(difference->FileSize);
+    const std::optional<QStringList> changed = AddressesChangedBySave(EntityData);
+    if (changed && changed->isEmpty()) {
+        // Only bytes the editor could not read go.
         LossyFile = CurrentFileName;
-        ImageWarningText->setText(
-            QStringLiteral("Saving will change this file: %1 of its %2 bytes are not kept as they are.")
-                .arg(difference->ChangedBytes)
-                .arg(difference->FileSize));
-        ImageWarning->show();
+    } else {
+        ChangingFile = CurrentFileName;
+        ChangingAddresses = changed.value_or(QStringList());
+        text += changed ? QStringLiteral(" Values read from it would change: %1.").arg(FirstAddresses(*changed))
+                        : QStringLiteral(" Values read from it could change.");
+        text += QStringLiteral(" It can be saved only under another name.");
     }
+    ImageWarningText->setText(text);
+    ImageWarning->show();
 }
 
 void TForm1::FinishOpen()
@@ -592,6 +633,9 @@ void TForm1::OpenFailed()
     ResetPanels();
     ClearEntityData();
     LossyFile.clear();
+    ChangingFile.clear();
+    ChangingAddresses.clear();
+    ReadOnly = false;
     Modified = false;
     Save1->setEnabled(false);
     SaveAs1->setEnabled(false);
@@ -600,6 +644,16 @@ void TForm1::OpenFailed()
 
 bool TForm1::MayRewrite(const QString &path)
 {
+    if (!ChangingFile.isEmpty() && SameFile(path, ChangingFile)) {
+        MessageBeep(TBeep::Warning);
+        const QString what = ChangingAddresses.isEmpty()
+            ? QStringLiteral(" could change values the editor read from it.")
+            : QStringLiteral(" would change values the editor read from it: %1.").arg(FirstAddresses(ChangingAddresses));
+        MessageDlg(QStringLiteral("Saving over ") + QFileInfo(path).fileName() + what
+                       + QStringLiteral(" Use Save As to write the repaired file under another name."),
+                   TMsgDlgType::mtWarning, mbOK);
+        return false;
+    }
     if (LossyFile.isEmpty() || !SameFile(path, LossyFile))
         return true;
     MessageBeep(TBeep::Warning);
@@ -627,19 +681,44 @@ bool TForm1::MayOverwriteDiskChange(const QString &path)
 
 bool TForm1::SaveDocument()
 {
-    if (!MayRewrite(CurrentFileName) || !MayOverwriteDiskChange(CurrentFileName))
+    return ReadOnly ? SaveDocumentAs() : SaveDocumentTo(CurrentFileName);
+}
+
+bool TForm1::SaveDocumentTo(const QString &path)
+{
+    if (!MayRewrite(path) || !MayOverwriteDiskChange(path))
         return false;
     // The save replaces the file: the watch is not to take that for another
     // program's change, and follows the new file afterwards.
     DiskWatch1->Pause();
-    SaveEntityFile(CurrentFileName);
+    SaveEntityFile(path);
     if (IOFailed) {
         DiskWatch1->Resume();
         return false;
     }
-    DiskWatch1->Track(CurrentFileName);
+    DiskWatch1->Track(path);
     DiskChangeBar1->hide();
+    // The file saved is the tree's own image now.
+    ImageWarning->hide();
     UndoStack->setClean();
+    return true;
+}
+
+bool TForm1::SaveDocumentAs()
+{
+    SaveDialog1.FileName = CurrentFileName;
+    if (!Platform().SaveDialog(SaveDialog1))
+        return false;
+    const QString target = AbsolutePath(SaveDialog1.FileName);
+    if (!SaveDocumentTo(target))
+        return false;
+    CurrentFileName = target;
+    // Just written, so writable.
+    ReadOnly = false;
+    UpdateCaption();
+    // Saved under its new name, the document no longer stands for the file
+    // it was read from.
+    LossyFile.clear();
     return true;
 }
 
@@ -651,17 +730,8 @@ void TForm1::Save1Click()
 
 void TForm1::SaveAs1Click()
 {
-    SaveDialog1.FileName = CurrentFileName;
-    if (!Platform().SaveDialog(SaveDialog1))
-        return;
-    CurrentFileName = AbsolutePath(SaveDialog1.FileName);
-    if (!SaveDocument())
-        return;
-    Modified = false;
-    UpdateCaption();
-    // Saved under its new name, the document no longer stands for the file
-    // it was read from.
-    LossyFile.clear();
+    if (SaveDocumentAs())
+        Modified = false;
 }
 
 void TForm1::Exit1Click()
@@ -728,6 +798,8 @@ void TForm1::UpdateCaption()
     // Qt reads "[*]" in a caption as the modified marker; "[*][*]" shows it.
     QString name = QFileInfo(CurrentFileName).fileName();
     name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    if (ReadOnly)
+        name += QStringLiteral(" [read-only]");
     setWindowTitle(name + QStringLiteral(" - Orv: KIV Entities Editor") + CaptionVersion());
 }
 

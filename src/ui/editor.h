@@ -16,6 +16,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QSplitter;
+class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -85,10 +86,11 @@ public:
     QLabel *Label1 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr, *Label6 = nullptr;
     QLabel *Label7 = nullptr, *Label8 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label12 = nullptr;
 
-    // Above the views, shown only while the open file would not save back
-    // as it is.
+    // Above the views, shown while the open file would not save back as it
+    // is, until a load, a save or its close button hides it.
     QFrame *ImageWarning = nullptr;
     QLabel *ImageWarningText = nullptr;
+    QToolButton *ImageWarningClose = nullptr;
     // Below it, shown when another program has changed the open file.
     TDiskChangeBar *DiskChangeBar1 = nullptr;
     // The open file as read or saved last.
@@ -163,26 +165,43 @@ private:
     // document in place of the open one, whose edits and views go. Shows the
     // warning when a save would not give the file back.
     void TakeTree(TKIVArr &&tree, const TFileStamp &asRead);
+    // Notes what a save over the file just read would change of it, and says
+    // so in the warning above the views.
+    void CheckSavedImage();
     void FinishOpen();
     // After a failed open: the state without a document.
     void OpenFailed();
     // A file dropped on the window: a .json is imported, another file opens
     // once it has loaded (and the edits may go).
     void FileDropped(const QString &path);
-    // Asks before a save over the file that holds bytes the editor could not
-    // read, once; false when the user keeps the file.
+    // Before a save over the file read last: refused where it would change
+    // values read from it; asked, once, where it would drop bytes the editor
+    // could not read. False when the file is kept.
     bool MayRewrite(const QString &path);
     // Asks before a save over the open file when another program has changed
     // it since it was read or saved; false when the user keeps it.
     bool MayOverwriteDiskChange(const QString &path);
-    // Saves to CurrentFileName; false when nothing was written.
+    // Save: to CurrentFileName, or as Save As while the file is read-only;
+    // false when nothing was written.
     bool SaveDocument();
+    // Saves to `path`; false when nothing was written.
+    bool SaveDocumentTo(const QString &path);
+    // Save As: asks for a name and saves to it; only a save that succeeded
+    // gives the document the new name. False when nothing was written.
+    bool SaveDocumentAs();
     // Selects the view's current item (or, with orFirst, its first one) when
     // nothing is selected; true when it did.
     bool SelectCurrentItem(QAbstractItemView *view, bool orFirst);
     // The file read last, while a save over it would drop bytes of it and
     // the user has not agreed to that.
     QString LossyFile;
+    // The file read last, when a save over it would change values read from
+    // it: the addresses of those values (none known where there was no
+    // memory to find them). A save over it is refused.
+    QString ChangingFile;
+    QStringList ChangingAddresses;
+    // The open file may not be written: Save asks for a name, as Save As.
+    bool ReadOnly = false;
     bool Shown = false;
 };
 

@@ -152,6 +152,11 @@ private Q_SLOTS:
             QVERIFY(r.Out.contains("roundtrip IN OUT"));
             QCOMPARE(r.Err, QByteArray());
         }
+        // check answers for the editor's save, not only for reading.
+        const auto check = RunKiveeEnt({QStringLiteral("check"), QStringLiteral("--help")});
+        QCOMPARE(check.Code, 0);
+        QVERIFY2(check.Out.contains("Answer whether the editor can save each file"), check.Out.constData());
+        QVERIFY2(check.Out.contains("may not be\nwritten (the editor shows those read-only)"), check.Out.constData());
         const auto r = RunKiveeEnt({QStringLiteral("roundtrip"), QStringLiteral("--help")});
         QCOMPARE(r.Code, 0);
         QVERIFY(r.Out.startsWith("Usage: kivee-ent roundtrip IN OUT"));

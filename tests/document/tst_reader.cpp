@@ -135,20 +135,30 @@ private Q_SLOTS:
             << entity + EshBlock(2, IntProp("a", 1) + IntProp("b", 2)) + EshBlock(1, IntProp("c", 3))
             << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  a 3 00000001 +"),
                            QStringLiteral("    c 3 00000003"), QStringLiteral("  b 3 00000002")};
+        // An unknown following block hangs nothing below the first record:
+        // it stays the record it was read as.
         QTest::newRow("unknown following block at the top: bytes after it are left")
             << ExampleFile() + QByteArray("<zz>\0\x01\x02", 7)
-            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  A 3 0000002a +")};
+            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  A 3 0000002a")};
+        QTest::newRow("unknown following block after a list beginning with a text")
+            << entity + EshBlock(2, StrProp("S", "Plasma") + IntProp("n", 1)) + QByteArray("<junk>\0tail", 11)
+            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  S 4 506c61736d61"),
+                           QStringLiteral("  n 3 00000001")};
+        QTest::newRow("unknown following block after a list beginning with a nested block")
+            << entity + EshBlock(1, NestedProp("m", EshBlock(1, BoolProp("B", true)))) + QByteArray("<junk>\0", 7)
+            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  m 4  +"), QStringLiteral("    B 1 01")};
         QTest::newRow("non-block bytes after the esh: an unknown top-level tag")
             << ExampleFile() + QByteArray("junk\0<entity>", 13)
             << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  A 3 0000002a")};
         // After a nested block, a name length whose first byte is 3C (60)
-        // starts a following block: tag "<" is unknown, and the next record
-        // is read from the byte after its zero byte.
+        // starts a following block: tag "<" is unknown, so nothing hangs
+        // below B, and the next record is read from the byte after its zero
+        // byte.
         QTest::newRow("name length 60 after a nested block")
             << entity
                    + EshBlock(2, NestedProp("m", EshBlock(1, BoolProp("B", true))) + Bytes({0x3C, 0, 0, 0, 0, 0})
                                       + I32(3) + I32(4) + I32(9))
-            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  m 4  +"), QStringLiteral("    B 1 01 +"),
+            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  m 4  +"), QStringLiteral("    B 1 01"),
                            QStringLiteral("   3 00000009")};
     }
     void tree()

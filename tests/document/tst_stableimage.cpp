@@ -56,6 +56,12 @@ private Q_SLOTS:
         // property; a packed value cannot hold it, so it is not written back.
         QTest::newRow("block following a list, first property packed")
             << e + EshBlock(1, IntProp("A", 5)) + ActorBlock("") << e + EshBlock(1, IntProp("A", 5));
+        // An unknown block after a list ends the reading there; the list's
+        // first property keeps its value.
+        QTest::newRow("unknown block following a list, first property a text")
+            << e + EshBlock(2, StrProp("Display Name", "Plasma Rifle") + IntProp("n", 1))
+                   + QByteArray("<junk>\0trailing garbage", 23)
+            << e + EshBlock(2, StrProp("Display Name", "Plasma Rifle") + IntProp("n", 1));
     }
     void savedImageLoadsAgain()
     {

@@ -3,6 +3,8 @@
 #include "UiFixture.h"
 
 #include "document/ReadFile.h"
+#include "document/WriteFile.h"
+#include "editing/Address.h"
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
 #include "ui/about.h"
@@ -12,7 +14,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QToolButton>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace kivee;
 using namespace kivee::test;
@@ -26,6 +31,11 @@ const QString CouldNotWrite = QStringLiteral("Could not write file!");
 QString CaptionFor(const QString &fileName)
 {
     return fileName + QStringLiteral(" - Orv: KIV Entities Editor v1.1b");
+}
+
+QString ReadOnlyCaptionFor(const QString &fileName)
+{
+    return CaptionFor(fileName + QStringLiteral(" [read-only]"));
 }
 
 QByteArray FileA() { return EntityBlock("alpha") + EshBlock(1, IntProp("A", 1)); }
@@ -44,6 +54,28 @@ void MakeUnwritable(const QString &path)
 {
     QFile::remove(path);
     QDir().mkpath(path);
+}
+
+// An item's list, which ends with a plain property as the sample's does (a
+// block right after a nested one would follow the nested list), and a block
+// the reader does not know to put after it.
+const QByteArray UnknownTail("<junk>\0trailing garbage bytes here", 34);
+QByteArray ItemList()
+{
+    return EntityBlock("Item")
+        + EshBlock(4, StrProp("Display Name", "Plasma Rifle")
+                          + NestedProp("Mode[0]", EshBlock(2, BoolProp("Enable this mode", true) + IntProp("Spread (Arc)", 2)))
+                          + IntProp("Magazine capacity", 10) + StrProp("Impact fx", "sound\\plasmahit.wav", 26));
+}
+
+// Every value of the tree by address: "ADDRESS [TYPE] = HEX".
+QStringList ValuesByAddress(const TKIVArr &tree)
+{
+    QStringList out;
+    ForEachAddress(tree, [&out](const QString &address, const TKIVRec &rec) {
+        out.append(QStringLiteral("%1 [%2] = %3").arg(address).arg(rec.ValueType).arg(QString::fromLatin1(rec.Value.toHex())));
+    });
+    return out;
 }
 
 bool NoDocumentState()
@@ -78,6 +110,11 @@ private Q_SLOTS:
     void lossyFile_data();
     void lossyFile();
     void lossyWarningGoes();
+    void saveKeepsWhatWasRead();
+    void saveOverChangedValuesRefused_data();
+    void saveOverChangedValuesRefused();
+    void readOnlyFile_data();
+    void readOnlyFile();
     void aboutBox();
 };
 
@@ -408,25 +445,34 @@ void TstMainWindow::save()
     QVERIFY(Modified);
 }
 
+namespace {
+enum SaveAsTarget { NewName, InMissingFolder, Fifo, Cancelled };
+}
+
 void TstMainWindow::saveAs_data()
 {
-    QTest::addColumn<bool>("cancel");
-    QTest::addColumn<bool>("fails");
-    QTest::newRow("new name") << false << false;
-    QTest::newRow("failing save") << false << true;
-    QTest::newRow("cancelled") << true << false;
+    QTest::addColumn<int>("target");
+    QTest::newRow("new name") << int(NewName);
+    QTest::newRow("failing save, missing folder") << int(InMissingFolder);
+    QTest::newRow("failing save, FIFO") << int(Fifo);
+    QTest::newRow("cancelled") << int(Cancelled);
 }
 
 void TstMainWindow::saveAs()
 {
-    QFETCH(bool, cancel);
-    QFETCH(bool, fails);
+    QFETCH(int, target);
+    const bool cancel = target == Cancelled;
+    const bool fails = target == InMissingFolder || target == Fifo;
     EditorFixture f;
     const QString a = f.Write(QStringLiteral("a.ent"), FileA());
     f.Start({a});
     EditA();
-    const QString target = fails ? f.Path(QStringLiteral("missing/c.ent")) : f.Path(QStringLiteral("c.ent"));
-    f.Ui.SaveAnswers.push_back(cancel ? QString() : target);
+    QString chosen = f.Path(QStringLiteral("c.ent"));
+    if (target == InMissingFolder)
+        chosen = f.Path(QStringLiteral("missing/c.ent"));
+    if (target == Fifo)
+        QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
+    f.Ui.SaveAnswers.push_back(cancel ? QString() : chosen);
     Form1->SaveAs1Click();
 
     const TFileDialog &dlg = f.Ui.SaveRequests.first();
@@ -443,21 +489,29 @@ void TstMainWindow::saveAs()
         QVERIFY(f.Ui.Messages.isEmpty());
         return;
     }
-    // The name is taken before the save, and kept when the save fails.
-    QCOMPARE(CurrentFileName, target);
     if (fails) {
+        // Only a save that succeeded gives the document the new name: the
+        // caption and a later Save stay with the old one.
         QCOMPARE(f.Ui.MessageTexts(), QStringList{CouldNotWrite});
         QVERIFY(Modified);
+        QCOMPARE(CurrentFileName, a);
         QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
+        f.Ui.Clear();
+        Form1->Save1Click();
+        QVERIFY(f.Ui.Messages.isEmpty());
+        QVERIFY(!Modified);
+        QCOMPARE(ReadFileBytes(a), FileA99());
+        QCOMPARE(QFileInfo(chosen).isFile(), false);
         return;
     }
+    QCOMPARE(CurrentFileName, chosen);
     QVERIFY(!Modified);
     QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
-    QCOMPARE(ReadFileBytes(target), FileA99());
+    QCOMPARE(ReadFileBytes(chosen), FileA99());
     // A later Save writes to the new file.
     EntityData.front().Children->front().Value = BytesFromWord(5);
     Form1->Save1Click();
-    QCOMPARE(ReadFileBytes(target).right(4), I32(5));
+    QCOMPARE(ReadFileBytes(chosen).right(4), I32(5));
     QCOMPARE(ReadFileBytes(a), FileA());
 }
 
@@ -627,6 +681,169 @@ void TstMainWindow::lossyWarningGoes()
     f.Open(f.Write(QStringLiteral("a.ent"), FileA()));
     QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
     QCOMPARE(f.Ui.MessageTexts(), QStringList{NotValid});
+}
+
+// A block the reader does not know after the item's list: the save drops it
+// and keeps every value that was read.
+void TstMainWindow::saveKeepsWhatWasRead()
+{
+    EditorFixture f;
+    const QString path = f.Write(QStringLiteral("item.ent"), ItemList() + UnknownTail);
+    f.Start({path});
+    const QStringList read = ValuesByAddress(EntityData);
+    QCOMPARE(read.size(), 5);
+    SelectNode(Form1->TreeView1->topLevelItem(0));
+    QVERIFY(ListRows().contains(QStringLiteral("Display Name=Plasma Rifle")));
+    QVERIFY(Form1->ImageWarning->isVisibleTo(Form1));
+    QCOMPARE(Form1->ImageWarningText->text(),
+             QStringLiteral("Saving will change this file: 34 of its %1 bytes are not kept as they are.")
+                 .arg(ItemList().size() + UnknownTail.size()));
+
+    f.Ui.Answers.push_back(mrYes);
+    Form1->Save1Click();
+    QCOMPARE(f.Ui.MessageTexts(),
+             QStringList{QStringLiteral("Saving will rewrite item.ent and drop what the editor could not read. Save anyway?")});
+    QCOMPARE(ReadFileBytes(path), ItemList());
+    QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
+    f.Open(path);
+    QCOMPARE(ValuesByAddress(EntityData), read);
+    QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
+}
+
+void TstMainWindow::saveOverChangedValuesRefused_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("changed");  // as the bar and the refusal name them
+    // A known block after the list hangs below its first property, which
+    // cannot hold both its value and the block.
+    QTest::newRow("text before a following block")
+        << ItemList() + EshBlock(1, IntProp("Hidden", 3)) << QStringLiteral("Display Name");
+    QTest::newRow("number before a following block")
+        << EntityBlock("Item") + EshBlock(2, IntProp("A", 1) + IntProp("B", 2)) + EshBlock(1, IntProp("c", 3))
+        << QStringLiteral("A");
+    QTest::newRow("number before a following block, nested")
+        << EntityBlock("Item")
+               + EshBlock(2, NestedProp("N", EshBlock(2, IntProp("A", 1) + IntProp("B", 2)) + EshBlock(1, IntProp("b", 3)))
+                                 + IntProp("Z", 4))
+        << QStringLiteral("N/A");
+}
+
+// Where a save cannot keep what was read, a save over the file is refused
+// by name; Save As writes the repaired file elsewhere.
+void TstMainWindow::saveOverChangedValuesRefused()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, changed);
+    EditorFixture f;
+    const QString a = f.Write(QStringLiteral("a.ent"), file);
+    f.Start({a});
+    QVERIFY(Form1->ImageWarning->isVisibleTo(Form1));
+    QVERIFY2(Form1->ImageWarningText->text().endsWith(
+                 QStringLiteral(" Values read from it would change: %1. It can be saved only under another name.").arg(changed)),
+             qPrintable(Form1->ImageWarningText->text()));
+    const QString refusal = QStringLiteral("Saving over a.ent would change values the editor read from it: %1. "
+                                           "Use Save As to write the repaired file under another name.")
+                                .arg(changed);
+    EditA();
+    // Save, Save As onto it and the Yes when closing are all refused.
+    for (int round = 0; round < 3; ++round) {
+        f.Ui.Clear();
+        if (round == 0) {
+            Form1->Save1Click();
+        } else if (round == 1) {
+            f.Ui.SaveAnswers.push_back(a);
+            Form1->SaveAs1Click();
+        } else {
+            f.Ui.Answers.push_back(mrYes);
+            QVERIFY(!Form1->close());
+            f.Ui.Messages.removeFirst();  // the question
+        }
+        QCOMPARE(f.Ui.MessageTexts(), QStringList{refusal});
+        QCOMPARE(f.Ui.Messages.first().Type, TMsgDlgType::mtWarning);
+        QCOMPARE(f.Ui.Beeps.last(), TBeep::Warning);
+        QCOMPARE(ReadFileBytes(a), file);
+        QVERIFY(Modified);
+        QCOMPARE(CurrentFileName, a);
+    }
+
+    // The bar closes; the refusal stays.
+    Form1->ImageWarningClose->click();
+    QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
+    f.Ui.Clear();
+    Form1->Save1Click();
+    QCOMPARE(f.Ui.MessageTexts(), QStringList{refusal});
+
+    // The repaired file, elsewhere.
+    const QString c = f.Path(QStringLiteral("c.ent"));
+    f.Ui.Clear();
+    f.Ui.SaveAnswers.push_back(c);
+    Form1->SaveAs1Click();
+    QVERIFY(f.Ui.Messages.isEmpty());
+    QVERIFY(!Modified);
+    QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
+    QCOMPARE(ReadFileBytes(c), SerialiseArray(EntityData));
+    QCOMPARE(ReadFileBytes(a), file);
+}
+
+void TstMainWindow::readOnlyFile_data()
+{
+    QTest::addColumn<bool>("viaClose");  // the save comes from Yes to the question when closing
+    QTest::newRow("Save") << false;
+    QTest::newRow("Yes when closing") << true;
+}
+
+// A file the editor may not write opens for viewing; saving it asks for
+// another name, as Save As does.
+void TstMainWindow::readOnlyFile()
+{
+    QFETCH(bool, viaClose);
+    EditorFixture f;
+    const QString a = f.Write(QStringLiteral("a.ent"), FileA());
+    // Root writes any file its mode forbids, but not an immutable one.
+    InodeFlag locked(a, FS_IMMUTABLE_FL);
+    if (!locked.Set)
+        QSKIP("the file system has no immutable flag");
+    f.Start({a});
+    QVERIFY(f.Ui.Messages.isEmpty());
+    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
+    QCOMPARE(Form1->windowTitle(), ReadOnlyCaptionFor(QStringLiteral("a.ent")));
+    QVERIFY(Form1->Save1->isEnabled());
+    EditA();
+
+    // A cancelled dialog saves nothing.
+    Form1->Save1Click();
+    QCOMPARE(f.Ui.SaveRequests.size(), 1);
+    QCOMPARE(f.Ui.SaveRequests.first().FileName, a);
+    QVERIFY(Modified);
+    QCOMPARE(Form1->windowTitle(), ReadOnlyCaptionFor(QStringLiteral("a.ent")));
+
+    const QString c = f.Path(QStringLiteral("c.ent"));
+    f.Ui.SaveAnswers.push_back(c);
+    if (viaClose) {
+        f.Ui.Answers.push_back(mrYes);
+        QVERIFY(Form1->close());
+        QCOMPARE(ReadFileBytes(c), FileA99());
+        return;
+    }
+    Form1->Save1Click();
+    QCOMPARE(f.Ui.SaveRequests.size(), 2);
+    QVERIFY(f.Ui.Messages.isEmpty());
+    QVERIFY(!Modified);
+    QCOMPARE(ReadFileBytes(c), FileA99());
+    QCOMPARE(ReadFileBytes(a), FileA());
+    QCOMPARE(CurrentFileName, c);
+    QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
+    // The new file is written by Save itself.
+    EntityData.front().Children->front().Value = BytesFromWord(5);
+    Form1->Save1Click();
+    QCOMPARE(f.Ui.SaveRequests.size(), 2);
+    QCOMPARE(ReadFileBytes(c).right(4), I32(5));
+
+    // Opened again, the read-only file says so again; a writable one does not.
+    f.Open(a);
+    QCOMPARE(Form1->windowTitle(), ReadOnlyCaptionFor(QStringLiteral("a.ent")));
+    f.Open(c);
+    QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
 }
 
 void TstMainWindow::aboutBox()
