@@ -707,6 +707,8 @@ private:
         if (arr.size() == 1 && !blocks.empty() && !BlockDepthReadable(depth + 2)
             && ParseBlockName(arr[0].Name)->Tag == TBlockTag::Entity)
             Fail(blocks[0].second, TooDeep());
+        if (depth == 0 && !blocks.empty())
+            CheckActorPayload(arr, blocks[0].second);
         m_frames.pop_back();
         if (arr.size() >= 1024) {
             // A long list takes the vector as it is (its spare room was
@@ -897,6 +899,8 @@ private:
             if (block->Tag == TBlockTag::Attribs && rec.Children)
                 MarkDerived(*rec.Children);
             CheckDepthBelow(rec, keys, depth, block->Tag == TBlockTag::Attribs);
+            if (block->Tag == TBlockTag::Entity && rec.Children)
+                CheckActorPayload(*rec.Children, keys.Children);
             return true;
         }
         CheckChildrenPlace(arr, keys, value);
@@ -935,6 +939,18 @@ private:
         if (!value.isEmpty())
             Fail(keys.Children, QStringLiteral("\"children\" below a record that holds a text: a value holds a text "
                                                "or a nested block, and only the block would be saved"));
+    }
+
+    // An "<actor>" block takes the length of its payload from the value
+    // field that holds it. As the file's first block or the block after an
+    // entity it has none, and is read without a payload.
+    void CheckActorPayload(const TKIVArr &arr, const char *at)
+    {
+        if (arr.size() != 1 || arr[0].Kind != TRecordKind::Block || arr[0].Value.isEmpty())
+            return;
+        if (ParseBlockName(arr[0].Name)->Tag == TBlockTag::Actor)
+            Fail(at, QStringLiteral("an \"<actor>\" block holds a payload only as the nested block of a value: "
+                                    "here it would not be read back"));
     }
 
     static QString TooDeep()

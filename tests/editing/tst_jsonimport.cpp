@@ -571,6 +571,21 @@ private Q_SLOTS:
         accepted("a record without a name", EntityWithAB().replace("\"name\":\"A\"", "\"name\":\"\""),
                  EntityBlock("a") + EshBlock(1, IntProp("B", 2)));
 
+        // An "<actor>" block's payload has its length only in a value field.
+        const QByteArray actor = "{\"name\":\"<actor>\\u00009\\u0000\",\"type\":0,\"value\":\"0102\"}";
+        accepted("an actor with a payload in a value",
+                 "[{\"name\":\"M\",\"type\":4,\"value\":\"\",\"children\":[" + actor + "]}]",
+                 EshBlock(1, NestedProp("M", ActorBlock("\x01\x02", '9'))));
+        refused("an actor with a payload after an entity",
+                "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"61\",\"children\":[" + actor + "]}]",
+                QStringLiteral("an \"<actor>\" block holds a payload only as the nested block of a value"));
+        refused("an actor with a payload at the top", '[' + actor + ']',
+                QStringLiteral("an \"<actor>\" block holds a payload only"));
+        accepted("an actor without a payload after an entity",
+                 "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"61\",\"children\":["
+                     + QByteArray(actor).replace("0102", "") + "]}]",
+                 EntityBlock("a") + ActorBlock("", '9'));
+
         // Keys are compared as they read, escapes decoded.
         accepted("an escaped key", QByteArray(a42).replace("\"name\"", "\"n\\u0061me\""),
                  EshBlock(1, IntProp("A", 42)));
