@@ -701,6 +701,7 @@ private:
                 rec.Kind = TRecordKind::Property;
                 m_frames.back().Index = index;
                 Store(rec, rec.Value, start);
+                CheckChildrenPlace(rec, index == 0, rec.Value, start);
             }
         // An entity's property list is a block below it, written even
         // where the JSON gives none.
@@ -903,7 +904,7 @@ private:
                 CheckActorPayload(*rec.Children, keys.Children);
             return true;
         }
-        CheckChildrenPlace(arr, keys, value);
+        CheckChildrenPlace(rec, arr.size() == 1, value, keys.Children);
         CheckDepthBelow(rec, keys, depth, false);
         rec.Value = std::move(value);
         if (keys.Text && !TextShows(rec, keys.Text)) {
@@ -926,19 +927,18 @@ private:
     // Children are a nested block, held by a text type's empty value, or a
     // block that followed the list, which the reader hangs below the list's
     // first record. Anywhere else the file has no room for them.
-    void CheckChildrenPlace(const TKIVArr &arr, const RecordKeys &keys, const QByteArray &value)
+    void CheckChildrenPlace(const TKIVRec &rec, bool first, const QByteArray &value, const char *at)
     {
-        const TKIVRec &rec = arr.back();
-        if (!rec.Children || arr.size() == 1)
+        if (!rec.Children || first)
             return;
         if (FactsOf(rec.ValueType).Class != ValueClass::CountedString)
-            Fail(keys.Children, QStringLiteral("\"children\" below a record of type %1, which holds no nested block: "
-                                               "they would not be saved (only the first record of a list may have "
-                                               "them, as the block that follows the list)")
-                                    .arg(rec.ValueType));
+            Fail(at, QStringLiteral("\"children\" below a record of type %1, which holds no nested block: they "
+                                    "would not be saved (only the first record of a list may have them, as the "
+                                    "block that follows the list)")
+                         .arg(rec.ValueType));
         if (!value.isEmpty())
-            Fail(keys.Children, QStringLiteral("\"children\" below a record that holds a text: a value holds a text "
-                                               "or a nested block, and only the block would be saved"));
+            Fail(at, QStringLiteral("\"children\" below a record that holds a text: a value holds a text or a "
+                                    "nested block, and only the block would be saved"));
     }
 
     // An "<actor>" block takes the length of its payload from the value

@@ -567,6 +567,11 @@ private Q_SLOTS:
                 EntityWithAB().replace("\"type\":3,\"value\":\"00000002\"}",
                                              "\"type\":4,\"value\":\"6869\"" + below + '}'),
                 QStringLiteral("B: \"children\" below a record that holds a text"));
+        // Named like a block beside others, a record is a property of type 0.
+        refused("children below a property named like a block after the first",
+                EntityWithAB().replace("{\"name\":\"B\",\"type\":3,\"value\":\"00000002\"}",
+                                       "{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"\"" + below + '}'),
+                QStringLiteral("\"children\" below a record of type 0"));
         // The reader makes records without a name; the writer leaves them out.
         accepted("a record without a name", EntityWithAB().replace("\"name\":\"A\"", "\"name\":\"\""),
                  EntityBlock("a") + EshBlock(1, IntProp("B", 2)));
