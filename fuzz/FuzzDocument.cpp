@@ -123,7 +123,10 @@ void CheckJsonInput(const uint8_t *data, size_t size)
         return;
     // Against a base tree the edits are decided another way; any answer will do.
     ImportJson(json, &built.Tree);
-    SerialiseArray(built.Tree);
+    // What the import takes is written so that the reader reads it.
+    TKIVArr reread;
+    if (!ParseEntityImage(SerialiseArray(built.Tree), reread))
+        Fail("an accepted JSON is written as a file the reader refuses");
     CheckJsonBuildsBack(built.Tree, Dump(built.Tree, true));
 }
 

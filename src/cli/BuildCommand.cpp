@@ -7,12 +7,29 @@
 
 #include "document/FileReplace.h"
 #include "document/WriteFile.h"
+#include "editing/Address.h"
 #include "editing/JsonImport.h"
 #include "platform/WholeInput.h"
 
 #include <cerrno>
 
 namespace kivee::cli {
+
+namespace {
+
+// Why a record cannot be written: named by (the start of) its name.
+QString TooLargeText(const TKIVRec &rec)
+{
+    constexpr qsizetype Shown = 60;
+    QString name = EscapeAddressStep(rec.Name.left(Shown));
+    if (rec.Name.size() > Shown)
+        name += QStringLiteral("...");
+    return QStringLiteral("\"%1\": its name, value or nested block is too long for the 32-bit lengths of an "
+                          "entity file")
+        .arg(name);
+}
+
+} // namespace
 
 int RunBuild(const QStringList &args)
 {
@@ -54,11 +71,17 @@ int RunBuild(const QStringList &args)
     }
 
     reporting.SetFile(outFile);
+    const TKIVRec *tooLarge = nullptr;
     // A failed save leaves the errno of the call that failed.
     errno = 0;
-    if (!ReplaceFileContents(outFile, [](QIODevice &to) { return WriteImage(imported.Tree, to); })) {
-        MessageDlg(QStringLiteral("Could not write file!"), TMsgDlgType::mtError, mbOK,
-                   {outFile, SystemReason(errno), false});
+    if (!ReplaceFileContents(outFile, [&tooLarge](QIODevice &to) { return WriteImage(imported.Tree, to, &tooLarge); })) {
+        if (tooLarge) {
+            reporting.SetFile(jsonFile);
+            MessageDlg(TooLargeText(*tooLarge), TMsgDlgType::mtError, mbOK);
+        } else {
+            MessageDlg(QStringLiteral("Could not write file!"), TMsgDlgType::mtError, mbOK,
+                       {outFile, SystemReason(errno), false});
+        }
         return 1;
     }
     return 0;

@@ -115,6 +115,15 @@ private:
         ++m_failed;
     }
 
+    void TooLarge(const QString &file)
+    {
+        if (m_progress)
+            m_progress->Clear();
+        std::fprintf(stderr, "%s: a record is too long for the 32-bit lengths of an entity file\n",
+                     file.toLocal8Bit().constData());
+        ++m_failed;
+    }
+
     // Phase one for a file: loaded, every change made in memory.
     void Prepare(const QString &file, InputFile &input, CommandReporting &reporting)
     {
@@ -142,8 +151,10 @@ private:
             CannotWrite(file);
         else if (m_options.DryRun)
             m_changed.push_back({file, QByteArrayView(), lines});
+        else if (const std::optional<QByteArray> image = SerialiseTree(tree))
+            m_changed.push_back({file, m_images.Keep(*image), QByteArray()});
         else
-            m_changed.push_back({file, m_images.Keep(SerialiseArray(tree)), QByteArray()});
+            TooLarge(file);
     }
 
     Verdict Apply(const QString &file, TKIVArr &tree, const ValueChange &change, bool &changed, QByteArray &lines)

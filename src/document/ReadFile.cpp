@@ -24,7 +24,7 @@ struct DepthGuard {
     TEntityStream &file;
     explicit DepthGuard(TEntityStream &f) : file(f)
     {
-        if (file.EnterBlock() > MaxBlockDepth)
+        if (!BlockDepthReadable(file.EnterBlock()))
             throw EReadError{};
     }
     ~DepthGuard() { file.LeaveBlock(); }

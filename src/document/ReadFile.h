@@ -1,16 +1,12 @@
 // The entity file reader.
 #pragma once
 
+#include "BlockDepth.h"
 #include "common.h"
 
 #include <QString>
 
 namespace kivee {
-
-// Nested and following blocks deeper than this fail the load like a truncated
-// file: real files nest a handful of levels, and the limit keeps every later
-// walk of the tree (writer, views) well inside the stack.
-constexpr int MaxBlockDepth = 1000;
 
 // What a load makes of a file whose bytes give no record at all.
 enum class TEmptyTree {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace kivee {
 
@@ -24,6 +25,22 @@ std::optional<TBlockTag> TagOf(const TKIVRec &rec)
 }
 
 const QByteArray EshHeader = BlockName(BlockTagText(TBlockTag::Esh), '1');
+
+constexpr qint64 MaxField = std::numeric_limits<qint32>::max();
+
+// Thrown by the walk at a record whose name, value, nested block or list is
+// longer than a field of the file can say.
+struct ETooLarge {
+    const TKIVRec *Record;
+};
+
+// A length or count as its field: the walk stops where it does not fit.
+qint32 Field(qint64 v, const TKIVRec *rec)
+{
+    if (v < 0 || v > MaxField)
+        throw ETooLarge{rec};
+    return qint32(v);
+}
 
 // Where the image goes. Every length and count is written before what it
 // measures. A save streams the image into the file in one pass: each such
@@ -211,9 +228,11 @@ public:
         Int32(qint32(v));
         return slot;
     }
-    // The figure of `slot`, now that it is known.
-    void CloseFigure(size_t slot, qint64 v, bool counted)
+    // The figure of `slot`, now that it is known, for the record it belongs to.
+    void CloseFigure(size_t slot, qint64 v, bool counted, const TKIVRec *rec)
     {
+        if (counted ? !CountedSizeField(v) : v > MaxField)
+            throw ETooLarge{rec};
         if constexpr (Sink::Patching) {
             if (counted)
                 out.Patch(qsizetype(slot), v + 4);
@@ -224,9 +243,9 @@ public:
     }
 
     // Returns the number of records written.
-    qint32 Array(const TKIVArr &arr)
+    qint64 Array(const TKIVArr &arr)
     {
-        qint32 written = 0;
+        qint64 written = 0;
         for (const TKIVRec &rec : arr)
             if (!rec.Name.isEmpty())
                 written += Record(rec);
@@ -234,14 +253,16 @@ public:
     }
 
     // An "<esh>" block: header, count of the named records, the records.
-    void Esh(const TKIVArr *props)
+    // `owner` is the record the block belongs to, if any.
+    void Esh(const TKIVArr *props, const TKIVRec *owner)
     {
         out.Put(EshHeader);
         const size_t count = OpenFigure(false);
-        CloseFigure(count, props ? Array(*props) : 0, false);
+        const qint64 written = props ? Array(*props) : 0;
+        CloseFigure(count, written, false, owner ? owner : props->data());
     }
 
-    qint32 Record(const TKIVRec &rec)
+    qint64 Record(const TKIVRec &rec)
     {
         // A loaded tree lies in memory in the order this walk visits it:
         // names and values are slices of the file image, and the records were
@@ -268,7 +289,7 @@ public:
     void Entity(const TKIVRec &rec)
     {
         out.Put(rec.Name);
-        Int32(qint32(rec.Value.size()));
+        Int32(Field(rec.Value.size(), &rec));
         out.Put(rec.Value);
         // The block after an entity. An entity that was read without one
         // gets an empty "<esh>" block, so the saved file still holds every
@@ -277,7 +298,7 @@ public:
         if (rec.Children && !rec.Children->empty() && rec.Children->front().Kind == TRecordKind::Block)
             Array(*rec.Children);
         else
-            Esh(rec.Children.get());
+            Esh(rec.Children.get(), &rec);
     }
 
     // "<actor>" and "<attribs>" blocks: header (with the version byte they
@@ -318,9 +339,9 @@ public:
     }
 
     // Returns the number of records written: 2 with a spacer in front.
-    qint32 Property(const TKIVRec &rec)
+    qint64 Property(const TKIVRec &rec)
     {
-        qint32 written = 1;
+        qint64 written = 1;
         // Directly after a nested block the reader takes a "<" for a following
         // block, and a name length of 60, 316 and so on begins with one. Such a
         // record follows a nested block only where the file had an unnamed
@@ -332,28 +353,33 @@ public:
             Int32(0);
             ++written;
         }
-        Int32(qint32(rec.Name.size()));
+        Int32(Field(rec.Name.size(), &rec));
         out.Put(rec.Name);
         Int32(rec.ValueType);
         // Only a counted string holds a nested block. Children on any other
         // record are a block that followed its list, which is not written back.
         const bool counted = FactsOf(rec.ValueType).Class == ValueClass::CountedString;
         if (rec.Children && counted) {
-            NestedBlock(*rec.Children);
+            NestedBlock(rec);
         } else if (counted) {
-            Int32(qint32(rec.Value.size()) + 4);
+            const std::optional<qint32> size = CountedSizeField(rec.Value.size());
+            if (!size)
+                throw ETooLarge{&rec};
+            Int32(*size);
             Int32(qint32(rec.Value.size()));
             out.Put(rec.Value);
         } else {
-            Int32(qint32(rec.Value.size()));
+            Int32(Field(rec.Value.size(), &rec));
             out.PutReversedGroups(rec.Value);
         }
         return written;
     }
 
-    // The size field, the counted length and the nested block of a value field.
-    void NestedBlock(const TKIVArr &children)
+    // The size field, the counted length and the nested block of a value
+    // field: the one of the record, which has children.
+    void NestedBlock(const TKIVRec &rec)
     {
+        const TKIVArr &children = *rec.Children;
         const size_t slot = OpenFigure(true);
         const qsizetype start = out.Size();
         const TKIVRec *first = children.empty() || children.front().Kind != TRecordKind::Block ? nullptr : &children.front();
@@ -365,8 +391,8 @@ public:
         else
             // A nested "<esh>" block; a present but empty array is one
             // without properties, and stays one.
-            Esh(&children);
-        CloseFigure(slot, out.Size() - start, true);
+            Esh(&children, &rec);
+        CloseFigure(slot, out.Size() - start, true, &rec);
         nestedEnd = out.Size();
     }
 };
@@ -378,7 +404,7 @@ void WalkTree(const TKIVArr &arr, Writer &w)
 {
     const auto named = std::find_if(arr.begin(), arr.end(), [](const TKIVRec &r) { return !r.Name.isEmpty(); });
     if (named != arr.end() && named->Kind != TRecordKind::Block)
-        w.Esh(&arr);
+        w.Esh(&arr, nullptr);
     else
         w.Array(arr);
 }
@@ -392,19 +418,38 @@ void ReportSaveFailure(const TMessageDetail &detail)
 
 } // namespace
 
+std::optional<qint32> CountedSizeField(qint64 length)
+{
+    if (length < 0 || length > MaxField - 4)
+        return std::nullopt;
+    return qint32(length + 4);
+}
+
 TImage::TImage(const TKIVArr &arr) : m_arr(arr)
 {
     TCountSink count;
     TImageWriter<TCountSink> counter{count, m_known};
-    WalkTree(m_arr, counter);
+    try {
+        WalkTree(m_arr, counter);
+    } catch (const ETooLarge &e) {
+        m_tooLarge = e.Record;
+        m_known.clear();
+        return;
+    }
     m_size = count.Size();
 }
 
 template <class Sink>
 bool TImage::Write(Sink &sink)
 {
+    if (m_tooLarge)
+        return false;
     TImageWriter<Sink> writer{sink, m_known};
-    WalkTree(m_arr, writer);
+    try {
+        WalkTree(m_arr, writer);
+    } catch (const ETooLarge &) {
+        return false;  // the tree changed since it was counted
+    }
     return writer.nextKnown == m_known.size() && sink.Size() == m_size;
 }
 
@@ -416,24 +461,42 @@ bool TImage::WriteTo(QIODevice &to)
     return complete && !sink.failed;
 }
 
-bool WriteImage(const TKIVArr &arr, QIODevice &to)
+bool WriteImage(const TKIVArr &arr, QIODevice &to, const TKIVRec **tooLarge)
 {
     TFileSink<true> sink{&to, TFileSink<true>::Chunk};
     std::vector<qint32> unused;
     TImageWriter<TFileSink<true>> writer{sink, unused};
-    WalkTree(arr, writer);
+    try {
+        WalkTree(arr, writer);
+    } catch (const ETooLarge &e) {
+        if (tooLarge)
+            *tooLarge = e.Record;
+        return false;
+    }
     return sink.Finish();
 }
 
-QByteArray SerialiseArray(const TKIVArr &arr)
+std::optional<QByteArray> SerialiseTree(const TKIVArr &arr, const TKIVRec **tooLarge)
 {
     TImage image(arr);
+    if (image.TooLarge()) {
+        if (tooLarge)
+            *tooLarge = image.TooLarge();
+        return std::nullopt;
+    }
     QByteArray bytes(image.Size(), Qt::Uninitialized);
     TBufferSink sink{bytes.data(), bytes.size()};
     const bool same = image.Write(sink);
     Q_ASSERT(same && !sink.overflow);
     Q_UNUSED(same);
     return bytes;
+}
+
+QByteArray SerialiseArray(const TKIVArr &arr)
+{
+    std::optional<QByteArray> bytes = SerialiseTree(arr);
+    Q_ASSERT(bytes);
+    return bytes ? std::move(*bytes) : QByteArray();
 }
 
 void SaveEntityFile(const QString &path)

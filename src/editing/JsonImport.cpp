@@ -6,7 +6,7 @@
 #include "TextEntries.h"
 #include "document/EntityStream.h"
 #include "document/MemoryAdvice.h"
-#include "document/ReadFile.h"
+#include "document/BlockDepth.h"
 #include "document/TypeCodes.h"
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
@@ -248,6 +248,7 @@ private:
         bool Type = false;
         const char *Value = nullptr;  // where "value" holds its string
         const char *Text = nullptr;  // the opening quote of "text"
+        const char *Children = nullptr;  // the "[" of "children"
     };
 
     [[noreturn]] void Fail(const char *at, const QString &problem)
@@ -484,8 +485,9 @@ private:
     // A key of an object: plain ASCII in every key this format has.
     enum class Key { Name, Type, Value, Text, Children, Other };
 
-    // A key of an object. The keys of this format are plain ASCII and come
-    // without escapes from every writer: those are told apart in place.
+    // A key of an object; `other` gets an unknown one as written. The keys
+    // of this format are plain ASCII and come without escapes from every
+    // writer: those are told apart in place, any other after decoding.
     Key ReadKey(QByteArray &other)
     {
         SkipBlanks();
@@ -500,23 +502,35 @@ private:
             if (q < m_end && *q == '"') {
                 const QByteArrayView key(m_p + 1, q - m_p - 1);
                 m_p = q + 1;
-                if (Is(key, "name"))
-                    return Key::Name;
-                if (Is(key, "type"))
-                    return Key::Type;
-                if (Is(key, "value"))
-                    return Key::Value;
-                if (Is(key, "text"))
-                    return Key::Text;
-                if (Is(key, "children"))
-                    return Key::Children;
-                other = key.toByteArray();
-                return Key::Other;
+                return KeyOf(key, other);
             }
         }
-        ByteSink sink{other};
+        const char *open = m_p;
+        QByteArray decoded;
+        ByteSink sink{decoded};
         ReadString(sink);
-        return Key::Other;  // an escape in a key: none of the format's own
+        // A character without a Windows-1252 byte is left out of the
+        // decoded bytes: no key of the format holds one.
+        const Key key = sink.Unencodable ? Key::Other : KeyOf(decoded, other);
+        if (key == Key::Other)
+            other = QByteArray(open + 1, m_p - open - 2);
+        return key;
+    }
+
+    static Key KeyOf(QByteArrayView key, QByteArray &other)
+    {
+        if (Is(key, "name"))
+            return Key::Name;
+        if (Is(key, "type"))
+            return Key::Type;
+        if (Is(key, "value"))
+            return Key::Value;
+        if (Is(key, "text"))
+            return Key::Text;
+        if (Is(key, "children"))
+            return Key::Children;
+        other = key.toByteArray();
+        return Key::Other;
     }
 
     // Compared at a length known when compiled: no call per key.
@@ -638,9 +652,10 @@ private:
     // from nothing cost an allocation and a move of its records per doubling.
     void ReadArray(TKIVArr &out, int depth)
     {
-        // The reader refuses deeper files; nothing deeper can come from a dump.
-        if (depth > MaxBlockDepth + 1)
-            Fail(m_p, QStringLiteral("the records are nested too deeply"));
+        // Read as a block at depth + 1, or as the derived records of the
+        // block above at depth; nothing deeper is read.
+        if (!BlockDepthReadable(depth))
+            Fail(m_p, TooDeep());
         Expect('[', "\"[\"");
         while (m_work.size() <= size_t(depth))
             m_work.push_back(std::make_unique<TKIVArr>());
@@ -686,7 +701,15 @@ private:
                 rec.Kind = TRecordKind::Property;
                 m_frames.back().Index = index;
                 Store(rec, rec.Value, start);
+                CheckChildrenPlace(rec, index == 0, rec.Value, start);
             }
+        // An entity's property list is a block below it, written even
+        // where the JSON gives none.
+        if (arr.size() == 1 && !blocks.empty() && !BlockDepthReadable(depth + 2)
+            && ParseBlockName(arr[0].Name)->Tag == TBlockTag::Entity)
+            Fail(blocks[0].second, TooDeep());
+        if (depth == 0 && !blocks.empty())
+            CheckActorPayload(arr, blocks[0].second);
         m_frames.pop_back();
         if (arr.size() >= 1024) {
             // A long list takes the vector as it is (its spare room was
@@ -753,6 +776,7 @@ private:
                     repeated = std::exchange(children, true);
                     if (m_p == m_end || *m_p != '[')
                         wrong("an array of records");
+                    keys.Children = m_p;
                     rec.Children = std::make_unique<TKIVArr>();
                     ReadArray(*rec.Children, depth + 1);
                 } else {
@@ -779,7 +803,7 @@ private:
             Fail(keys.Start, QStringLiteral("the record has no \"type\""));
         if (!keys.Value && !keys.Text)
             Fail(keys.Start, QStringLiteral("the record has neither \"value\" nor \"text\""));
-        return Finish(arr, keys, std::move(value));
+        return Finish(arr, keys, std::move(value), depth);
     }
 
     // Whether the text whose opening quote is at `at` decodes to exactly
@@ -859,8 +883,9 @@ private:
         }
     }
 
-    // Gives the record read its kind and value; true when it is a block record.
-    bool Finish(TKIVArr &arr, const RecordKeys &keys, QByteArray value)
+    // Gives the record read its kind and value; true when it is a block
+    // record. `depth` is its array's in the JSON.
+    bool Finish(TKIVArr &arr, const RecordKeys &keys, QByteArray value, int depth)
     {
         TKIVRec &rec = arr.back();
         const std::optional<TBlockName> block = rec.ValueType == 0 ? ParseBlockName(rec.Name) : std::nullopt;
@@ -874,8 +899,13 @@ private:
                 Fail(keys.Text, QStringLiteral("a block record shows no text: change \"value\""));
             if (block->Tag == TBlockTag::Attribs && rec.Children)
                 MarkDerived(*rec.Children);
+            CheckDepthBelow(rec, keys, depth, block->Tag == TBlockTag::Attribs);
+            if (block->Tag == TBlockTag::Entity && rec.Children)
+                CheckActorPayload(*rec.Children, keys.Children);
             return true;
         }
+        CheckChildrenPlace(rec, arr.size() == 1, value, keys.Children);
+        CheckDepthBelow(rec, keys, depth, false);
         rec.Value = std::move(value);
         if (keys.Text && !TextShows(rec, keys.Text)) {
             if (keys.Value && m_base) {
@@ -892,6 +922,54 @@ private:
         }
         Store(rec, std::move(rec.Value), keys.Value ? keys.Value : keys.Start);
         return false;
+    }
+
+    // Children are a nested block, held by a text type's empty value, or a
+    // block that followed the list, which the reader hangs below the list's
+    // first record. Anywhere else the file has no room for them.
+    void CheckChildrenPlace(const TKIVRec &rec, bool first, const QByteArray &value, const char *at)
+    {
+        if (!rec.Children || first)
+            return;
+        if (FactsOf(rec.ValueType).Class != ValueClass::CountedString)
+            Fail(at, QStringLiteral("\"children\" below a record of type %1, which holds no nested block: they "
+                                    "would not be saved (only the first record of a list may have them, as the "
+                                    "block that follows the list)")
+                         .arg(rec.ValueType));
+        if (!value.isEmpty())
+            Fail(at, QStringLiteral("\"children\" below a record that holds a text: a value holds a text or a "
+                                    "nested block, and only the block would be saved"));
+    }
+
+    // An "<actor>" block takes the length of its payload from the value
+    // field that holds it. As the file's first block or the block after an
+    // entity it has none, and is read without a payload.
+    void CheckActorPayload(const TKIVArr &arr, const char *at)
+    {
+        if (arr.size() != 1 || arr[0].Kind != TRecordKind::Block || arr[0].Value.isEmpty())
+            return;
+        if (ParseBlockName(arr[0].Name)->Tag == TBlockTag::Actor)
+            Fail(at, QStringLiteral("an \"<actor>\" block holds a payload only as the nested block of a value: "
+                                    "here it would not be read back"));
+    }
+
+    static QString TooDeep()
+    {
+        return QStringLiteral("the records are nested too deeply: an entity file holds blocks at most %1 levels deep")
+            .arg(MaxBlockDepth);
+    }
+
+    // The JSON's top array is the file's first block; the records of an
+    // array `depth` deep are read from a block at depth + 1, and those below
+    // one of them from a block at depth + 2. The derived records of an
+    // "<attribs>" block are no block of their own but part of it.
+    void CheckDepthBelow(const TKIVRec &rec, const RecordKeys &keys, int depth, bool attribs)
+    {
+        if (!rec.Children || BlockDepthReadable(depth + 2))
+            return;
+        const auto derived = [](const TKIVRec &r) { return r.Kind == TRecordKind::DerivedAttribute; };
+        if (!attribs || !std::all_of(rec.Children->begin(), rec.Children->end(), derived))
+            Fail(keys.Children, TooDeep());
     }
 
     // The records the reader derives from an "<attribs>" payload, in their

@@ -81,6 +81,13 @@ private Q_SLOTS:
         QTest::newRow("esh at the top") << EshBlock(2, IntProp("A", 1) + StrProp("B", "b"));
         QTest::newRow("property named like a tag")
             << EntityBlock("p") + EshBlock(2, IntProp(QByteArray("<entity>\0" "2\0", 11), 1) + BoolProp("b", true));
+        // Records the reader makes and the writer leaves out: one without a
+        // name, and a block following a property list, below its first record.
+        QTest::newRow("record without a name") << EntityBlock("p") + EshBlock(2, IntProp("", 1) + IntProp("B", 2));
+        QTest::newRow("block following a property list")
+            << EntityBlock("p") + EshBlock(2, IntProp("A", 1) + StrProp("B", "b")) + EshBlock(1, IntProp("C", 3));
+        QTest::newRow("block following a text")
+            << EntityBlock("p") + EshBlock(1, StrProp("A", "a")) + EshBlock(1, IntProp("C", 3));
     }
     void dumpThenBuildIsRoundtrip()
     {
@@ -162,6 +169,16 @@ private Q_SLOTS:
         row("missing name", QByteArray(json).replace("\"name\":\"A\",", ""), "(record 1): the record has no");
         row("text refused", QByteArray(json).replace("\"42\"", "\"4 2\""), "A: \"4 2\": Enter a value between");
         row("empty", QByteArray(), "1:1: expected \"[\"");
+        // Nested deeper than a file can be read.
+        QByteArray deep = ExampleJson();
+        const QByteArray holder = "{\"name\":\"P\",\"type\":4,\"value\":\"\",\"children\":[";
+        deep.replace("{\"name\":\"A\"", holder.repeated(MaxBlockDepth - 1) + "{\"name\":\"A\"");
+        deep.replace("}]}]", "}" + QByteArray("]}").repeated(MaxBlockDepth - 1) + "]}]");
+        row("nested too deeply", deep, "P/P: the records are nested too deeply");
+        // Children below a record after the first would not be saved.
+        row("children lost",
+            QByteArray(json).replace("\"42\"}", "\"42\"},{\"name\":\"B\",\"type\":3,\"text\":\"2\",\"children\":[]}"),
+            "in.json: 1:178: B: \"children\" below a record of type 3");
     }
     void badJson()
     {

@@ -6,9 +6,13 @@
 #include "support/EntBuilder.h"
 #include "support/RecordingPlatformUi.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace kivee;
@@ -55,6 +59,32 @@ TKIVArr EntityWith(TKIVArr props)
     root.Children = std::make_unique<TKIVArr>(std::move(props));
     return arr;
 }
+
+constexpr qint64 MaxField = std::numeric_limits<qint32>::max();
+
+// Address space that nothing may read or write, taking no memory: the
+// bytes of values too long for a file, which a writer must refuse before it
+// reads them.
+class Unreadable {
+public:
+    explicit Unreadable(qint64 size)
+        : m_size(size), m_p(mmap(nullptr, size_t(size), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))
+    {
+    }
+    ~Unreadable()
+    {
+        if (m_p != MAP_FAILED)
+            munmap(m_p, size_t(m_size));
+    }
+    Unreadable(const Unreadable &) = delete;
+    Unreadable &operator=(const Unreadable &) = delete;
+    bool IsValid() const { return m_p != MAP_FAILED; }
+    QByteArray Bytes(qint64 n) const { return QByteArray::fromRawData(static_cast<const char *>(m_p), n); }
+
+private:
+    qint64 m_size;
+    void *m_p;
+};
 
 } // namespace
 
@@ -353,6 +383,95 @@ private Q_SLOTS:
         if (inPlace)
             QVERIFY(ReadFileBytes(second) == file);
         QFile::remove(second);
+    }
+
+    // The size field of a counted string is its length plus 4, computed
+    // where it cannot overflow; a length whose field would pass 2^31 - 1
+    // has none (cut to 32 bits, the last row would read 7).
+    void countedSizeField_data()
+    {
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("field");  // -1: none
+        QTest::newRow("empty") << qint64(0) << qint64(4);
+        QTest::newRow("abc") << qint64(3) << qint64(7);
+        QTest::newRow("the longest") << MaxField - 4 << MaxField;
+        QTest::newRow("a byte longer") << MaxField - 3 << qint64(-1);
+        QTest::newRow("2^31 - 1") << MaxField << qint64(-1);
+        QTest::newRow("2^32 + 3") << (qint64(1) << 32) + 3 << qint64(-1);
+        QTest::newRow("negative") << qint64(-1) << qint64(-1);
+    }
+    void countedSizeField()
+    {
+        QFETCH(qint64, length);
+        QFETCH(qint64, field);
+        const std::optional<qint32> got = CountedSizeField(length);
+        QCOMPARE(got ? qint64(*got) : qint64(-1), field);
+    }
+
+    // A record too long for its fields fails the write, which names it;
+    // nothing of its bytes is read (they are unreadable), and a save leaves
+    // the file as it was.
+    void recordTooLarge_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("streamed");  // a streamed write reaches the record
+        QTest::newRow("a text a byte too long") << QStringLiteral("text") << true;
+        QTest::newRow("a name of 2^31 bytes") << QStringLiteral("name") << true;
+        QTest::newRow("an entity payload of 2^31 bytes") << QStringLiteral("payload") << true;
+        // The nested block's bytes come before its length is known: only the
+        // counting pass, which reads none of them, may meet it.
+        QTest::newRow("a nested block too long") << QStringLiteral("nested") << false;
+    }
+    void recordTooLarge()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, streamed);
+        const Unreadable big(MaxField + 1);
+        if (!big.IsValid())
+            QSKIP("no 2 GB of address space to reserve");
+        TKIVArr tree = EntityWith({});
+        TKIVArr &props = *tree[0].Children;
+        props.push_back(Rec("A", 3, BytesFromWord(42)));
+        const TKIVRec *expected = nullptr;
+        if (what == QLatin1String("text")) {
+            expected = &props.emplace_back(Rec("S", 4, big.Bytes(MaxField - 3)));
+        } else if (what == QLatin1String("name")) {
+            TKIVRec &rec = props.emplace_back(Rec("N", 3, BytesFromWord(1)));
+            rec.Name = big.Bytes(MaxField + 1);
+            expected = &rec;
+        } else if (what == QLatin1String("payload")) {
+            tree[0].Value = big.Bytes(MaxField + 1);
+            expected = &tree[0];
+        } else {
+            // The text fits its own fields; the block around it does not.
+            TKIVRec &holder = props.emplace_back(Rec("M", 4, QByteArray()));
+            holder.Children = std::make_unique<TKIVArr>();
+            holder.Children->push_back(Rec("T", 4, big.Bytes(MaxField - 20)));
+            expected = &holder;
+        }
+
+        QCOMPARE(TImage(tree).TooLarge(), expected);
+        const TKIVRec *named = nullptr;
+        QVERIFY(!SerialiseTree(tree, &named));
+        QCOMPARE(named, expected);
+        if (!streamed)
+            return;
+        QBuffer device;
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        named = nullptr;
+        QVERIFY(!WriteImage(tree, device, &named));
+        QCOMPARE(named, expected);
+
+        const QString path = dir.filePath(QStringLiteral("too-large.ent"));
+        QVERIFY(WriteFileBytes(path, ExampleFile()));
+        EntityData = std::move(tree);
+        RecordingPlatformUi ui;
+        SaveEntityFile(path);
+        QVERIFY(IOFailed);
+        QVERIFY2(ui.Log.join(QLatin1Char('\n')).contains(QStringLiteral("Could not write file!")),
+                 qPrintable(ui.Log.join(QLatin1Char('\n'))));
+        QCOMPARE(ReadFileBytes(path), ExampleFile());
+        ClearEntityData();
     }
 
     void saveReplacesAnExistingFile()

@@ -154,6 +154,40 @@ QByteArray OneValue(const QByteArray &digits, bool last)
     return '[' + rec + (last ? QByteArray() : ",\n {\"name\":\"T\",\"type\":4,\"value\":\"6162636465666768\"}") + ']';
 }
 
+
+// The JSON of an entity "a" whose property list holds a chain of `levels`
+// string properties "P", each holding the next list in a nested block, the
+// innermost being `inner`; and the file of it, whose innermost list (of
+// `count` records) is read `levels` + 2 blocks deep.
+QByteArray ChainJson(int levels, const QByteArray &inner)
+{
+    return "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"61\",\"children\":"
+           + QByteArray("[{\"name\":\"P\",\"type\":4,\"value\":\"\",\"children\":").repeated(levels) + inner
+           + QByteArray("}]").repeated(levels) + "}]";
+}
+QByteArray ChainFile(int levels, const QByteArray &inner, qint32 count = 1)
+{
+    QByteArray block = EshBlock(count, inner);
+    for (int i = 0; i < levels; ++i)
+        block = EshBlock(1, NestedProp("P", block));
+    return EntityBlock("a") + block;
+}
+
+// The address of the record `levels` deep in that chain.
+QString ChainAddress(int levels, const QString &last = QStringLiteral("P"))
+{
+    return QStringLiteral("P/").repeated(levels - 1) + last;
+}
+
+// The properties A = 42 and B = 2 of an entity "a", as JSON; the file is `ab`.
+QByteArray EntityWithAB()
+{
+    return "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"61\",\"children\":["
+           "{\"name\":\"A\",\"type\":3,\"value\":\"0000002a\"},{\"name\":\"B\",\"type\":3,\"value\":\"00000002\"}]}]";
+}
+
+const QByteArray DeepestError = "the records are nested too deeply";
+
 } // namespace
 
 class TestJsonImport : public QObject {
@@ -473,6 +507,116 @@ private Q_SLOTS:
                     QCOMPARE(r.Tree.at(0).Value.toHex(), value.toHex());
                 }
             }
+    }
+
+    // The shapes of trees: what the reader can make is accepted and written
+    // so that it loads again; what it cannot make, or nothing can write, is
+    // refused naming the record.
+    void treeShapes_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("file");  // what is written, or empty
+        QTest::addColumn<QString>("error");    // the address and the start of the problem, or empty
+
+        const QByteArray a42 = "[{\"name\":\"A\",\"type\":3,\"value\":\"0000002a\"}]";
+        const auto accepted = [](const char *tag, const QByteArray &json, const QByteArray &file) {
+            QTest::newRow(tag) << json << file << QString();
+        };
+        const auto refused = [](const char *tag, const QByteArray &json, const QString &error) {
+            QTest::newRow(tag) << json << QByteArray() << error;
+        };
+        const QString deepest = QString::fromLatin1(DeepestError);
+
+        // The innermost list is read MaxBlockDepth blocks deep.
+        const int limit = MaxBlockDepth - 2;
+        accepted("nested to the depth limit", ChainJson(limit, a42), ChainFile(limit, IntProp("A", 42)));
+        refused("nested a level deeper", ChainJson(limit + 1, a42), ChainAddress(limit + 1) + QStringLiteral(": ") + deepest);
+        refused("an empty nested block a level deeper",
+                ChainJson(limit, "[{\"name\":\"E\",\"type\":4,\"value\":\"\",\"children\":[]}]"),
+                ChainAddress(limit + 1, QStringLiteral("E")) + QStringLiteral(": ") + deepest);
+        // An entity's property list is a block below it, given or not.
+        const QByteArray entity = "[{\"name\":\"M\",\"type\":4,\"value\":\"\",\"children\":["
+                                  "{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"62\"}]}]";
+        accepted("an entity a level above the deepest", ChainJson(limit - 2, entity),
+                 ChainFile(limit - 2, NestedProp("M", EntityBlock("b") + EshBlock(0, QByteArray()))));
+        refused("an entity at the deepest level", ChainJson(limit - 1, entity),
+                ChainAddress(limit, QStringLiteral("M")) + QStringLiteral(": ") + deepest);
+        // Derived records are no block: they may lie a level deeper.
+        QByteArray derived;
+        for (int i = 0; i < 8; ++i)
+            derived += QByteArray(i ? "," : "") + "{\"name\":\"" + DerivedAttributeNames[i]
+                       + "\",\"type\":3,\"value\":\"00000000\"}";
+        const QByteArray attribs = "[{\"name\":\"M\",\"type\":4,\"value\":\"\",\"children\":["
+                                   "{\"name\":\"<attribs>\\u00003\\u0000\",\"type\":0,\"value\":\""
+                                   + QByteArray(2 * AttribsPayloadSize, '0') + "\",\"children\":[" + derived
+                                   + "]}]}]";
+        accepted("attribs at the deepest level", ChainJson(limit - 1, attribs),
+                 ChainFile(limit - 1, NestedProp("M", AttribsBlock(QByteArray()))));
+        refused("100000 levels", ChainJson(100000, a42), deepest);
+
+        // A block that follows a property list hangs below its first record,
+        // whatever its value: the reader makes such children, and the writer
+        // leaves them out. Below any other record they would be lost.
+        const QByteArray below = ",\"children\":[{\"name\":\"C\",\"type\":3,\"value\":\"00000003\"}]";
+        const QByteArray ab = EntityBlock("a") + EshBlock(2, IntProp("A", 42) + IntProp("B", 2));
+        accepted("children below the first record", EntityWithAB().replace("\"0000002a\"}", "\"0000002a\"" + below + '}'), ab);
+        refused("children below a packed value after the first",
+                EntityWithAB().replace("\"00000002\"}", "\"00000002\"" + below + '}'),
+                QStringLiteral("B: \"children\" below a record of type 3"));
+        refused("children below a text after the first",
+                EntityWithAB().replace("\"type\":3,\"value\":\"00000002\"}",
+                                             "\"type\":4,\"value\":\"6869\"" + below + '}'),
+                QStringLiteral("B: \"children\" below a record that holds a text"));
+        // Named like a block beside others, a record is a property of type 0.
+        refused("children below a property named like a block after the first",
+                EntityWithAB().replace("{\"name\":\"B\",\"type\":3,\"value\":\"00000002\"}",
+                                       "{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"\"" + below + '}'),
+                QStringLiteral("\"children\" below a record of type 0"));
+        // The reader makes records without a name; the writer leaves them out.
+        accepted("a record without a name", EntityWithAB().replace("\"name\":\"A\"", "\"name\":\"\""),
+                 EntityBlock("a") + EshBlock(1, IntProp("B", 2)));
+
+        // An "<actor>" block's payload has its length only in a value field.
+        const QByteArray actor = "{\"name\":\"<actor>\\u00009\\u0000\",\"type\":0,\"value\":\"0102\"}";
+        accepted("an actor with a payload in a value",
+                 "[{\"name\":\"M\",\"type\":4,\"value\":\"\",\"children\":[" + actor + "]}]",
+                 EshBlock(1, NestedProp("M", ActorBlock("\x01\x02", '9'))));
+        refused("an actor with a payload after an entity",
+                "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"61\",\"children\":[" + actor + "]}]",
+                QStringLiteral("an \"<actor>\" block holds a payload only as the nested block of a value"));
+        refused("an actor with a payload at the top", '[' + actor + ']',
+                QStringLiteral("an \"<actor>\" block holds a payload only"));
+        accepted("an actor without a payload after an entity",
+                 "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"61\",\"children\":["
+                     + QByteArray(actor).replace("0102", "") + "]}]",
+                 EntityBlock("a") + ActorBlock("", '9'));
+
+        // Keys are compared as they read, escapes decoded.
+        accepted("an escaped key", QByteArray(a42).replace("\"name\"", "\"n\\u0061me\""),
+                 EshBlock(1, IntProp("A", 42)));
+        refused("an unknown escaped key", QByteArray(a42).replace("\"name\":\"A\",", "\"n\\u0061mx\":\"A\","),
+                QStringLiteral("unknown key \"n\\u0061mx\""));
+    }
+    void treeShapes()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, error);
+        const TJsonImport r = ImportJson(json);
+        if (!error.isEmpty()) {
+            QVERIFY(!r.Ok);
+            QVERIFY(r.Tree.empty());
+            QVERIFY2(r.Error.contains(QStringLiteral(": ") + error), qPrintable(r.Error.right(300)));
+            QVERIFY2(r.Error.startsWith(QStringLiteral("%1:%2: ").arg(r.Line).arg(r.Column)), qPrintable(r.Error.left(300)));
+            return;
+        }
+        QVERIFY2(r.Ok, qPrintable(r.Error.right(300)));
+        const QByteArray written = SerialiseArray(r.Tree);
+        QCOMPARE(written.toHex(' '), file.toHex(' '));
+        // What is written loads again and writes the same bytes.
+        TKIVArr loaded;
+        QVERIFY(ParseEntityImage(written, loaded));
+        QCOMPARE(SerialiseArray(loaded).toHex(' '), file.toHex(' '));
     }
 
     // A record named like a block header is a block record only where the

@@ -204,6 +204,15 @@ void TstJsonExchange::badJsonChangesNothing_data()
     QByteArray badText = good;
     badText.replace("\"text\":\"1\"", "\"text\":\"many\"");
     QTest::newRow("a text that is no value") << badText << QStringLiteral("1:\\d+: Count: .+");
+    QByteArray lostChildren = good;
+    lostChildren.replace("\"text\":\"-3\"", "\"text\":\"-3\",\"children\":[]");
+    QTest::newRow("children that would not be saved") << lostChildren
+                                                      << QStringLiteral("1:\\d+: Weight: \"children\" below .+");
+    QByteArray tooDeep = good;
+    const QByteArray holder = "{\"name\":\"P\",\"type\":4,\"value\":\"\",\"children\":[";
+    tooDeep.replace("{\"name\":\"Weight\"", holder.repeated(MaxBlockDepth) + "{\"name\":\"Weight\"");
+    tooDeep.replace("\"text\":\"-3\"}", "\"text\":\"-3\"}" + QByteArray("]}").repeated(MaxBlockDepth));
+    QTest::newRow("nested too deeply") << tooDeep << QStringLiteral("1:\\d+: (P/)+P: the records are nested too deeply.+");
     QTest::newRow("no records") << QByteArray("[]") << QStringLiteral(".+");
 }
 
