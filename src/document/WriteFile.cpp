@@ -435,17 +435,22 @@ QByteArray SerialiseArray(const TKIVArr &arr)
     return bytes;
 }
 
-void SaveEntityFile(const QString &path)
+TSaveOutcome SaveEntityFile(const QString &path, const TReadState *loaded)
 {
     IOFailed = false;
-    bool saved = false;
+    TSaveOutcome outcome = TSaveOutcome::Failed;
+    const auto write = [](QIODevice &to) { return WriteImage(EntityData, to); };
     try {
-        saved = ReplaceFileContents(path, [](QIODevice &to) { return WriteImage(EntityData, to); });
+        if (loaded)
+            outcome = ReplaceReadFile(*loaded, write);
+        else
+            outcome = ReplaceFileContents(path, write) ? TSaveOutcome::Saved : TSaveOutcome::Failed;
     } catch (const std::bad_alloc &) {
         // The in-place route builds the image in memory; the file is untouched then.
     }
-    if (!saved)
+    if (outcome != TSaveOutcome::Saved)
         ReportSaveFailure();
+    return outcome;
 }
 
 } // namespace kivee

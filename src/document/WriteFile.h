@@ -1,6 +1,7 @@
 // The entity file writer.
 #pragma once
 
+#include "FileReplace.h"
 #include "common.h"
 
 #include <QString>
@@ -15,7 +16,10 @@ namespace kivee {
 // attributes, other names: ReplaceFileContents). On any failure the error
 // sound and "Could not write file!" are given and IOFailed is set; an existing
 // file keeps its bytes unless the failure came while it was written in place.
-void SaveEntityFile(const QString &path);
+// With `loaded`, only the very file it describes is replaced, and only while
+// it is as it was then (ReplaceReadFile); `path` is then the name it was
+// loaded by. Returns what happened.
+TSaveOutcome SaveEntityFile(const QString &path, const TReadState *loaded = nullptr);
 
 // The file image of a tree streamed into a device that can seek, in one pass
 // (figures that precede what they measure are filled in afterwards); false
