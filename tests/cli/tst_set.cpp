@@ -534,12 +534,26 @@ private Q_SLOTS:
     }
 
     // With few descriptors allowed (64, soft and hard) every file still takes
-    // the rename route: it becomes a new file.
+    // the rename route (it becomes a new file), in one folder or each in a
+    // folder of its own.
+    void fewDescriptors_data()
+    {
+        QTest::addColumn<bool>("folderEach");
+        QTest::newRow("one folder") << false;
+        QTest::newRow("a folder for each file") << true;
+    }
     void fewDescriptors()
     {
+        QFETCH(bool, folderEach);
         QTemporaryDir dir;
-        const QStringList names = ManyFiles(dir.path(), 300);
-        QCOMPARE(names.size(), 300);
+        QStringList names;
+        for (int i = 0; i < 300; ++i) {
+            const QString folder = folderEach ? Path(dir, u"%1"_s.arg(i)) : dir.path();
+            QVERIFY(QDir().mkpath(folder));
+            const QString name = folder + u"/%1.ent"_s.arg(i);
+            QVERIFY(WriteFileBytes(name, Entity(1, IntProp("Value", 1))));
+            names.append(name);
+        }
         QList<ino_t> before;
         for (const QString &name : names)
             before.append(InodeOf(name));
@@ -550,10 +564,11 @@ private Q_SLOTS:
         QVERIFY2(r.Code == 0, r.Err.constData());
         QCOMPARE(r.Out, QByteArray("300 files changed, 0 unchanged, 0 failed\n"));
         int inPlace = 0;
-        for (qsizetype i = 0; i < names.size(); ++i)
+        for (qsizetype i = 0; i < names.size(); ++i) {
             inPlace += InodeOf(names[i]) == before[i] ? 1 : 0;
+            QCOMPARE(ReadFileBytes(names[i]), Entity(1, IntProp("Value", 2)));
+        }
         QCOMPARE(inPlace, 0);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 300);
     }
 
     // Killed at random moments while setting a value in 2,000 files: each

@@ -480,7 +480,9 @@ private Q_SLOTS:
         QCOMPARE(::chmod(Path8(mount.Path).constData(), 0755), 0);
         const QString target = mount.Path + QStringLiteral("/linked.ent");
         const QString second = mount.Path + QStringLiteral("/second.ent");
-        QVERIFY(WriteFileBytes(target, oldFile));
+        // Longer than the new image: the room asked for lies inside the old file.
+        const QByteArray old = oldFile + QByteArray(64 * 1024, 'o');
+        QVERIFY(WriteFileBytes(target, old));
         QCOMPARE(::link(Path8(target).constData(), Path8(second).constData()), 0);
         if (asNobody) {
             QCOMPARE(::chown(Path8(target).constData(), nobody, nogroup), 0);
