@@ -474,6 +474,8 @@ bool TForm1::ReadCurrentFile()
         // and its message box repaints the window while it is up.
         TKIVArr shown;
         shown.swap(EntityData);
+        TReadState loaded;
+        LoadedFile = StateOf(CurrentFileName, loaded) ? std::optional(loaded) : std::nullopt;
         LoadEntityFile(CurrentFileName, TEmptyTree::Refuse);
         ResetPanels();
     }
@@ -550,11 +552,21 @@ bool TForm1::SaveDocument()
     // The save replaces the file: the watch is not to take that for another
     // program's change, and follows the new file afterwards.
     DiskWatch1->Pause();
-    SaveEntityFile(CurrentFileName);
+    // A change the user agreed to save over, or a file removed meanwhile:
+    // what is there now is replaced, but never through a link.
+    if (LoadedFile && DiskWatch1->ChangedOnDisk())
+        TakeStateAgain(*LoadedFile);
+    SaveEntityFile(CurrentFileName, LoadedFile ? &*LoadedFile : nullptr);
     if (IOFailed) {
         DiskWatch1->Resume();
         return false;
     }
+    // The file saved is the one the next save replaces.
+    TReadState saved;
+    if (LoadedFile)
+        TakeStateAgain(*LoadedFile);
+    else if (StateOf(CurrentFileName, saved))
+        LoadedFile = saved;
     DiskWatch1->Track(CurrentFileName);
     DiskChangeBar1->hide();
     UndoStack->setClean();
@@ -572,7 +584,11 @@ void TForm1::SaveAs1Click()
     SaveDialog1.FileName = CurrentFileName;
     if (!Platform().SaveDialog(SaveDialog1))
         return;
-    CurrentFileName = AbsolutePath(SaveDialog1.FileName);
+    const QString chosen = AbsolutePath(SaveDialog1.FileName);
+    // Another name is saved by its name.
+    if (chosen != CurrentFileName)
+        LoadedFile.reset();
+    CurrentFileName = chosen;
     if (!SaveDocument())
         return;
     Modified = false;

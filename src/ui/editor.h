@@ -3,10 +3,13 @@
 #pragma once
 
 #include "EditorState.h"
+#include "document/FileReplace.h"
 #include "platform/Dialogs.h"
 
 #include <QMainWindow>
 #include <QStringList>
+
+#include <optional>
 
 class QAbstractItemView;
 class QAction;
@@ -169,6 +172,9 @@ private:
     // The file read last, while a save over it would drop bytes of it and
     // the user has not agreed to that.
     QString LossyFile;
+    // The file CurrentFileName was read from (or last saved to), as it was
+    // then: Save replaces only that file, never one a link put in its place.
+    std::optional<TReadState> LoadedFile;
     bool Shown = false;
 };
 
