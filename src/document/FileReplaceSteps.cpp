@@ -244,7 +244,6 @@ bool SameTime(const timespec &a, const timespec &b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-
 void NoteFile(TReadState &state, const struct stat &st)
 {
     state.Exists = true;
@@ -255,6 +254,21 @@ void NoteFile(TReadState &state, const struct stat &st)
     state.Modified = st.st_mtim;
     state.Changed = st.st_ctim;
     state.Digest.clear();
+}
+
+// What is at the state's name in its folder, a link not followed; false
+// when it cannot be asked.
+bool NoteName(int folder, TReadState &state)
+{
+    struct stat st {};
+    if (::fstatat(folder, NameOf(state.File).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        NoteFile(state, st);
+        return true;
+    }
+    const bool missing = errno == ENOENT;
+    state.Exists = false;
+    state.Digest.clear();
+    return missing;
 }
 
 // The digest of what the descriptor reads to its end; empty when it cannot.
@@ -343,11 +357,11 @@ int OpenToRead(const QString &path, TReadState &state)
     struct stat st {};
     TFileKind kind = TFileKind::Other;
     state.File = FollowLinks(QFile::encodeName(path), st, kind);
-    TFd folder;
     if (NameOf(state.File).isEmpty()) {
         errno = ELOOP;
         return -1;
     }
+    TFd folder;
     if (!OpenFolderOf(state, folder))
         return -1;
     const int fd = ::openat(folder.Get(), NameOf(state.File).constData(),
@@ -369,24 +383,13 @@ bool StateOf(const QString &path, TReadState &state)
     TFileKind kind = TFileKind::Other;
     state.File = FollowLinks(QFile::encodeName(path), st, kind);
     TFd folder;
-    if (NameOf(state.File).isEmpty() || !OpenFolderOf(state, folder))
-        return false;
-    return TakeStateAgain(state);
+    return !NameOf(state.File).isEmpty() && OpenFolderOf(state, folder) && NoteName(folder.Get(), state);
 }
 
 bool TakeStateAgain(TReadState &state)
 {
     const TFd folder(ReopenFolder(state));
-    if (folder.Get() < 0)
-        return false;
-    struct stat st {};
-    if (::fstatat(folder.Get(), NameOf(state.File).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        NoteFile(state, st);
-        return true;
-    }
-    state.Exists = false;
-    state.Digest.clear();
-    return errno == ENOENT;
+    return folder.Get() >= 0 && NoteName(folder.Get(), state);
 }
 
 bool TimesMayHideAChange(const TReadState &state)
@@ -529,8 +532,9 @@ TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage, 
     // What the new file was made with (the umask, a setgid folder's group, a
     // default ACL decide it): only what differs from the old one is changed.
     struct stat made {};
-    if (hasOld && ::fstat(m_fd, &made) != 0)
+    if (::fstat(m_fd, &made) != 0)
         return TOutcome::Failed;
+    m_inode = made.st_ino;
     // The owner first: a refusal then costs no writing.
     const bool chowned = hasOld && (made.st_uid != old.st_uid || made.st_gid != old.st_gid);
     if (chowned && ::fchown(m_fd, old.st_uid, old.st_gid) != 0)
@@ -569,7 +573,17 @@ bool TRenameReplacement::Sync() const
     if (m_name.isEmpty() || m_folder < 0)
         return false;
     const TFd parked(::openat(m_folder, m_name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    return parked.Get() >= 0 && ::fsync(parked.Get()) == 0;
+    struct stat st {};
+    return parked.Get() >= 0 && ::fstat(parked.Get(), &st) == 0 && st.st_ino == m_inode && ::fsync(parked.Get()) == 0;
+}
+
+bool TRenameReplacement::StillParked() const
+{
+    // Another program may have put a file of its own under the name.
+    struct stat st {};
+    return m_fd >= 0
+        || (::fstatat(m_folder, m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_ino == m_inode);
 }
 
 bool TRenameReplacement::Park()
@@ -626,6 +640,10 @@ bool RenameNoReplace(int folder, const QByteArray &from, const QByteArray &to)
 TOutcome TRenameReplacement::Rename()
 {
     const QByteArray target = NameOf(m_target.File);
+    if (!StillParked()) {
+        m_name.clear();
+        return TOutcome::Failed;
+    }
     const bool named = !m_name.isEmpty() || Link();
     if (m_target.Route == TRoute::Create) {
         // A file that has come under the name meanwhile is not replaced.

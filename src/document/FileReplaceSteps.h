@@ -130,7 +130,11 @@ private:
     int m_folder;
     TTarget m_target;
     int m_fd = -1;
+    // Whether the name of a parked file still is that file.
+    bool StillParked() const;
+
     QByteArray m_name;  // while the new file has a name of its own
+    ino_t m_inode = 0;  // of the new file
 };
 
 // The renames in a folder on disk. A folder opened only as a path, or on a

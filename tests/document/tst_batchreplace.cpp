@@ -313,6 +313,53 @@ private Q_SLOTS:
         }
         QCOMPARE(FilesIn(dir.path()).size(), count);
     }
+
+    // A new file closed under its ".kivee-" name (past the descriptors held
+    // open) is checked before its rename: a file another program put under
+    // that name is never renamed over the target, which keeps its bytes.
+    void parkedFileReplacedMeanwhile()
+    {
+        QTemporaryDir dir;
+        const int count = 100;
+        for (int i = 0; i < count; ++i)
+            QVERIFY(WriteFileBytes(dir.filePath(QStringLiteral("%1.ent").arg(i)), "old"));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit tight{64, 64};
+            if (::setrlimit(RLIMIT_NOFILE, &tight) != 0)
+                ::_exit(2);
+            std::vector<TBatchFile> files;
+            for (int i = 0; i < count; ++i)
+                files.push_back(ReadImage(dir.filePath(QStringLiteral("%1.ent").arg(i)), "new"));
+            int steps = 0;
+            bool swapped = false;
+            const auto step = [&] {
+                const QStringList parked = FilesIn(dir.path()).filter(QStringLiteral(".kivee-"));
+                if (++steps < count || parked.isEmpty())
+                    return;
+                const QString impostor = dir.filePath(QStringLiteral("impostor"));
+                swapped = WriteFileBytes(impostor, "impostor")
+                    && ::rename(QFile::encodeName(impostor).constData(),
+                                QFile::encodeName(dir.filePath(parked.first())).constData())
+                        == 0;
+            };
+            const TBatchResult result = ReplaceManyFileContents(files, step);
+            int failed = 0, saved = 0, old = 0;
+            for (int i = 0; i < count; ++i) {
+                failed += result.Files[size_t(i)] == Failed ? 1 : 0;
+                saved += result.Files[size_t(i)] == Yes ? 1 : 0;
+                old += ReadFileBytes(dir.filePath(QStringLiteral("%1.ent").arg(i))) == "old" ? 1 : 0;
+            }
+            ::_exit(swapped && failed == 1 && saved == count - 1 && old == 1 ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        for (const QString &name : FilesIn(dir.path()))
+            QVERIFY2(name.startsWith(QStringLiteral(".kivee-")) || ReadFileBytes(dir.filePath(name)) != "impostor",
+                     qPrintable(name));
+    }
 };
 
 QTEST_GUILESS_MAIN(BatchReplaceTest)
