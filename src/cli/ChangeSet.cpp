@@ -46,6 +46,12 @@ QString EntryName(const TextValue &refusal)
     return QString();
 }
 
+std::function<void()> &BetweenPhases()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 // The worse of a file's outcomes wins.
 enum class Verdict { Ok, LeftAlone, Failed };
 
@@ -71,7 +77,7 @@ public:
                 // The same file named twice (or by two paths) is changed once.
                 // By the file itself, as it is opened for reading, where a
                 // canonical path costs a readlink for every folder on the way.
-                InputFile input(files.Files[i], files.Regular[i]);
+                InputFile input(files.Files[i], files.Regular[i], TReadFor::Change);
                 dev_t device = 0;
                 ino_t inode = 0;
                 if (input.Identity(device, inode) && !seen.emplace(device, inode).second)
@@ -87,6 +93,8 @@ public:
                          m_failed == 1 ? "file" : "files");
             return 1;
         }
+        if (BetweenPhases())
+            BetweenPhases()();
         return Save();
     }
 
@@ -97,6 +105,7 @@ private:
         QString File;
         QByteArrayView Image;  // in m_images
         QByteArray Lines;      // the dry run's lines of the file
+        TReadState Read;       // the file as it was read: the save replaces only that
     };
 
     void Say(const QString &file, const QString &address, const QString &what)
@@ -105,6 +114,14 @@ private:
             m_progress->Clear();
         std::fprintf(stderr, "%s: %s: %s\n", EscapedFileName(file).toUtf8().constData(), address.toLocal8Bit().constData(),
                      what.toLocal8Bit().constData());
+    }
+
+    void ChangedSinceRead(const QString &file)
+    {
+        if (m_progress)
+            m_progress->Clear();
+        std::fprintf(stderr, "%s: changed since it was read; left alone\n", EscapedFileName(file).toUtf8().constData());
+        ++m_leftAlone;
     }
 
     void CannotWrite(const QString &file)
@@ -120,7 +137,7 @@ private:
         if (m_progress)
             m_progress->Clear();
         std::fprintf(stderr, "%s: a record is too long for the 32-bit lengths of an entity file\n",
-                     file.toLocal8Bit().constData());
+                     EscapedFileName(file).toUtf8().constData());
         ++m_failed;
     }
 
@@ -150,9 +167,11 @@ private:
         else if (::access(QFile::encodeName(file).constData(), W_OK) != 0)
             CannotWrite(file);
         else if (m_options.DryRun)
-            m_changed.push_back({file, QByteArrayView(), lines});
+            m_changed.push_back({file, QByteArrayView(), lines, TReadState()});
+        else if (!input.ReadState())
+            ChangedSinceRead(file);
         else if (const std::optional<QByteArray> image = SerialiseTree(tree))
-            m_changed.push_back({file, m_images.Keep(*image), QByteArray()});
+            m_changed.push_back({file, m_images.Keep(*image), QByteArray(), *input.ReadState()});
         else
             TooLarge(file);
     }
@@ -230,29 +249,44 @@ private:
         batch.reserve(m_changed.size());
         for (const Changed &c : m_changed) {
             const QByteArrayView image = c.Image;
-            batch.push_back({c.File, image.size(), [image](QIODevice &to) {
-                                 return to.write(image.data(), image.size()) == image.size();
-                             }});
+            batch.push_back({c.File, image.size(),
+                             [image](QIODevice &to) { return to.write(image.data(), image.size()) == image.size(); },
+                             c.Read});
         }
-        std::vector<bool> saved;
+        TBatchResult result;
         {
             ProgressLine progress(QStringLiteral("Saving"), qsizetype(batch.size()));
-            saved = ReplaceManyFileContents(batch, [&progress] { progress.Step(); });
+            result = ReplaceManyFileContents(batch, [&progress] { progress.Step(); });
         }
         int written = 0;
-        for (size_t i = 0; i < saved.size(); ++i) {
-            if (saved[i]) {
+        int notWritten = 0;
+        for (size_t i = 0; i < result.Files.size(); ++i) {
+            switch (result.Files[i]) {
+            case TBatchSaved::Saved:
                 ++written;
-            } else {
+                break;
+            case TBatchSaved::ChangedSinceRead:
+                ChangedSinceRead(m_changed[i].File);
+                break;
+            case TBatchSaved::Failed:
                 std::fprintf(stderr, "%s: Could not write file!\n", EscapedFileName(m_changed[i].File).toUtf8().constData());
-                ++m_failed;
+                ++notWritten;
+                break;
+            case TBatchSaved::NotWritten:
+                break;
             }
         }
+        if (result.NothingChanged) {
+            std::fprintf(stderr, "kivee-ent %s: nothing was changed: %d %s could not be written\n", m_options.Command,
+                         notWritten, notWritten == 1 ? "file" : "files");
+            return 1;
+        }
+        m_failed += notWritten;
         QString summary = QStringLiteral("%1 %2 changed, %3 unchanged")
                               .arg(written)
                               .arg(written == 1 ? QStringLiteral("file") : QStringLiteral("files"))
                               .arg(m_unchanged);
-        if (m_options.Patch)
+        if (m_options.Patch || m_leftAlone != 0)
             summary += QStringLiteral(", %1 left alone").arg(m_leftAlone);
         summary += QStringLiteral(", %1 failed\n").arg(m_failed);
         if (PrintToStdout(summary.toUtf8()) != 0)
@@ -275,6 +309,11 @@ private:
 int ApplyChanges(const QStringList &inputs, const std::vector<ValueChange> &changes, const ChangeOptions &options)
 {
     return ChangeRun(changes, options).Run(inputs);
+}
+
+void SetBetweenPhasesHook(std::function<void()> hook)
+{
+    BetweenPhases() = std::move(hook);
 }
 
 } // namespace kivee::cli

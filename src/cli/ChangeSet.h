@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,5 +41,9 @@ struct ChangeOptions {
 // Returns the exit code: 0 when every file was changed or needed no change,
 // 1 otherwise.
 int ApplyChanges(const QStringList &inputs, const std::vector<ValueChange> &changes, const ChangeOptions &options);
+
+// Called between the phases of a run that saves: after every file was read
+// and before any is saved. Unset in the program; tests change files there.
+void SetBetweenPhasesHook(std::function<void()> hook);
 
 } // namespace kivee::cli

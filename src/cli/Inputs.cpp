@@ -133,10 +133,16 @@ constexpr qint64 ReadInOnePiece = 1 << 20;
 
 } // namespace
 
-InputFile::InputFile(const QString &path, bool regular) : m_path(path)
+InputFile::InputFile(const QString &path, bool regular, TReadFor readFor) : m_path(path)
 {
     const QByteArray name = QFile::encodeName(path);
-    if (regular) {
+    if (regular && readFor == TReadFor::Change) {
+        TReadState read;
+        m_fd = OpenToRead(path, read);
+        m_known = m_fd >= 0 && ::fstat(m_fd, &m_stat) == 0;
+        if (m_known)
+            m_read = read;
+    } else if (regular) {
         m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         m_known = m_fd >= 0 && ::fstat(m_fd, &m_stat) == 0;
     }
@@ -163,9 +169,11 @@ std::optional<TKIVArr> InputFile::Load(CommandReporting &reporting)
     // A small regular file read whole into memory and parsed, with one read
     // more to see its end: the loader's own reading costs a dozen calls and a
     // 64 KB buffer for each file. Anything else, a failure included, takes
-    // the loader's way, which also gives the failure's message.
+    // the loader's way, which also gives the failure's message. A file whose
+    // bytes must be kept for a later comparison is read whole here too.
+    const bool keepBytes = m_read && TimesMayHideAChange(*m_read);
     std::optional<TKIVArr> tree;
-    if (fd >= 0 && S_ISREG(m_stat.st_mode) && m_stat.st_size <= ReadInOnePiece) {
+    if (fd >= 0 && S_ISREG(m_stat.st_mode) && (m_stat.st_size <= ReadInOnePiece || keepBytes)) {
         try {
             QByteArray image(m_stat.st_size + 1, Qt::Uninitialized);
             qint64 at = 0;
@@ -184,6 +192,8 @@ std::optional<TKIVArr> InputFile::Load(CommandReporting &reporting)
             }
             image.truncate(at);
             if (whole) {
+                if (keepBytes)
+                    m_read->Digest = DigestOf(image);
                 tree.emplace();
                 if (!ParseEntityImage(std::move(image), *tree))
                     tree.reset();
@@ -192,11 +202,21 @@ std::optional<TKIVArr> InputFile::Load(CommandReporting &reporting)
             tree.reset();
         }
     }
+    if (!tree) {
+        tree = LoadTree(m_path, reporting, TOpenFor::Reading);
+        if (m_read && !StillAsOpened(fd))
+            m_read.reset();
+    }
     if (fd >= 0)
         ::close(fd);
-    if (tree)
-        return tree;
-    return LoadTree(m_path, reporting, TOpenFor::Reading);
+    return tree;
+}
+
+bool InputFile::StillAsOpened(int fd) const
+{
+    struct stat opened {}, named {};
+    return fd >= 0 && ::fstat(fd, &opened) == 0 && SameAsRead(opened, *m_read)
+        && ::lstat(m_read->File.constData(), &named) == 0 && SameAsRead(named, *m_read);
 }
 
 bool LoadTwoTrees(const QStringList &files, TKIVArr &a, TKIVArr &b)

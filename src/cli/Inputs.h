@@ -2,6 +2,7 @@
 // into a tree of its own.
 #pragma once
 
+#include "document/FileReplace.h"
 #include "document/ReadFile.h"
 #include "document/common.h"
 
@@ -43,9 +44,15 @@ std::optional<TKIVArr> LoadTree(const QString &file, CommandReporting &reporting
 // which file it is (two names of one file are one) and loads as LoadTree
 // does, for reading. Only a file the listing saw as a regular file is opened
 // ahead of its load; any other is asked for and loaded by its name.
+//
+// Read for a change, a file's symbolic links are followed once, as it is
+// opened, and it tells which file was read and as it was (ReadState), so
+// that the save replaces that very file and only while it is unchanged.
+enum class TReadFor { Search, Change };
+
 class InputFile {
 public:
-    InputFile(const QString &path, bool regular);
+    InputFile(const QString &path, bool regular, TReadFor readFor = TReadFor::Search);
     ~InputFile();
     InputFile(const InputFile &) = delete;
     InputFile &operator=(const InputFile &) = delete;
@@ -53,9 +60,17 @@ public:
     // The file's device and inode; false when the file cannot be asked.
     bool Identity(dev_t &device, ino_t &inode) const;
     std::optional<TKIVArr> Load(CommandReporting &reporting);
+    // After a load for a change: the file read, or none when it was not read
+    // through one open of it or changed while it was read.
+    const std::optional<TReadState> &ReadState() const { return m_read; }
 
 private:
+    // Whether the file is still the one opened, as it was, after the loader
+    // read it by its name.
+    bool StillAsOpened(int fd) const;
+
     QString m_path;
+    std::optional<TReadState> m_read;
     int m_fd = -1;
     bool m_known = false;  // m_stat holds what the system said
     struct stat m_stat {};

@@ -2,6 +2,7 @@
 
 #include "FileReplaceSteps.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -17,150 +18,264 @@ using namespace file_replace;
 
 namespace {
 
-// Every new file stays open (and nameless) until it is renamed; this many may
-// be open at once, the rest of the batch waits for the next round.
+// How many new files may stay open (and nameless) until they are renamed;
+// past that each is named and closed once written.
 qsizetype OpenFileBudget()
 {
     rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 256;
-    if (limit.rlim_cur < limit.rlim_max) {
-        rlimit raised = limit;
-        raised.rlim_cur = limit.rlim_max;
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
-            limit = raised;
-    }
+        return 8;
     // Room for the folders, the standard streams and whatever else is open.
     const rlim_t budget = std::min<rlim_t>(limit.rlim_cur, 1 << 20) / 2;
     return budget < 16 ? 8 : qsizetype(budget);
 }
 
+TBatchSaved Saved(TOutcome outcome)
+{
+    switch (outcome) {
+    case TOutcome::Done:
+        return TBatchSaved::Saved;
+    case TOutcome::Changed:
+        return TBatchSaved::ChangedSinceRead;
+    case TOutcome::Failed:
+    case TOutcome::Refused:
+        break;
+    }
+    return TBatchSaved::Failed;
+}
+
 class TBatch {
 public:
-    TBatch(const std::vector<TBatchFile> &files) : m_files(files), m_done(files.size(), false) {}
-
-    std::vector<bool> Run(const std::function<void()> &step)
+    explicit TBatch(const std::vector<TBatchFile> &files)
+        : m_files(files), m_read(files.size()), m_new(files.size()),
+          m_result{std::vector<TBatchSaved>(files.size(), TBatchSaved::NotWritten), false}
     {
-        const qsizetype budget = OpenFileBudget();
-        for (size_t i = 0; i < m_files.size(); ++i) {
-            Start(i);
-            if (step)
-                step();
-            if (qsizetype(m_pending.size()) >= budget)
-                Finish();
+    }
+
+    TBatchResult Run(const std::function<void()> &step)
+    {
+        if (!TakeStates() || !WriteNewFiles(step) || !MakeDurable()) {
+            Abandon();
+            m_result.NothingChanged = true;
+            return m_result;
         }
-        Finish();
-        // The files a new one may not replace, each written into itself
-        // (and synced) as a single save does.
-        for (const auto &[i, target] : m_inPlace)
-            m_done[i] = WriteInPlace(target.File, m_files[i].Size, m_files[i].WriteImage);
-        return m_done;
+        RenameNewFiles();
+        WriteInPlaceFiles();
+        return m_result;
     }
 
 private:
-    // A target's folder, open, and the file system it is on (asked once).
-    struct TFolder {
-        TFd Fd;
-        dev_t Device = 0;
-        bool DeviceKnown = false;
-    };
+    using TGroup = std::vector<size_t>;
 
-    struct Pending {
-        size_t Index;
-        const TFolder *Folder;
-        std::unique_ptr<TRenameReplacement> Replacement;
-    };
-
-    const TFolder &Folder(const QByteArray &path)
+    // What each file is (as read, or as it is now), and the files grouped by
+    // the folder they are in.
+    bool TakeStates()
     {
-        auto it = m_folders.find(path);
-        if (it == m_folders.end()) {
-            TFolder folder;
-            folder.Fd = TFd(OpenFolder(path));
-            struct stat st {};
-            folder.DeviceKnown = folder.Fd.Get() >= 0 && ::fstat(folder.Fd.Get(), &st) == 0;
-            folder.Device = st.st_dev;
-            it = m_folders.emplace(path, std::move(folder)).first;
+        for (size_t i = 0; i < m_files.size(); ++i) {
+            if (m_files[i].Read)
+                m_read[i] = *m_files[i].Read;
+            else if (!StateOf(m_files[i].Path, m_read[i])) {
+                m_result.Files[i] = TBatchSaved::Failed;
+                return false;
+            }
+            m_groups[FolderOf(m_read[i].File)].push_back(i);
         }
-        return it->second;
+        return true;
     }
 
-    // The image into a new file beside the target; nothing synced yet.
-    void Start(size_t i)
+    // Calls `each` with every group's folder opened (the files whose folder
+    // it no longer is left alone), one folder at a time; false as soon as a
+    // call is, or a folder cannot be opened for want of a resource.
+    template <class Each>
+    bool ForEachFolder(Each each)
+    {
+        for (auto &[path, group] : m_groups) {
+            TFd folder(OpenFolder(path));
+            struct stat st {};
+            if (folder.Get() < 0 || ::fstat(folder.Get(), &st) != 0) {
+                if (errno != ENOENT) {
+                    for (size_t i : group)
+                        if (m_result.Files[i] == TBatchSaved::NotWritten)
+                            m_result.Files[i] = TBatchSaved::Failed;
+                    return false;
+                }
+                st = {};  // gone: no file of the group is there any more
+            }
+            TGroup same;
+            for (size_t i : group) {
+                if (st.st_dev == m_read[i].FolderDevice && st.st_ino == m_read[i].FolderInode)
+                    same.push_back(i);
+                else
+                    LeaveAlone(i);
+            }
+            const bool going = each(folder.Get(), same);
+            for (size_t i : same)
+                if (m_new[i])
+                    m_new[i]->Detach();
+            if (!going)
+                return false;
+        }
+        return true;
+    }
+
+    void LeaveAlone(size_t i)
+    {
+        if (m_result.Files[i] != TBatchSaved::NotWritten)
+            return;
+        m_result.Files[i] = TBatchSaved::ChangedSinceRead;
+        m_new[i].reset();  // not attached: a nameless file goes, a parked one cannot be reached
+        m_inPlace.erase(i);
+    }
+
+    // Every image into a new file; false when one cannot be written.
+    bool WriteNewFiles(const std::function<void()> &step)
+    {
+        const qsizetype budget = OpenFileBudget();
+        qsizetype open = 0;
+        return ForEachFolder([&](int folder, const TGroup &group) {
+            for (size_t i : group) {
+                const TOutcome outcome = WriteNewFile(folder, i, open >= budget);
+                if (step)
+                    step();
+                if (outcome == TOutcome::Failed) {
+                    m_result.Files[i] = TBatchSaved::Failed;
+                    return false;
+                }
+                if (outcome == TOutcome::Changed)
+                    m_result.Files[i] = TBatchSaved::ChangedSinceRead;
+                if (m_new[i] && m_new[i]->IsOpen())
+                    ++open;
+            }
+            return true;
+        });
+    }
+
+    TOutcome WriteNewFile(int folder, size_t i, bool park)
     {
         const TBatchFile &file = m_files[i];
-        const TTarget target = TargetOf(file.Path);
+        if (const TOutcome checked = CheckUnchanged(folder, m_read[i]); checked != TOutcome::Done)
+            return checked;
+        const TTarget target = TargetIn(folder, m_read[i]);
         if (file.Size < 0 || target.Route == TRoute::Never)
-            return;
+            return TOutcome::Failed;
         if (target.Route == TRoute::InPlace) {
-            m_inPlace.emplace_back(i, target);
-            return;
+            m_inPlace.insert(i);
+            return TOutcome::Done;
         }
-        const TFolder &folder = Folder(FolderOf(target.File));
-        if (folder.Fd.Get() < 0) {
-            if (target.Route == TRoute::Rename)
-                m_inPlace.emplace_back(i, target);
-            return;
+        auto replacement = std::make_unique<TRenameReplacement>(folder, target);
+        const TOutcome written = replacement->Write(file.Size, file.WriteImage, TSync::Shared);
+        if (written == TOutcome::Refused && target.Route == TRoute::Rename) {
+            m_inPlace.insert(i);
+            return TOutcome::Done;
         }
-        auto replacement = std::make_unique<TRenameReplacement>(folder.Fd.Get(), target);
-        switch (replacement->Write(file.Size, file.WriteImage, TSync::Shared)) {
-        case TOutcome::Done:
-            m_pending.push_back({i, &folder, std::move(replacement)});
-            break;
-        case TOutcome::Refused:
-            if (target.Route == TRoute::Rename)
-                m_inPlace.emplace_back(i, target);
-            break;
-        case TOutcome::Failed:
-            break;
+        if (written != TOutcome::Done)
+            return TOutcome::Failed;
+        if (park && !replacement->Park())
+            return TOutcome::Failed;  // removed with the replacement, still attached
+        m_new[i] = std::move(replacement);
+        return TOutcome::Done;
+    }
+
+    // The new files on disk: one syncfs for each file system, or where that
+    // fails, each file flushed alone; false when one cannot be.
+    bool MakeDurable()
+    {
+        std::map<dev_t, bool> synced;
+        return ForEachFolder([&](int folder, const TGroup &group) {
+            const auto held = std::find_if(group.begin(), group.end(), [&](size_t i) { return bool(m_new[i]); });
+            if (held == group.end())
+                return true;
+            const dev_t device = m_read[*held].FolderDevice;
+            if (!synced.count(device))
+                synced[device] = ::syncfs(folder) == 0;
+            if (synced[device])
+                return true;
+            for (size_t i : group) {
+                if (!m_new[i])
+                    continue;
+                m_new[i]->Attach(folder);
+                if (!m_new[i]->Sync()) {
+                    m_result.Files[i] = TBatchSaved::Failed;
+                    return false;
+                }
+            }
+            return true;
+        });
+    }
+
+    // Each new file, checked once more, renamed over its target; then the
+    // folder synced.
+    void RenameNewFiles()
+    {
+        ForEachFolder([&](int folder, const TGroup &group) {
+            TGroup renamed;
+            for (size_t i : group) {
+                if (!m_new[i])
+                    continue;
+                m_new[i]->Attach(folder);
+                TOutcome outcome = CheckUnchanged(folder, m_read[i]);
+                if (outcome == TOutcome::Done)
+                    outcome = m_new[i]->Rename();
+                if (outcome == TOutcome::Refused)
+                    m_inPlace.insert(i);
+                else
+                    m_result.Files[i] = Saved(outcome);
+                if (outcome == TOutcome::Done)
+                    renamed.push_back(i);
+                m_new[i].reset();  // attached: a new file not renamed is removed
+            }
+            if (!renamed.empty() && !SyncFolder(folder))
+                for (size_t i : renamed)
+                    m_result.Files[i] = TBatchSaved::Failed;
+            return true;
+        });
+    }
+
+    // The files that a new file may not replace, each written into itself
+    // (and synced) as a single save does, checked just before.
+    void WriteInPlaceFiles()
+    {
+        for (size_t i : m_inPlace) {
+            const TFd folder(ReopenFolder(m_read[i]));
+            if (folder.Get() < 0) {
+                m_result.Files[i] = errno == ESTALE || errno == ENOENT ? TBatchSaved::ChangedSinceRead
+                                                                       : TBatchSaved::Failed;
+                continue;
+            }
+            m_result.Files[i] =
+                Saved(WriteInPlaceAt(folder.Get(), m_read[i], m_files[i].Size, m_files[i].WriteImage));
         }
     }
 
-    // The new files on disk together, one syncfs for each file system (a file
-    // whose file system could not be synced so is synced alone), then each
-    // renamed over its target and each folder synced.
-    void Finish()
+    // Every new file removed again, in the folder it was made in: the batch
+    // changes nothing.
+    void Abandon()
     {
-        std::map<dev_t, bool> synced;
-        for (const Pending &p : m_pending)
-            if (p.Folder->DeviceKnown && !synced.count(p.Folder->Device))
-                synced[p.Folder->Device] = ::syncfs(p.Folder->Fd.Get()) == 0;
-        std::set<const TFolder *> renamedIn;
-        for (Pending &p : m_pending) {
-            const bool durable = (p.Folder->DeviceKnown && synced[p.Folder->Device]) || p.Replacement->Sync();
-            if (!durable)
-                continue;
-            switch (p.Replacement->Rename()) {
-            case TOutcome::Done:
-                m_done[p.Index] = true;
-                renamedIn.insert(p.Folder);
-                break;
-            case TOutcome::Refused:
-                m_inPlace.emplace_back(p.Index, TargetOf(m_files[p.Index].Path));
-                break;
-            case TOutcome::Failed:
-                break;
+        for (auto &[path, group] : m_groups) {
+            const TFd folder(OpenFolder(path));
+            struct stat st {};
+            const bool same = folder.Get() >= 0 && ::fstat(folder.Get(), &st) == 0;
+            for (size_t i : group) {
+                if (!m_new[i])
+                    continue;
+                if (same && st.st_dev == m_read[i].FolderDevice && st.st_ino == m_read[i].FolderInode)
+                    m_new[i]->Attach(folder.Get());
+                m_new[i].reset();
             }
         }
-        for (const TFolder *folder : renamedIn)
-            if (!SyncFolder(folder->Fd.Get()))
-                for (const Pending &p : m_pending)
-                    if (p.Folder == folder)
-                        m_done[p.Index] = false;
-        // Whatever was not renamed goes with its replacement.
-        m_pending.clear();
     }
 
     const std::vector<TBatchFile> &m_files;
-    std::vector<bool> m_done;
-    std::map<QByteArray, TFolder> m_folders;  // node-based: a folder stays where Pending points
-    std::vector<Pending> m_pending;
-    std::vector<std::pair<size_t, TTarget>> m_inPlace;
+    std::vector<TReadState> m_read;
+    std::map<QByteArray, TGroup> m_groups;
+    std::vector<std::unique_ptr<TRenameReplacement>> m_new;  // written, not yet renamed
+    std::set<size_t> m_inPlace;
+    TBatchResult m_result;
 };
 
 } // namespace
 
-std::vector<bool> ReplaceManyFileContents(const std::vector<TBatchFile> &files, const std::function<void()> &step)
+TBatchResult ReplaceManyFileContents(const std::vector<TBatchFile> &files, const std::function<void()> &step)
 {
     return TBatch(files).Run(step);
 }

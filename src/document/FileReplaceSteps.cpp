@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QIODevice>
 #include <QList>
@@ -13,7 +14,9 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <optional>
+#include <utility>
 #include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -223,7 +226,10 @@ bool Reserve(int fd, qint64 oldSize, qint64 size)
     const int err = ::posix_fallocate(fd, 0, off_t(size));
     if (err == 0)
         return true;
-    if (err != EOPNOTSUPP && err != EINVAL)
+    // "Cannot reserve here": the C library's own way for a file system
+    // without reservations reads the file, which a write-only descriptor
+    // refuses (EBADF).
+    if (err != EOPNOTSUPP && err != EINVAL && err != ENOSYS && err != EBADF)
         return false;
     // The file system cannot reserve: zeros past the old end take the room.
     static const QByteArray zeros(1 << 20, '\0');
@@ -233,7 +239,232 @@ bool Reserve(int fd, qint64 oldSize, qint64 size)
     return true;
 }
 
+bool SameTime(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+void NoteFile(TReadState &state, const struct stat &st)
+{
+    state.Exists = true;
+    state.Device = st.st_dev;
+    state.Inode = st.st_ino;
+    state.Mode = st.st_mode;
+    state.Size = st.st_size;
+    state.Modified = st.st_mtim;
+    state.Changed = st.st_ctim;
+    state.Digest.clear();
+}
+
+// What is at the state's name in its folder, a link not followed; false
+// when it cannot be asked.
+bool NoteName(int folder, TReadState &state)
+{
+    struct stat st {};
+    if (::fstatat(folder, NameOf(state.File).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        NoteFile(state, st);
+        return true;
+    }
+    const bool missing = errno == ENOENT;
+    state.Exists = false;
+    state.Digest.clear();
+    return missing;
+}
+
+// The digest of what the descriptor reads to its end; empty when it cannot.
+QByteArray DigestOfFile(int fd)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {};
+        if (n == 0)
+            return hash.result();
+        hash.addData(QByteArrayView(buffer, n));
+    }
+}
+
+// The folder of a state's file and what it is: false when it cannot be opened.
+bool OpenFolderOf(TReadState &state, TFd &folder)
+{
+    folder = TFd(OpenFolder(FolderOf(state.File)));
+    struct stat st {};
+    if (folder.Get() < 0 || ::fstat(folder.Get(), &st) != 0)
+        return false;
+    state.FolderDevice = st.st_dev;
+    state.FolderInode = st.st_ino;
+    return true;
+}
+
+// The file for writing into itself: for reading as well where it may be
+// read, since a reservation on a file system that cannot reserve reads it.
+int OpenInPlace(int folder, const QByteArray &name, int flags)
+{
+    flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const int fd = ::openat(folder, name.constData(), O_RDWR | flags);
+    return fd >= 0 || errno != EACCES ? fd : ::openat(folder, name.constData(), O_WRONLY | flags);
+}
+
+// The image written over the file's own bytes, which `st` describes.
+bool WriteInto(int fd, const struct stat &st, qint64 size, const TImageWriter &writeImage)
+{
+    QByteArray image;
+    if (size != TUnknownSize)
+        image.reserve(size);
+    {
+        QBuffer buffer(&image);
+        if (!buffer.open(QIODevice::WriteOnly) || !writeImage(buffer) || (size != TUnknownSize && image.size() != size))
+            return false;
+    }
+    size = image.size();
+    if (!Reserve(fd, st.st_size, size)) {
+        // What the reservation added goes again; the old bytes were not touched.
+        const bool shortened = ::ftruncate(fd, st.st_size) == 0;
+        Q_UNUSED(shortened);
+        return false;
+    }
+    if (!WriteAll(fd, image.constData(), size, 0) || ::ftruncate(fd, off_t(size)) != 0)
+        return false;
+    // A write by an ordinary user clears setuid and setgid; the owner may set
+    // them again, anyone else may not (and gets no failure for it).
+    struct stat now {};
+    const bool modeSet = ::fstat(fd, &now) == 0 && now.st_mode != st.st_mode && ::fchmod(fd, st.st_mode & 07777) == 0;
+    return (modeSet ? ::fsync(fd) : ::fdatasync(fd)) == 0;
+}
+
 } // namespace
+
+} // namespace kivee::file_replace
+
+namespace kivee {
+
+bool SameAsRead(const struct stat &st, const TReadState &read)
+{
+    return read.Exists && st.st_dev == read.Device && st.st_ino == read.Inode && st.st_size == read.Size
+        && (st.st_mode & S_IFMT) == (read.Mode & S_IFMT) && file_replace::SameTime(st.st_mtim, read.Modified)
+        && file_replace::SameTime(st.st_ctim, read.Changed);
+}
+
+using namespace file_replace;
+
+int OpenToRead(const QString &path, TReadState &state)
+{
+    state = TReadState();
+    struct stat st {};
+    TFileKind kind = TFileKind::Other;
+    state.File = FollowLinks(QFile::encodeName(path), st, kind);
+    if (NameOf(state.File).isEmpty()) {
+        errno = ELOOP;
+        return -1;
+    }
+    TFd folder;
+    if (!OpenFolderOf(state, folder))
+        return -1;
+    const int fd = ::openat(folder.Get(), NameOf(state.File).constData(),
+                            O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    NoteFile(state, st);
+    return fd;
+}
+
+bool StateOf(const QString &path, TReadState &state)
+{
+    state = TReadState();
+    struct stat st {};
+    TFileKind kind = TFileKind::Other;
+    state.File = FollowLinks(QFile::encodeName(path), st, kind);
+    TFd folder;
+    return !NameOf(state.File).isEmpty() && OpenFolderOf(state, folder) && NoteName(folder.Get(), state);
+}
+
+bool TakeStateAgain(TReadState &state)
+{
+    const TFd folder(ReopenFolder(state));
+    return folder.Get() >= 0 && NoteName(folder.Get(), state);
+}
+
+bool TimesMayHideAChange(const TReadState &state)
+{
+    // A change takes its time from a clock that moves in steps, as coarse as
+    // two seconds on some file systems.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return state.Exists && state.Changed.tv_sec >= now.tv_sec - 2;
+}
+
+QByteArray DigestOf(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+} // namespace kivee
+
+namespace kivee::file_replace {
+
+int ReopenFolder(const TReadState &read)
+{
+    TFd folder(OpenFolder(FolderOf(read.File)));
+    struct stat st {};
+    if (folder.Get() < 0 || ::fstat(folder.Get(), &st) != 0)
+        return -1;
+    if (st.st_dev != read.FolderDevice || st.st_ino != read.FolderInode) {
+        errno = ESTALE;
+        return -1;
+    }
+    return folder.Release();
+}
+
+TOutcome CheckUnchanged(int folder, const TReadState &read)
+{
+    const QByteArray name = NameOf(read.File);
+    struct stat st {};
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno != ENOENT ? TOutcome::Failed : read.Exists ? TOutcome::Changed : TOutcome::Done;
+    if (!SameAsRead(st, read))
+        return TOutcome::Changed;
+    if (read.Digest.isEmpty())
+        return TOutcome::Done;
+    const TFd fd(::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (fd.Get() < 0)
+        return errno == ELOOP || errno == ENOENT ? TOutcome::Changed : TOutcome::Failed;
+    if (::fstat(fd.Get(), &st) != 0)
+        return TOutcome::Failed;
+    if (!SameAsRead(st, read))
+        return TOutcome::Changed;
+    const QByteArray digest = DigestOfFile(fd.Get());
+    if (digest.isEmpty())
+        return TOutcome::Failed;
+    return digest == read.Digest ? TOutcome::Done : TOutcome::Changed;
+}
+
+bool IsRefusal(int err)
+{
+    return err == EACCES || err == EPERM;
+}
+
+TTarget TargetIn(int folder, const TReadState &read)
+{
+    TTarget t;
+    t.File = read.File;
+    const QByteArray name = NameOf(read.File);
+    const TFileKind kind = FileKindFromStat(::fstatat(folder, name.constData(), &t.Old, AT_SYMLINK_NOFOLLOW), t.Old);
+    if (kind == TFileKind::Missing)
+        t.Route = TRoute::Create;
+    else if (kind != TFileKind::Regular || ::faccessat(folder, name.constData(), W_OK, AT_EACCESS) != 0)
+        t.Route = TRoute::Never;
+    else
+        t.Route = t.Old.st_nlink == 1 ? TRoute::Rename : TRoute::InPlace;
+    return t;
+}
 
 TTarget TargetOf(const QString &path)
 {
@@ -269,7 +500,7 @@ TRenameReplacement::~TRenameReplacement()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    if (!m_name.isEmpty())
+    if (!m_name.isEmpty() && m_folder >= 0)
         ::unlinkat(m_folder, m_name.constData(), 0);
 }
 
@@ -293,17 +524,21 @@ TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage, 
                 break;
         }
     }
+    // No permission sends the save into the old file; a shortage (of
+    // descriptors, memory, room) fails it, as it would fail there too or
+    // leave a file that a crash could cut.
     if (m_fd < 0)
-        return TOutcome::Refused;
+        return IsRefusal(errno) ? TOutcome::Refused : TOutcome::Failed;
     // What the new file was made with (the umask, a setgid folder's group, a
     // default ACL decide it): only what differs from the old one is changed.
     struct stat made {};
-    if (hasOld && ::fstat(m_fd, &made) != 0)
-        return TOutcome::Refused;
+    if (::fstat(m_fd, &made) != 0)
+        return TOutcome::Failed;
+    m_inode = made.st_ino;
     // The owner first: a refusal then costs no writing.
     const bool chowned = hasOld && (made.st_uid != old.st_uid || made.st_gid != old.st_gid);
     if (chowned && ::fchown(m_fd, old.st_uid, old.st_gid) != 0)
-        return TOutcome::Refused;
+        return IsRefusal(errno) || errno == EINVAL ? TOutcome::Refused : TOutcome::Failed;
 
     TFdDevice device(m_fd, sync);
     if (!writeImage(device))
@@ -333,7 +568,29 @@ TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage, 
 
 bool TRenameReplacement::Sync() const
 {
-    return m_fd >= 0 && ::fsync(m_fd) == 0;
+    if (m_fd >= 0)
+        return ::fsync(m_fd) == 0;
+    if (m_name.isEmpty() || m_folder < 0)
+        return false;
+    const TFd parked(::openat(m_folder, m_name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat st {};
+    return parked.Get() >= 0 && ::fstat(parked.Get(), &st) == 0 && st.st_ino == m_inode && ::fsync(parked.Get()) == 0;
+}
+
+bool TRenameReplacement::StillParked() const
+{
+    // Another program may have put a file of its own under the name.
+    struct stat st {};
+    return m_fd >= 0
+        || (::fstatat(m_folder, m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_ino == m_inode);
+}
+
+bool TRenameReplacement::Park()
+{
+    if (m_fd < 0 || (m_name.isEmpty() && !Link()))
+        return false;
+    return ::close(std::exchange(m_fd, -1)) == 0;
 }
 
 bool TRenameReplacement::Link()
@@ -367,14 +624,35 @@ bool TRenameReplacement::Link()
     return false;
 }
 
+namespace {
+
+// A new name only where nothing has come under it meanwhile, where the file
+// system can tell.
+bool RenameNoReplace(int folder, const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    return errno == EINVAL && ::renameat(folder, from.constData(), folder, to.constData()) == 0;
+}
+
+} // namespace
+
 TOutcome TRenameReplacement::Rename()
 {
-    if ((m_name.isEmpty() && !Link())
-        || ::renameat(m_folder, m_name.constData(), m_folder, NameOf(m_target.File).constData()) != 0) {
+    const QByteArray target = NameOf(m_target.File);
+    if (!StillParked()) {
+        m_name.clear();
+        return TOutcome::Failed;
+    }
+    const bool named = !m_name.isEmpty() || Link();
+    if (m_target.Route == TRoute::Create) {
+        // A file that has come under the name meanwhile is not replaced.
+        if (!named || !RenameNoReplace(m_folder, m_name, target))
+            return errno == EEXIST ? TOutcome::Changed : TOutcome::Failed;
+    } else if (!named || ::renameat(m_folder, m_name.constData(), m_folder, target.constData()) != 0) {
         // Not allowed here (sticky folder, append-only file, no way to name a
         // nameless file): the file itself may still be writable.
-        const bool refused = errno == EPERM || errno == EACCES || errno == ENOENT;
-        return m_target.Route != TRoute::Create && refused ? TOutcome::Refused : TOutcome::Failed;
+        return errno == EPERM || errno == EACCES || errno == ENOENT ? TOutcome::Refused : TOutcome::Failed;
     }
     m_name.clear();
     return TOutcome::Done;
@@ -385,37 +663,32 @@ bool SyncFolder(int folder)
     return ::fsync(folder) == 0 || errno == EBADF || errno == EINVAL;
 }
 
-// The image written over the file's own bytes.
 bool WriteInPlace(const QByteArray &file, qint64 size, const TImageWriter &writeImage)
 {
     // No O_TRUNC: nothing changes before the image is ready and has room.
-    TFd fd(::open(file.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    TFd fd(OpenInPlace(AT_FDCWD, file, 0));
     struct stat st {};
     if (fd.Get() < 0 || FileKindOf(fd.Get(), &st) != TFileKind::Regular)
         return false;
-    QByteArray image;
-    if (size != TUnknownSize)
-        image.reserve(size);
-    {
-        QBuffer buffer(&image);
-        if (!buffer.open(QIODevice::WriteOnly) || !writeImage(buffer) || (size != TUnknownSize && image.size() != size))
-            return false;
-    }
-    size = image.size();
-    if (!Reserve(fd.Get(), st.st_size, size)) {
-        // What the reservation added goes again; the old bytes were not touched.
-        const bool shortened = ::ftruncate(fd.Get(), st.st_size) == 0;
-        Q_UNUSED(shortened);
-        return false;
-    }
-    if (!WriteAll(fd.Get(), image.constData(), size, 0) || ::ftruncate(fd.Get(), off_t(size)) != 0)
-        return false;
-    // A write by an ordinary user clears setuid and setgid; the owner may set
-    // them again, anyone else may not (and gets no failure for it).
-    struct stat now {};
-    const bool modeSet = ::fstat(fd.Get(), &now) == 0 && now.st_mode != st.st_mode
-        && ::fchmod(fd.Get(), st.st_mode & 07777) == 0;
-    return (modeSet ? ::fsync(fd.Get()) : ::fdatasync(fd.Get())) == 0 && fd.Close();
+    return WriteInto(fd.Get(), st, size, writeImage) && fd.Close();
+}
+
+TOutcome WriteInPlaceAt(int folder, const TReadState &read, qint64 size, const TImageWriter &writeImage)
+{
+    if (const TOutcome checked = CheckUnchanged(folder, read); checked != TOutcome::Done)
+        return checked;
+    TFd fd(OpenInPlace(folder, NameOf(read.File), O_NOFOLLOW));
+    if (fd.Get() < 0)
+        return errno == ELOOP || errno == ENOENT ? TOutcome::Changed : TOutcome::Failed;
+    // The file opened is the one just checked.
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0)
+        return TOutcome::Failed;
+    if (!SameAsRead(st, read))
+        return TOutcome::Changed;
+    if (!S_ISREG(st.st_mode))
+        return TOutcome::Failed;
+    return WriteInto(fd.Get(), st, size, writeImage) && fd.Close() ? TOutcome::Done : TOutcome::Failed;
 }
 
 } // namespace kivee::file_replace

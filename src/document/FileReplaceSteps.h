@@ -3,6 +3,7 @@
 // (BatchReplace.h). Only the document layer uses them.
 #pragma once
 
+#include "FileReplace.h"
 #include "common.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -26,6 +28,7 @@ enum class TOutcome {
     Done,
     Failed,   // the old file is untouched unless it was being written in place
     Refused,  // a new file cannot take the old one's place: write into the old one instead
+    Changed,  // the file is no longer the one read, or was changed since: left alone
 };
 
 // A descriptor closed at the end of its scope.
@@ -38,6 +41,8 @@ public:
     TFd &operator=(const TFd &) = delete;
     ~TFd() { Close(); }
     int Get() const { return m_fd; }
+    // The descriptor, no longer closed here.
+    int Release() { return std::exchange(m_fd, -1); }
     // False when close reports an error: a write that did not reach the file.
     bool Close();
 
@@ -61,6 +66,9 @@ struct TTarget {
     TRoute Route = TRoute::Never;
 };
 TTarget TargetOf(const QString &path);
+// The target at the name of a file read, in its folder (open): a symbolic
+// link there is not followed, and is never a target.
+TTarget TargetIn(int folder, const TReadState &read);
 
 QByteArray FolderOf(const QByteArray &path);
 QByteArray NameOf(const QByteArray &path);
@@ -68,6 +76,17 @@ QByteArray NameOf(const QByteArray &path);
 // The folder of a target, opened to make files in and to sync; -1 when it
 // cannot be opened at all.
 int OpenFolder(const QByteArray &folderPath);
+// The folder a file was read in, opened again; -1 when it cannot be opened or
+// is no longer that folder (errno ESTALE).
+int ReopenFolder(const TReadState &read);
+
+// Whether the name in `folder` still is the file read, unchanged (or still
+// nothing): Done, Changed, or Failed where it cannot be told.
+TOutcome CheckUnchanged(int folder, const TReadState &read);
+
+// Whether a refusal (no permission) rather than a failure made `err`: only a
+// refusal sends a save from a new file to writing into the old one.
+bool IsRefusal(int err);
 
 // How a new file is made durable: by a flush of its own, which it then starts
 // on while it is written (a large file waits less at its end), or together
@@ -96,6 +115,14 @@ public:
     // Names the new file where it has no name yet and renames it over the
     // target: Refused where the folder or the target allows no rename.
     TOutcome Rename();
+    // Names the new file and closes it, holding no descriptor, and lets go of
+    // the folder, which may be closed then; false when it cannot be named.
+    bool Park();
+    // The target's folder, opened again, for a parked file's next step or
+    // its removal.
+    void Attach(int folder) { m_folder = folder; }
+    void Detach() { m_folder = -1; }
+    bool IsOpen() const { return m_fd >= 0; }
 
 private:
     bool Link();
@@ -103,7 +130,11 @@ private:
     int m_folder;
     TTarget m_target;
     int m_fd = -1;
+    // Whether the name of a parked file still is that file.
+    bool StillParked() const;
+
     QByteArray m_name;  // while the new file has a name of its own
+    ino_t m_inode = 0;  // of the new file
 };
 
 // The renames in a folder on disk. A folder opened only as a path, or on a
@@ -113,5 +144,7 @@ bool SyncFolder(int folder);
 // The image built in memory (exactly `size` bytes unless TUnknownSize) and
 // written over the file's own bytes after room for it is reserved; synced.
 bool WriteInPlace(const QByteArray &file, qint64 size, const TImageWriter &writeImage);
+// The same into the file read, at its name in `folder`, if it is unchanged.
+TOutcome WriteInPlaceAt(int folder, const TReadState &read, qint64 size, const TImageWriter &writeImage);
 
 } // namespace kivee::file_replace

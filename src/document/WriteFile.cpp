@@ -499,23 +499,30 @@ QByteArray SerialiseArray(const TKIVArr &arr)
     return bytes ? std::move(*bytes) : QByteArray();
 }
 
-void SaveEntityFile(const QString &path)
+TSaveOutcome SaveEntityFile(const QString &path, const TReadState *loaded)
 {
     IOFailed = false;
-    bool saved = false;
+    TSaveOutcome outcome = TSaveOutcome::Failed;
     int error = 0;
+    const auto write = [](QIODevice &to) { return WriteImage(EntityData, to); };
     try {
         // A failed save leaves the errno of the call that failed (open,
         // write, sync, rename) as it returns.
         errno = 0;
-        saved = ReplaceFileContents(path, [](QIODevice &to) { return WriteImage(EntityData, to); });
+        if (loaded)
+            outcome = ReplaceReadFile(*loaded, write);
+        else
+            outcome = ReplaceFileContents(path, write) ? TSaveOutcome::Saved : TSaveOutcome::Failed;
         error = errno;
     } catch (const std::bad_alloc &) {
         // The in-place route builds the image in memory; the file is untouched then.
         error = ENOMEM;
     }
-    if (!saved)
+    if (outcome == TSaveOutcome::ChangedSinceRead)
+        ReportSaveFailure({path, QStringLiteral("changed since it was read; left alone"), false});
+    else if (outcome != TSaveOutcome::Saved)
         ReportSaveFailure({path, SystemReason(error), false});
+    return outcome;
 }
 
 } // namespace kivee

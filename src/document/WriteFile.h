@@ -1,6 +1,7 @@
 // The entity file writer.
 #pragma once
 
+#include "FileReplace.h"
 #include "common.h"
 
 #include <QString>
@@ -16,7 +17,10 @@ namespace kivee {
 // attributes, other names: ReplaceFileContents). On any failure the error
 // sound and "Could not write file!" are given and IOFailed is set; an existing
 // file keeps its bytes unless the failure came while it was written in place.
-void SaveEntityFile(const QString &path);
+// With `loaded`, only the very file it describes is replaced, and only while
+// it is as it was then (ReplaceReadFile); `path` is then the name it was
+// loaded by. Returns what happened.
+TSaveOutcome SaveEntityFile(const QString &path, const TReadState *loaded = nullptr);
 
 // Every length and count of the file is a 32-bit signed field. A tree with a
 // record whose name, value, nested block or list of records is longer than

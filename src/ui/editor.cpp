@@ -124,16 +124,21 @@ bool SameFile(const QString &a, const QString &b)
 
 // Reads `path` into a tree of its own; none after a failure, which the loader
 // has reported. The open document stays as it is, and in view while the
-// report is up.
-std::optional<TKIVArr> ReadTree(const QString &path)
+// report is up. What identifies the file is noted before the read: a change
+// while it runs is a change since.
+std::optional<TFileRead> ReadTree(const QString &path)
 {
+    TFileRead read;
+    read.AsRead = TDiskWatch::StampOf(path);
+    TReadState state;
+    if (StateOf(path, state))
+        read.State = state;
     TKIVArr open;
     open.swap(EntityData);
     // A file that may not be written is still shown; Save then asks for
     // another name.
     LoadEntityFile(path, TEmptyTree::Refuse, TOpenFor::Reading);
-    TKIVArr read;
-    read.swap(EntityData);
+    read.Tree.swap(EntityData);
     EntityData.swap(open);
     if (IOFailed)
         return std::nullopt;
@@ -490,15 +495,14 @@ void TForm1::Reload1Click()
         return;
     const TKeptSelection kept = KeepSelection(*this, EntityData);
     // Noted before the read: a change while it runs is a change since.
-    const TFileStamp asRead = TDiskWatch::StampOf(CurrentFileName);
-    std::optional<TKIVArr> tree = ReadTree(CurrentFileName);
+    std::optional<TFileRead> tree = ReadTree(CurrentFileName);
     if (!tree) {
         // The document in memory may be the only good copy left.
         const QFileInfo file(CurrentFileName);
         DiskChangeBar1->ShowReadFailed(file.fileName(), !file.exists());
         return;
     }
-    TakeTree(std::move(*tree), asRead);
+    TakeTree(std::move(*tree));
     BuildBlockTree();
     FinishOpen();
     RestoreSelection(*this, kept);
@@ -510,8 +514,7 @@ void TForm1::FileDropped(const QString &dropped)
     if (IsJsonFileName(path))
         return ImportJsonFile(*this, path);
     // Read before anything is asked: a file that does not load changes nothing.
-    const TFileStamp asRead = TDiskWatch::StampOf(path);
-    std::optional<TKIVArr> tree = ReadTree(path);
+    std::optional<TFileRead> tree = ReadTree(path);
     if (!tree)
         return;
     const bool editsOfThisFile = Modified && SameFile(path, CurrentFileName);
@@ -522,7 +525,7 @@ void TForm1::FileDropped(const QString &dropped)
     if (editsOfThisFile && !Modified)
         return;
     CurrentFileName = path;
-    TakeTree(std::move(*tree), asRead);
+    TakeTree(std::move(*tree));
     BuildBlockTree();
     FinishOpen();
 }
@@ -559,26 +562,26 @@ bool TForm1::ReadCurrentFile()
     // The comparison may point into a tree the open has emptied already.
     CompareDock1->Suspend();
     // Noted before the read: a change while it runs is a change since.
-    const TFileStamp asRead = TDiskWatch::StampOf(CurrentFileName);
-    std::optional<TKIVArr> tree = ReadTree(CurrentFileName);
+    std::optional<TFileRead> tree = ReadTree(CurrentFileName);
     if (!tree)
         return false;
-    TakeTree(std::move(*tree), asRead);
+    TakeTree(std::move(*tree));
     return true;
 }
 
-void TForm1::TakeTree(TKIVArr &&tree, const TFileStamp &asRead)
+void TForm1::TakeTree(TFileRead &&read)
 {
     // The commands and the comparison point into the tree being replaced.
     CompareDock1->Suspend();
     UndoStack->clear();
     DiskChangeBar1->hide();
-    DiskWatch1->Track(CurrentFileName, asRead);
+    DiskWatch1->Track(CurrentFileName, read.AsRead);
+    LoadedFile = read.State;
     {
         // The views point into the tree they show: it goes once they are empty.
         TKIVArr shown;
         shown.swap(EntityData);
-        EntityData.swap(tree);
+        EntityData.swap(read.Tree);
         ResetPanels();
     }
     LossyFile.clear();
@@ -691,11 +694,23 @@ bool TForm1::SaveDocumentTo(const QString &path)
     // The save replaces the file: the watch is not to take that for another
     // program's change, and follows the new file afterwards.
     DiskWatch1->Pause();
-    SaveEntityFile(path);
+    // A change the user agreed to save over, or a file removed meanwhile:
+    // what is there now is replaced, but never through a link. Another name
+    // is saved by its name.
+    const bool overRead = LoadedFile && path == CurrentFileName;
+    if (overRead && DiskWatch1->ChangedOnDisk())
+        TakeStateAgain(*LoadedFile);
+    SaveEntityFile(path, overRead ? &*LoadedFile : nullptr);
     if (IOFailed) {
         DiskWatch1->Resume();
         return false;
     }
+    // The file saved is the one the next save replaces.
+    TReadState saved;
+    if (overRead)
+        TakeStateAgain(*LoadedFile);
+    else
+        LoadedFile = StateOf(path, saved) ? std::optional(saved) : std::nullopt;
     DiskWatch1->Track(path);
     DiskChangeBar1->hide();
     // The file saved is the tree's own image now.

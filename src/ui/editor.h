@@ -2,11 +2,16 @@
 // information panel.
 #pragma once
 
+#include "DiskWatch.h"
 #include "EditorState.h"
+#include "document/FileReplace.h"
+#include "document/common.h"
 #include "platform/Dialogs.h"
 
 #include <QMainWindow>
 #include <QStringList>
+
+#include <optional>
 
 class QAbstractItemView;
 class QAction;
@@ -25,8 +30,6 @@ class QUndoStack;
 namespace kivee {
 
 struct TKIVRec;
-class TKIVArr;
-struct TFileStamp;
 class TDiskChangeBar;
 class TDiskWatch;
 class TPropertyListModel;
@@ -34,6 +37,13 @@ class TRowFilterModel;
 class TFilterBar;
 class TFindBar;
 class TCompareDock;
+
+// A file read into a tree of its own, with what identified it before the read.
+struct TFileRead {
+    TKIVArr Tree;
+    TFileStamp AsRead;
+    std::optional<TReadState> State;
+};
 
 // The command-line arguments after the program name; only the first is used.
 extern QStringList CommandLineArgs;
@@ -161,10 +171,10 @@ private:
     // Reads CurrentFileName and makes it the document; false after a failed
     // load, which leaves the document as it was.
     bool ReadCurrentFile();
-    // Makes `tree`, read from CurrentFileName as it was at `asRead`, the
-    // document in place of the open one, whose edits and views go. Shows the
-    // warning when a save would not give the file back.
-    void TakeTree(TKIVArr &&tree, const TFileStamp &asRead);
+    // Makes the tree read from CurrentFileName the document in place of the
+    // open one, whose edits and views go. Shows the warning when a save would
+    // not give the file back.
+    void TakeTree(TFileRead &&read);
     // Notes what a save over the file just read would change of it, and says
     // so in the warning above the views.
     void CheckSavedImage();
@@ -202,6 +212,9 @@ private:
     QStringList ChangingAddresses;
     // The open file may not be written: Save asks for a name, as Save As.
     bool ReadOnly = false;
+    // The file CurrentFileName was read from (or last saved to), as it was
+    // then: Save replaces only that file, never one a link put in its place.
+    std::optional<TReadState> LoadedFile;
     bool Shown = false;
 };
 

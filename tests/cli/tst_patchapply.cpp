@@ -1,6 +1,7 @@
 // kivee-ent patch apply, run as a process: a patch's changes made in every file
 // where they fit; a file with another old value (a conflict) or without an
 // address left alone and named, unless --force; nothing written on a bad run.
+#include "support/ApplyInChild.h"
 #include "support/EntBuilder.h"
 #include "support/KiveeEnt.h"
 #include "support/TestFiles.h"
@@ -10,7 +11,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace kivee::test;
 using namespace Qt::StringLiterals;
@@ -184,6 +188,39 @@ private Q_SLOTS:
         QCOMPARE(r.Err, QFile::encodeName(patch) + ": larger than 256 MB, not read\n");
         QCOMPARE(r.Code, 1);
         QCOMPARE(ReadFileBytes(file), Clean);
+    }
+
+    // A file swapped for a symbolic link to a root-only file after the
+    // patch read it: that file is not written, the link stays, the file is
+    // left alone and named; the other file gets the patch.
+    void fileSwappedForALink()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(u"files"_s)) && QDir().mkpath(dir.filePath(u"secret"_s)));
+        QCOMPARE(::chmod(QFile::encodeName(dir.filePath(u"secret"_s)).constData(), 0700), 0);
+        const QString first = dir.filePath(u"files/1.ent"_s), other = dir.filePath(u"files/2.ent"_s),
+                      secret = dir.filePath(u"secret/passwd"_s);
+        QVERIFY(WriteFileBytes(first, Clean) && WriteFileBytes(other, Clean));
+        QVERIFY(WriteFileBytes(secret, "root:x:0:0:root:/root:/bin/sh\n"));
+        QCOMPARE(::chmod(QFile::encodeName(secret).constData(), 0640), 0);
+        kivee::cli::ValueChange ammo;
+        ammo.Address = u"Ammo"_s;
+        ammo.NewValue = QByteArray::fromHex("00000005");
+        ammo.Type = 3;
+        ammo.OldValue = QByteArray::fromHex("00000003");
+        kivee::cli::ChangeOptions options;
+        options.Command = "patch apply";
+        options.Patch = true;
+        const KiveeEntResult r = ApplyInChild({dir.filePath(u"files"_s)}, {ammo}, options, [&] {
+            QFile::remove(first);
+            QFile::link(secret, first);
+        });
+        QCOMPARE(r.Code, 1);
+        QCOMPARE(r.Out, QByteArray("1 file changed, 0 unchanged, 1 left alone, 0 failed\n"));
+        QVERIFY2(r.Err.contains(QFile::encodeName(first) + ": changed since it was read; left alone\n"), r.Err.constData());
+        QVERIFY(QFileInfo(first).isSymLink());
+        QCOMPARE(ReadFileBytes(secret), QByteArray("root:x:0:0:root:/root:/bin/sh\n"));
+        QCOMPARE(ReadFileBytes(other), Entity(2, IntProp("Ammo", 5) + StrProp("Name", "gun")));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "editing/Address.h"
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
+#include "support/ApplyInChild.h"
 #include "support/EntBuilder.h"
 #include "support/KiveeEnt.h"
 #include "support/TestFiles.h"
@@ -20,8 +21,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <optional>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -120,6 +125,47 @@ std::optional<QString> TypedText(const ValueRuleRow &row)
 QString Path(const QTemporaryDir &dir, const QString &name)
 {
     return dir.filePath(name);
+}
+
+QByteArray Path8(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+ino_t InodeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(Path8(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A tmpfs of the given size on a fresh folder, unmounted again at the end.
+struct TmpfsMount {
+    QString Path;
+    bool Mounted = false;
+    TmpfsMount(const QString &path, qint64 bytes) : Path(path)
+    {
+        QDir().mkpath(path);
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        Mounted = ::mount("tmpfs", Path8(path).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~TmpfsMount()
+    {
+        if (Mounted)
+            ::umount2(Path8(Path).constData(), MNT_DETACH);
+    }
+};
+
+// Many files of about 4.5 KB in `folder`, each holding "Value" = 1.
+QStringList ManyFiles(const QString &folder, int count)
+{
+    QStringList names;
+    const QByteArray bytes = EntityBlock("abc") + EshBlock(2, IntProp("Value", 1) + StrProp("Pad", QByteArray(4400, 'p')));
+    for (int i = 0; i < count; ++i) {
+        names.append(folder + u"/%1.ent"_s.arg(i, 4, 10, QLatin1Char('0')));
+        if (!WriteFileBytes(names.last(), bytes))
+            return {};
+    }
+    return names;
 }
 
 } // namespace
@@ -381,6 +427,148 @@ private Q_SLOTS:
             QCOMPARE(ReadFileBytes(b), Entity(2, StrProp("Pad", pad) + IntProp("A", 2)));
         if (kind == u"fifo"_s)
             QVERIFY2(r.Err.contains(QFile::encodeName(b) + ": Not a valid entity file!"), r.Err.constData());
+    }
+
+    // Another program changes a file between the read and the save (the
+    // hook runs then): that file is left alone and named, the other one is
+    // changed. A symbolic link is never followed to a file that was not read:
+    // the secret file of a root-only folder keeps its bytes. A link named on
+    // the command line was followed once, when it was read.
+    void changedBetweenPhases_data()
+    {
+        QTest::addColumn<QString>("race");
+        QTest::addColumn<int>("code");
+        QTest::newRow("swapped for a symbolic link") << u"symlink"_s << 1;
+        QTest::newRow("replaced by another program's save") << u"rename"_s << 1;
+        QTest::newRow("written in place, same size") << u"in place"_s << 1;
+        QTest::newRow("removed") << u"removed"_s << 1;
+        QTest::newRow("its folder swapped for a symbolic link") << u"folder"_s << 1;
+        QTest::newRow("link given as the argument, pointed elsewhere") << u"argument link"_s << 0;
+    }
+    void changedBetweenPhases()
+    {
+        QFETCH(QString, race);
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(Path(dir, u"sub"_s)) && QDir().mkpath(Path(dir, u"secret"_s)));
+        QCOMPARE(::chmod(Path8(Path(dir, u"secret"_s)).constData(), 0700), 0);
+        const QString a = Path(dir, u"sub/a.ent"_s), b = Path(dir, u"b.ent"_s);
+        const QString secret = Path(dir, u"secret/a.ent"_s), link = Path(dir, u"link.ent"_s);
+        const QByteArray old = Entity(1, IntProp("A", 1)), changed = Entity(1, IntProp("A", 2));
+        const QByteArray theirs = Entity(1, IntProp("A", 7));  // the same size as the old
+        const QByteArray secretBytes("root:x:0:0:root:/root:/bin/sh\n");
+        QVERIFY(WriteFileBytes(a, old) && WriteFileBytes(b, old) && WriteFileBytes(secret, secretBytes));
+        QCOMPARE(::chmod(Path8(secret).constData(), 0640), 0);
+        QVERIFY(QFile::link(a, link));
+
+        const auto between = [&] {
+            if (race == u"symlink"_s) {
+                QFile::remove(a);
+                QFile::link(secret, a);
+            } else if (race == u"rename"_s) {
+                WriteFileBytes(a + u".new"_s, theirs);
+                ::rename(Path8(a + u".new"_s).constData(), Path8(a).constData());
+            } else if (race == u"in place"_s) {
+                QFile f(a);
+                if (f.open(QIODevice::ReadWrite))
+                    f.write(theirs);
+            } else if (race == u"removed"_s) {
+                QFile::remove(a);
+            } else if (race == u"folder"_s) {
+                ::rename(Path8(Path(dir, u"sub"_s)).constData(), Path8(Path(dir, u"sub-old"_s)).constData());
+                QFile::link(Path(dir, u"secret"_s), Path(dir, u"sub"_s));
+            } else if (race == u"argument link"_s) {
+                QFile::remove(link);
+                QFile::link(secret, link);
+            }
+        };
+        cli::ValueChange change;
+        change.Address = u"A"_s;
+        change.NewText = u"2"_s;
+        const QString first = race == u"argument link"_s ? link : a;
+        const KiveeEntResult r = ApplyInChild({first, b}, {change}, {}, between);
+
+        QCOMPARE(r.Code, code);
+        QCOMPARE(ReadFileBytes(b), changed);
+        QCOMPARE(ReadFileBytes(secret), secretBytes);
+        if (code == 0) {
+            QCOMPARE(r.Out, QByteArray("2 files changed, 0 unchanged, 0 failed\n"));
+            QCOMPARE(ReadFileBytes(a), changed);
+            QVERIFY(QFileInfo(link).isSymLink());
+            return;
+        }
+        QCOMPARE(r.Out, QByteArray("1 file changed, 0 unchanged, 1 left alone, 0 failed\n"));
+        QVERIFY2(r.Err.contains(Path8(a) + ": changed since it was read; left alone\n"), r.Err.constData());
+        if (race == u"symlink"_s)
+            QVERIFY(QFileInfo(a).isSymLink());
+        else if (race == u"removed"_s)
+            QVERIFY(!QFileInfo::exists(a));
+        else if (race == u"folder"_s)
+            QCOMPARE(ReadFileBytes(Path(dir, u"sub-old/a.ent"_s)), old);
+        else
+            QCOMPARE(ReadFileBytes(a), theirs);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(u".kivee-"_s), QStringList());
+    }
+
+    // The disk fills while the new files are written: no file is replaced,
+    // every temporary goes again, and the message says nothing was changed.
+    void fullDiskChangesNothing()
+    {
+        QTemporaryDir dir;
+        // 200 files of two pages each fill 1,600 KB; room for half of their new copies.
+        TmpfsMount mount(Path(dir, u"small"_s), 2400 * 1024);
+        if (!mount.Mounted)
+            QSKIP(qPrintable(u"cannot mount a small tmpfs: "_s + QString::fromLocal8Bit(std::strerror(errno))));
+        const QStringList names = ManyFiles(mount.Path, 200);
+        QCOMPARE(names.size(), 200);
+        QList<FileState> before;
+        for (const QString &name : names)
+            before.append(StateOf(name));
+
+        const KiveeEntResult r = RunKiveeEnt({u"set"_s, u"-e"_s, u"Value=2"_s, mount.Path});
+        QCOMPARE(r.Code, 1);
+        QVERIFY2(r.Err.contains("nothing was changed"), r.Err.constData());
+        for (qsizetype i = 0; i < names.size(); ++i)
+            QVERIFY2(StateOf(names[i]) == before[i], qPrintable(names[i]));
+        QCOMPARE(QDir(mount.Path).entryList(QDir::Files | QDir::Hidden).size(), 200);
+    }
+
+    // With few descriptors allowed (64, soft and hard) every file still takes
+    // the rename route (it becomes a new file), in one folder or each in a
+    // folder of its own.
+    void fewDescriptors_data()
+    {
+        QTest::addColumn<bool>("folderEach");
+        QTest::newRow("one folder") << false;
+        QTest::newRow("a folder for each file") << true;
+    }
+    void fewDescriptors()
+    {
+        QFETCH(bool, folderEach);
+        QTemporaryDir dir;
+        QStringList names;
+        for (int i = 0; i < 300; ++i) {
+            const QString folder = folderEach ? Path(dir, u"%1"_s.arg(i)) : dir.path();
+            QVERIFY(QDir().mkpath(folder));
+            const QString name = folder + u"/%1.ent"_s.arg(i);
+            QVERIFY(WriteFileBytes(name, Entity(1, IntProp("Value", 1))));
+            names.append(name);
+        }
+        QList<ino_t> before;
+        for (const QString &name : names)
+            before.append(InodeOf(name));
+        const KiveeEntResult r = RunKiveeEntBytes({"set", "-e", "Value=2", Path8(dir.path())}, [] {
+            const rlimit tight{64, 64};
+            ::setrlimit(RLIMIT_NOFILE, &tight);
+        });
+        QVERIFY2(r.Code == 0, r.Err.constData());
+        QCOMPARE(r.Out, QByteArray("300 files changed, 0 unchanged, 0 failed\n"));
+        int inPlace = 0;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            inPlace += InodeOf(names[i]) == before[i] ? 1 : 0;
+            QCOMPARE(ReadFileBytes(names[i]), Entity(1, IntProp("Value", 2)));
+        }
+        QCOMPARE(inPlace, 0);
     }
 
     // Killed at random moments while setting a value in 2,000 files: each

@@ -11,11 +11,14 @@
 
 #include <QDir>
 #include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -122,6 +125,49 @@ int RunInChild(bool becomeUser, uid_t uid, gid_t gid, const std::function<int()>
         return -1;
     return WEXITSTATUS(status);
 }
+
+// A file system that cannot reserve room (no fallocate) on a fresh folder:
+// ramfs, or an ext2 or ext3 image on a loop device; unmounted at the end.
+struct PlainMount {
+    QString Path;
+    QString Error;  // why it could not be mounted
+    bool Mounted = false;
+    PlainMount(const QString &path, const QString &type) : Path(path)
+    {
+        QDir().mkpath(path);
+        if (type == QLatin1String("ramfs")) {
+            Mounted = ::mount("ramfs", Path8(path).constData(), "ramfs", 0, nullptr) == 0;
+            Error = QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.") + type,
+                                                            {QStringLiteral("/sbin"), QStringLiteral("/usr/sbin")});
+        if (mkfs.isEmpty()) {
+            Error = QStringLiteral("no mkfs.") + type;
+            return;
+        }
+        const QString image = path + QStringLiteral(".img");
+        QFile file(image);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(8 << 20)) {
+            Error = QStringLiteral("cannot make the image");
+            return;
+        }
+        file.close();
+        if (QProcess::execute(mkfs, {QStringLiteral("-q"), QStringLiteral("-F"), image}) != 0) {
+            Error = mkfs + QStringLiteral(" failed");
+            return;
+        }
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, path});
+        Mounted = mount.waitForFinished() && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+        Error = QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
+    }
+    ~PlainMount()
+    {
+        if (Mounted)
+            ::umount2(Path8(Path).constData(), MNT_DETACH);
+    }
+};
 
 // A tmpfs of the given size on a fresh folder, unmounted again at the end.
 struct TmpfsMount {
@@ -407,6 +453,46 @@ private Q_SLOTS:
         QCOMPARE(ReadFileBytes(target), oldFile);
         QCOMPARE(IdentityOf(target), before);
         QCOMPARE(FilesIn(folder), listing);
+    }
+
+    // A file with a second name is written into itself; where the file
+    // system cannot reserve room, the room is taken some other way, also
+    // for a write-only file saved by its owner.
+    void inPlaceWhereNothingIsReserved_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("asNobody");
+        for (const char *type : {"ramfs", "ext2", "ext3"})
+            QTest::newRow(type) << QString::fromLatin1(type) << false;
+        QTest::newRow("ramfs, write-only file saved by its owner") << QStringLiteral("ramfs") << true;
+    }
+    void inPlaceWhereNothingIsReserved()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, asNobody);
+        if (::geteuid() != 0 || (asNobody && !haveNobody))
+            QSKIP("mounting needs root, and the row the user nobody:nogroup");
+        const QString folder = NewFolder();
+        QVERIFY(!folder.isEmpty());
+        PlainMount mount(folder + QStringLiteral("/mnt"), type);
+        if (!mount.Mounted)
+            QSKIP(qPrintable(QStringLiteral("cannot mount %1: %2").arg(type, mount.Error)));
+        QCOMPARE(::chmod(Path8(mount.Path).constData(), 0755), 0);
+        const QString target = mount.Path + QStringLiteral("/linked.ent");
+        const QString second = mount.Path + QStringLiteral("/second.ent");
+        // Longer than the new image: the room asked for lies inside the old file.
+        const QByteArray old = oldFile + QByteArray(64 * 1024, 'o');
+        QVERIFY(WriteFileBytes(target, old));
+        QCOMPARE(::link(Path8(target).constData(), Path8(second).constData()), 0);
+        if (asNobody) {
+            QCOMPARE(::chown(Path8(target).constData(), nobody, nogroup), 0);
+            QCOMPARE(::chmod(Path8(target).constData(), 0200), 0);
+        }
+        const QString before = IdentityOf(target);
+        QCOMPARE(RunInChild(asNobody, nobody, nogroup, [&] { return Save(target); }), 0);
+        QCOMPARE(ReadFileBytes(target), newImage);
+        QCOMPARE(ReadFileBytes(second), newImage);
+        QCOMPARE(IdentityOf(target), before);
     }
 };
 

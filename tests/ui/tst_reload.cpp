@@ -11,6 +11,8 @@
 #include "ui/FileDrop.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -18,6 +20,8 @@
 #include <QUndoStack>
 #include <QUrl>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace kivee;
 using namespace kivee::test;
@@ -111,6 +115,7 @@ private Q_SLOTS:
     void failedReloadKeepsDocument();
     void reloadKeepsSelection_data();
     void reloadKeepsSelection();
+    void saveNeverFollowsALinkPutInPlace();
     void dropOpens_data();
     void dropOpens();
     void dropThatDoesNotLoadChangesNothing_data();
@@ -264,6 +269,31 @@ void TstReload::saveOverChangedFileAsks()
     f.Ui.Answers.push_back(mrYes);
     Form1->Save1Click();
     QCOMPARE(f.Ui.Messages.size(), answer == mrYes ? 0 : 1);
+}
+
+// The open file swapped for a symbolic link to a file of a root-only folder:
+// even when the user agrees to save over the change, Save writes nothing
+// through the link and fails with the usual report; the edit stays unsaved.
+void TstReload::saveNeverFollowsALinkPutInPlace()
+{
+    EditorFixture f;
+    const QString path = f.Write(QStringLiteral("gun.ent"), FileWith(30));
+    QVERIFY(QDir().mkpath(f.Path(QStringLiteral("secret"))));
+    QCOMPARE(::chmod(QFile::encodeName(f.Path(QStringLiteral("secret"))).constData(), 0700), 0);
+    const QString secret = f.Write(QStringLiteral("secret/passwd"), "root:x:0:0:root:/root:/bin/sh\n");
+    f.Start({path});
+    SelectNode(RootNode());
+    QVERIFY(CommitEdit(0, QStringLiteral("25")));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(secret, path));
+    f.Ui.Answers.push_back(mrYes);
+    Form1->Save1Click();
+    QCOMPARE(f.Ui.MessageTexts(),
+             (QStringList{QStringLiteral("gun.ent has been changed on the disk since it was read. Save over it anyway?"),
+                          QStringLiteral("Could not write file!")}));
+    QCOMPARE(ReadFileBytes(secret), QByteArray("root:x:0:0:root:/root:/bin/sh\n"));
+    QVERIFY(QFileInfo(path).isSymLink());
+    QVERIFY(Modified);
 }
 
 void TstReload::dropOpens_data()
