@@ -114,12 +114,6 @@ int TRowFilterModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : Rows->columnCount();
 }
 
-QVariant TRowFilterModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    // The columns are the property list's, whether or not a row is listed.
-    return Rows->headerData(section, orientation, role);
-}
-
 void TRowFilterModel::ForwardDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                                          const QList<int> &roles)
 {
