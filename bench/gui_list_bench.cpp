@@ -119,8 +119,8 @@ int Starting(int count, char first)
     return n;
 }
 
-// A pause longer than any a bar waits for before it works.
-constexpr unsigned long TypistPause = 300;
+// A pause longer than the find bar waits for before it searches.
+constexpr unsigned long TypistPause = TFindBar::TypingPauseMs + 50;
 
 // The times of one kind of user step: the event with the work it posts
 // (layouts, the list's paint), and what runs after a typist's pause (a
