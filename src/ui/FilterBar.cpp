@@ -3,8 +3,8 @@
 #include "RowFilter.h"
 
 #include <QAbstractItemView>
-#include <QItemSelectionModel>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,8 +57,9 @@ void TFilterBar::Narrow(const QString &text)
         // The row is still listed: to the rest of the window nothing changed,
         // so the selection comes back without a word.
         const QSignalBlocker quiet(selection);
-        selection->setCurrentIndex(Filter->index(row, 0), selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
-                                                                    : QItemSelectionModel::NoUpdate);
+        const auto keep = selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                   : QItemSelectionModel::SelectionFlags(QItemSelectionModel::NoUpdate);
+        selection->setCurrentIndex(Filter->index(row, 0), keep);
     } else {
         // The row went: the next row listed takes its place, else the last
         // one before it, selected as a single-selection view does.
