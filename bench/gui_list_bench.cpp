@@ -1,9 +1,13 @@
-// Times the editor's main window on a block of 100,000 properties: opening
-// the file (read + block tree), selecting the root node (the list is filled)
-// and drawing the list once; a step of the find bar to the next match, and a
-// keystroke in the row filter (the list drawn after it); also the start-up
-// until the main window is on screen, without the splash. Runs under the
-// offscreen platform unless a platform is given.  gui_list_bench [ROUNDS]
+// Times the editor's main window: the start-up until the main window is on
+// screen (without the splash); on a block of 100,000 properties, opening the
+// file (read + block tree), selecting the root node (the list is filled) and
+// drawing the list once. Then, on blocks of 100,000 and 1,500,000 properties
+// (or the counts given), the row filter and the find bar driven as a user
+// drives them: keys typed into their lines, Esc, Enter. Each step is timed
+// with the work it posts (layouts, the paint of the list), and again after a
+// typist's pause, so work a bar leaves to a timer counts too.
+// Runs under the offscreen platform unless a platform is given.
+//   gui_list_bench [ROUNDS [COUNT...]]
 #include "document/common.h"
 #include "platform/Dialogs.h"
 #include "ui/FilterBar.h"
@@ -15,16 +19,20 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using namespace kivee;
@@ -74,6 +82,164 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+double Max(const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); }
+
+double Ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// The process's processor time so far: on a machine shared with other work
+// it tells this program's own cost from the wait for a processor.
+double CpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+bool WriteBigFile(const QString &path, int count)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(BigFile(count)) >= 0;
+}
+
+// The rows of BigFile(count) whose number holds `digits`, and those whose
+// number starts with `first` (the names "Property <first>...").
+int Holding(int count, const QByteArray &digits)
+{
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        n += QByteArray::number(i).contains(digits) ? 1 : 0;
+    return n;
+}
+
+int Starting(int count, char first)
+{
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        n += QByteArray::number(i).front() == first ? 1 : 0;
+    return n;
+}
+
+// A pause longer than the find bar waits for before it searches.
+constexpr unsigned long TypistPause = TFindBar::TypingPauseMs + 50;
+
+// The times of one kind of user step: the event with the work it posts
+// (layouts, the list's paint), and what runs after a typist's pause (a
+// timer the step started). The longer of the two is how long the window
+// did not answer; the processor time is that of both.
+struct TSteps {
+    explicit TSteps(const char *name) : Name(name) {}
+    const char *Name;
+    std::vector<double> Now, Later, Frozen, Cpu;
+
+    void Time(const std::function<void()> &act)
+    {
+        const double cpu = CpuMs();
+        QElapsedTimer t;
+        t.start();
+        act();
+        QApplication::processEvents();
+        Form1->ListView1->viewport()->repaint();
+        const double now = Ms(t);
+        QThread::msleep(TypistPause);
+        t.restart();
+        QApplication::processEvents();
+        Form1->ListView1->viewport()->repaint();
+        const double later = Ms(t);
+        Cpu.push_back(CpuMs() - cpu);
+        Now.push_back(now);
+        Later.push_back(later);
+        Frozen.push_back(std::max(now, later));
+    }
+
+    void Print() const
+    {
+        std::printf("  %-32s %9.1f %9.1f %9.1f %9.1f\n", Name, Median(Now), Median(Later), Max(Frozen),
+                    Median(Cpu));
+    }
+};
+
+void PrintHeader(const char *what, int count, int rounds)
+{
+    std::printf("%s, %d properties, %d round(s), ms:\n", what, count, rounds);
+    std::printf("  %-32s %9s %9s %9s %9s\n", "(step)", "step", "after", "longest", "processor");
+    std::printf("  %-32s %9s %9s %9s %9s\n", "", "(median)", "pause", "freeze", "(median)");
+}
+
+int ListedRows() { return Form1->ListView1->model()->rowCount(); }
+
+bool Check(bool ok, const char *what)
+{
+    if (!ok)
+        std::fprintf(stderr, "wrong result: %s\n", what);
+    return ok;
+}
+
+// The row filter on the root node's `count` rows: a row in the middle is
+// selected; "7" typed (about half the rows stay, spread over the block),
+// "3" (a few), Backspace, and Esc (every row back, the row still selected).
+bool TimeFilter(int count, int rounds)
+{
+    TSteps first{"filter: first key \"7\""}, second{"filter: second key \"3\""},
+        back{"filter: Backspace"}, esc{"filter: Esc (clear and close)"};
+    const int with7 = Holding(count, "7");
+    const int with73 = Holding(count, "73");
+    const int selected = count / 2 + 73;
+    QLineEdit *edit = Form1->FilterBar1->Edit;
+    for (int r = 0; r < rounds; ++r) {
+        Form1->ListView1->setFocus();
+        Form1->ListView1->setCurrentIndex(Form1->ListView1->model()->index(selected, 0));
+        Form1->FilterRows1->trigger();
+        first.Time([&] { QTest::keyClick(edit, Qt::Key_7); });
+        if (!Check(ListedRows() == with7, "rows holding 7"))
+            return false;
+        second.Time([&] { QTest::keyClick(edit, Qt::Key_3); });
+        if (!Check(ListedRows() == with73, "rows holding 73"))
+            return false;
+        back.Time([&] { QTest::keyClick(edit, Qt::Key_Backspace); });
+        if (!Check(ListedRows() == with7, "rows holding 7 again"))
+            return false;
+        esc.Time([&] { QTest::keyClick(edit, Qt::Key_Escape); });
+        if (!Check(ListedRows() == count && Form1->SelectedRow() == selected, "every row, the same selected"))
+            return false;
+    }
+    PrintHeader("The row filter", count, rounds);
+    for (const TSteps *s : {&first, &second, &back, &esc})
+        s->Print();
+    std::fflush(stdout);
+    return true;
+}
+
+// The find bar: "Property 5" typed a key at a time from the first row, then
+// Enter steps through its matches (the numbers starting with 5).
+bool TimeFind(int count, int rounds)
+{
+    TSteps typing{"find: a key typed"}, next{"find: Enter (next match)"};
+    const QString text = QStringLiteral("Property 5");
+    const QString total = QString::number(Starting(count, '5'));
+    QLineEdit *edit = Form1->FindBar1->Edit;
+    for (int r = 0; r < rounds; ++r) {
+        Form1->ListView1->setCurrentIndex(Form1->ListView1->model()->index(0, 0));
+        Form1->Find1->trigger();
+        edit->clear();
+        for (const QChar c : text)
+            typing.Time([&] { QTest::keyClicks(edit, QString(c)); });
+        if (!Check(Form1->FindBar1->CountLabel->text() == QStringLiteral("1 of ") + total, "the first match"))
+            return false;
+        for (int k = 2; k <= 5; ++k) {
+            next.Time([&] { QTest::keyClick(edit, Qt::Key_Return); });
+            if (!Check(Form1->FindBar1->CountLabel->text() == QStringLiteral("%1 of %2").arg(k).arg(total),
+                       "the next match"))
+                return false;
+        }
+        QTest::keyClick(edit, Qt::Key_Escape);
+    }
+    PrintHeader("The find bar", count, rounds);
+    typing.Print();
+    next.Print();
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -84,6 +250,11 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    std::vector<int> counts;
+    for (int a = 2; a < argc; ++a)
+        counts.push_back(std::max(1, atoi(argv[a])));
+    if (counts.empty())
+        counts = {100000, 1500000};
 
     AnswerOpen ui;
     SetPlatformUi(&ui);
@@ -97,10 +268,8 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     ui.Path = dir.filePath(QStringLiteral("big.ent"));
-    QFile f(ui.Path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(BigFile(100000)) < 0)
+    if (!WriteBigFile(ui.Path, 100000))
         return 1;
-    f.close();
 
     std::vector<double> open, select, paint;
     for (int r = 0; r < rounds; ++r) {
@@ -121,63 +290,26 @@ int main(int argc, char *argv[])
         Form1->ListView1->viewport()->repaint();
         paint.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    // The find bar: each step searches the whole tree afresh from the
-    // selected row and selects the match. "Property 5" matches 11,111 names
-    // spread over the block; "99999" one name and one value at its end.
-    std::vector<double> findStep, findRare;
-    Form1->FindBar1->Open();
-    Form1->FindBar1->Edit->setText(QStringLiteral("Property 5"));
-    for (int r = 0; r < 5 * rounds; ++r) {
-        QElapsedTimer t;
-        t.start();
-        Form1->FindBar1->FindNext();
-        findStep.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    const QString afterSteps = Form1->FindBar1->CountLabel->text();
-    Form1->FindBar1->Edit->setText(QStringLiteral("99999"));
-    for (int r = 0; r < 5 * rounds; ++r) {
-        QElapsedTimer t;
-        t.start();
-        Form1->FindBar1->FindNext();
-        findRare.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    const QString rareCount = Form1->FindBar1->CountLabel->text();
-    Form1->FindBar1->Close();
-
-    // The filter, typed a key at a time: the first key formats every value
-    // of the block once, the later ones re-filter from those texts.
-    std::vector<double> firstKey, laterKeys;
-    const QString typed = QStringLiteral("property 43219");
-    for (int r = 0; r < rounds; ++r) {
-        Form1->TreeView1->clearSelection();
-        Form1->TreeView1->setCurrentItem(Form1->TreeView1->topLevelItem(0));  // values not yet formatted
-        Form1->FilterBar1->Open();
-        for (qsizetype k = 1; k <= typed.size(); ++k) {
-            QElapsedTimer t;
-            t.start();
-            Form1->FilterBar1->Edit->setText(typed.left(k));
-            Form1->ListView1->viewport()->repaint();
-            (k == 1 ? firstKey : laterKeys).push_back(double(t.nsecsElapsed()) / 1e6);
-        }
-        if (Form1->ListView1->model()->rowCount() != 1)
-            return 1;
-        Form1->FilterBar1->Close();
-    }
-
     std::printf("start-up to main window shown (no splash): %.1f ms\n", startMs);
     std::printf("100,000 properties, median of %d rounds:\n", rounds);
     std::printf("  open (read + block tree):        %7.1f ms\n", Median(open));
     std::printf("  select root node (fill list):    %7.1f ms\n", Median(select));
     std::printf("  first paint of the list:         %7.1f ms\n", Median(paint));
     std::printf("  open + select + paint:           %7.1f ms\n", Median(open) + Median(select) + Median(paint));
-    std::printf("  find next, 11,111 matches:       %7.1f ms (max %.1f; now at %s)\n", Median(findStep),
-                *std::max_element(findStep.begin(), findStep.end()), qPrintable(afterSteps));
-    std::printf("  find next, %s:                %7.1f ms (max %.1f)\n", qPrintable(rareCount), Median(findRare),
-                *std::max_element(findRare.begin(), findRare.end()));
-    std::printf("  filter, first key + paint:       %7.1f ms (max %.1f)\n", Median(firstKey),
-                *std::max_element(firstKey.begin(), firstKey.end()));
-    std::printf("  filter, later keys + paint:      %7.1f ms (max %.1f)\n", Median(laterKeys),
-                *std::max_element(laterKeys.begin(), laterKeys.end()));
+    std::fflush(stdout);
+
+    for (const int count : counts) {
+        if (!WriteBigFile(ui.Path, count))
+            return 1;
+        Form1->Open1Click();
+        Form1->TreeView1->setCurrentItem(Form1->TreeView1->topLevelItem(0));
+        if (Form1->ListView1->model()->rowCount() != count)
+            return 1;
+        // Few rounds of the large block: each takes seconds.
+        const int blockRounds = count > 200000 ? 1 : rounds;
+        if (!TimeFilter(count, blockRounds) || !TimeFind(count, blockRounds))
+            return 1;
+    }
     DestroyForms();
     SetPlatformUi(nullptr);
     return 0;

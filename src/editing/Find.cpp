@@ -4,6 +4,8 @@
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
 
+#include <functional>
+
 namespace kivee {
 
 namespace {
@@ -45,7 +47,66 @@ struct TWalk {
     }
 };
 
+bool Holds(const TKIVArr &level, const TKIVRec *rec)
+{
+    const std::less<const TKIVRec *> before;
+    return !level.empty() && !before(rec, level.data()) && before(rec, level.data() + level.size());
+}
+
+// The records on the way from `level` down to `row`: the nodes, then `row`.
+bool PathTo(const TKIVArr &level, const TKIVRec *row, std::vector<const TKIVRec *> &path)
+{
+    if (Holds(level, row)) {
+        path.push_back(row);
+        return true;
+    }
+    for (const TKIVRec &rec : level) {
+        const TKIVArr *below = AddressLevel(rec);
+        if (!below)
+            continue;
+        path.push_back(&rec);
+        if (PathTo(*below, row, path))
+            return true;
+        path.pop_back();
+    }
+    return false;
+}
+
+// A record's step: its name, and its #N when others of its level share it.
+QString Step(const TKIVArr &level, const TKIVRec *rec)
+{
+    int index = 0;
+    int count = 0;
+    for (const TKIVRec &other : level) {
+        if (other.Name != rec->Name || !(IsAddressRow(other) || IsAddressNode(other)))
+            continue;
+        ++count;
+        if (&other == rec)
+            index = count;
+    }
+    QString step = EscapeAddressStep(rec->Name);
+    if (count > 1)
+        step += QLatin1Char('#') + QString::number(index);
+    return step;
+}
+
 } // namespace
+
+QString RowAddress(const TKIVArr &root, const TKIVRec &row)
+{
+    const TKIVArr *level = TopAddressLevel(root);
+    std::vector<const TKIVRec *> path;
+    if (!level || !IsAddressRow(row) || !PathTo(*level, &row, path))
+        return QString();
+    QString address;
+    for (const TKIVRec *rec : path) {
+        if (rec != path.front())
+            address += QLatin1Char('/');
+        address += Step(*level, rec);
+        level = AddressLevel(*rec);
+    }
+    return address;
+}
 
 TTextMatcher::TTextMatcher(const QString &text, Qt::CaseSensitivity cs)
 {

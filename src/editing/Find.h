@@ -42,6 +42,12 @@ struct TFindResult {
 TFindResult FindProperties(const TKIVArr &root, const QString &text, Qt::CaseSensitivity cs,
                            const TKIVRec *anchor = nullptr);
 
+// The address (Address.h) of a row of `root`, the same the walk there gives
+// it, made from the levels on its way alone: the row shown by a find gets
+// its address without every level of the tree being numbered. Empty when
+// `row` is not a row of `root`.
+QString RowAddress(const TKIVArr &root, const TKIVRec &row);
+
 enum class TFindStep {
     Here,     // the anchor when it matches, else the next match after it
     Next,     // the first match after the anchor

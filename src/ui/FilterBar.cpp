@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,15 +38,41 @@ TFilterBar::TFilterBar(TRowFilterModel *filter, QAbstractItemView *list, QWidget
     row->addWidget(Edit, 1);
     row->addWidget(CloseButton);
 
-    connect(Edit, &QLineEdit::textChanged, this, [this](const QString &text) {
-        Filter->SetText(text);
-        // The selected row, when it is still listed, stays in view.
-        const QModelIndex current = List->currentIndex();
-        if (current.isValid() && List->selectionModel()->isRowSelected(current.row()))
-            List->scrollTo(current);
-    });
+    connect(Edit, &QLineEdit::textChanged, this, &TFilterBar::Narrow);
     connect(CloseButton, &QToolButton::clicked, this, &TFilterBar::Close);
     hide();
+}
+
+void TFilterBar::Narrow(const QString &text)
+{
+    QItemSelectionModel *selection = List->selectionModel();
+    const QModelIndex current = List->currentIndex();
+    const int sourceRow = Filter->SourceRow(current.row());
+    const bool selected = current.isValid() && selection->isRowSelected(current.row());
+    Filter->SetText(text);
+    if (sourceRow < 0)
+        return;
+    const int row = Filter->RowOfSource(sourceRow);
+    if (row >= 0) {
+        // The row is still listed: to the rest of the window nothing changed,
+        // so the selection comes back without a word.
+        const QSignalBlocker quiet(selection);
+        const auto keep = selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                   : QItemSelectionModel::SelectionFlags(QItemSelectionModel::NoUpdate);
+        selection->setCurrentIndex(Filter->index(row, 0), keep);
+    } else {
+        // The row went: the next row listed takes its place, else the last
+        // one before it, selected as a single-selection view does.
+        int next = Filter->RowAtOrAfterSource(sourceRow);
+        if (next < 0)
+            next = Filter->rowCount() - 1;
+        if (next < 0)
+            return;
+        List->setCurrentIndex(Filter->index(next, 0));
+    }
+    // The selected row stays in view.
+    if (selection->isRowSelected(List->currentIndex().row()))
+        List->scrollTo(List->currentIndex());
 }
 
 void TFilterBar::Open()

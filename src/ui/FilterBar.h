@@ -32,6 +32,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Lists the rows holding `text`; the current row stays current (and
+    // selected) while it is listed, else a neighbour takes its place.
+    void Narrow(const QString &text);
+
     TRowFilterModel *Filter;
     QAbstractItemView *List;
 };

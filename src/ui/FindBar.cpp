@@ -1,7 +1,6 @@
 #include "FindBar.h"
 
 #include "RecordNavigation.h"
-#include "editing/Address.h"
 #include "editor.h"
 
 #include <QApplication>
@@ -11,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -67,10 +67,20 @@ TFindBar::TFindBar(TForm1 *form, QWidget *parent) : QWidget(parent), Form(form)
     row->addWidget(CountLabel);
     row->addWidget(CloseButton);
 
-    // Typing finds as it goes: the selected row while it still matches,
-    // else the next match.
-    connect(Edit, &QLineEdit::textChanged, this, [this] { Search(TFindStep::Here); });
-    connect(CaseBox, &QCheckBox::toggled, this, [this] { Search(TFindStep::Here); });
+    // Typing finds as it goes, once the typist pauses: the selected row
+    // while it still matches, else the next match. A search walks the whole
+    // tree, so a key waits for the next one rather than searching for a
+    // text about to change.
+    TypingPause = new QTimer(this);
+    TypingPause->setObjectName(QStringLiteral("FindTypingPause"));
+    TypingPause->setSingleShot(true);
+    TypingPause->setInterval(TypingPauseMs);
+    connect(TypingPause, &QTimer::timeout, this, [this] { Search(TFindStep::Here); });
+    connect(Edit, &QLineEdit::textChanged, TypingPause, qOverload<>(&QTimer::start));
+    connect(CaseBox, &QCheckBox::toggled, this, [this] {
+        TypingPause->stop();
+        Search(TFindStep::Here);
+    });
     connect(PreviousButton, &QToolButton::clicked, this, &TFindBar::FindPrevious);
     connect(NextButton, &QToolButton::clicked, this, &TFindBar::FindNext);
     connect(CloseButton, &QToolButton::clicked, this, &TFindBar::Close);
@@ -91,6 +101,7 @@ void TFindBar::Open()
 
 void TFindBar::Close()
 {
+    SearchTyped();
     if (isAncestorOf(QApplication::focusWidget())) {
         QWidget *back = ShownMatch ? Form->ListView1 : ReturnFocus.data();
         if (!back || !back->isVisible())
@@ -102,8 +113,17 @@ void TFindBar::Close()
     hide();
 }
 
+void TFindBar::SearchTyped()
+{
+    if (!TypingPause->isActive())
+        return;
+    TypingPause->stop();
+    Search(TFindStep::Here);
+}
+
 void TFindBar::FindNext()
 {
+    SearchTyped();
     if (Edit->text().isEmpty())
         return Open();
     if (isHidden())
@@ -113,6 +133,7 @@ void TFindBar::FindNext()
 
 void TFindBar::FindPrevious()
 {
+    SearchTyped();
     if (Edit->text().isEmpty())
         return Open();
     if (isHidden())
@@ -139,10 +160,7 @@ void TFindBar::Search(TFindStep step)
     ShowRecord(*Form, match);
     ShownMatch = true;
     ShowCount(QStringLiteral("%1 of %2").arg(index + 1).arg(result.Matches.size()), true);
-    // The match's address, made for it alone.
-    ForEachAddress(
-        EntityData, [match](const TKIVRec &rec) { return &rec == match; },
-        [this](const QString &address, const TKIVRec &) { CountLabel->setToolTip(address); });
+    CountLabel->setToolTip(RowAddress(EntityData, *match));
 }
 
 void TFindBar::ShowCount(const QString &text, bool found)

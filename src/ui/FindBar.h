@@ -12,6 +12,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QTimer;
 class QToolButton;
 
 namespace kivee {
@@ -29,6 +30,9 @@ public:
     QCheckBox *CaseBox = nullptr;
     QLabel *CountLabel = nullptr;
     QToolButton *CloseButton = nullptr;
+    // Runs while a typed text waits for its search.
+    QTimer *TypingPause = nullptr;
+    static constexpr int TypingPauseMs = 250;
 
     // Shows the bar with the focus in its line, the text selected.
     void Open();
@@ -39,6 +43,10 @@ public:
     // text opens the bar instead.
     void FindNext();
     void FindPrevious();
+    // Searches now for a typed text still waiting for the pause. A step,
+    // Enter and closing the bar do so first: they act on what was typed,
+    // however fast.
+    void SearchTyped();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void steps_data();
     void steps();
     void nothingToStepTo();
+    void rowAddressAsTheWalkGivesIt_data();
+    void rowAddressAsTheWalkGivesIt();
 
 private:
     TKIVArr m_tree;
@@ -185,6 +187,45 @@ void TestFind::nothingToStepTo()
     QVERIFY(none.Matches.empty());
     for (TFindStep step : {TFindStep::Here, TFindStep::Next, TFindStep::Previous})
         QCOMPARE(StepMatch(none, step), -1);
+}
+
+void TestFind::rowAddressAsTheWalkGivesIt_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("node");
+    QTest::newRow("nested, derived, packed, esbin") << Fixture() << QStringLiteral("Mode[0]");
+    // Namesakes among rows, among nodes and between a row and a node, at the
+    // top and below; names that need escapes; a nested entity's own level.
+    const QByteArray dup = IntProp("Dup", 1) + IntProp("Node", 2) + IntProp("Dup", 3);
+    const QByteArray props = IntProp("Dup", 1)
+        + NestedProp("Node", EshBlock(3, dup))
+        + StrProp("esbin", "x", 11)
+        + NestedProp("Node", EntityBlock("Inner") + EshBlock(2, IntProp("a/b#1", 4) + IntProp("a/b#1", 5)))
+        + IntProp("Dup", 6)
+        + IntProp(QByteArray("=\\\x01", 4), 7)
+        + IntProp("Node", 8);
+    QTest::newRow("namesakes and escapes") << EntityBlock("Obj") + EshBlock(7, props) << QStringLiteral("Node#2");
+}
+
+// Every row's address, made alone, is the one the walk over all rows gives.
+void TestFind::rowAddressAsTheWalkGivesIt()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, node);
+    TKIVArr tree;
+    QVERIFY(ParseEntityImage(file, tree));
+    QStringList walked, alone;
+    ForEachAddress(tree, [&](const QString &address, const TKIVRec &rec) {
+        walked.append(address);
+        alone.append(RowAddress(tree, rec));
+    });
+    QVERIFY(walked.size() >= 5);
+    QCOMPARE(alone, walked);
+    // Neither a node nor a record of another tree is a row here.
+    const TKIVRec *nodeRec = ResolveAddress(tree, node).Record;
+    QVERIFY(nodeRec && nodeRec->Children);
+    QCOMPARE(RowAddress(tree, *nodeRec), QString());
+    QCOMPARE(RowAddress(tree, m_tree.front().Children->front()), QString());
 }
 
 QTEST_GUILESS_MAIN(TestFind)

@@ -96,12 +96,24 @@ void Step(const QString &way)
         QFAIL(qPrintable(way));
 }
 
+// Types into the find bar; the search waits for the typist's pause, which
+// is then taken at once.
+void TypeFind(const QString &text)
+{
+    const QString before = Shown();
+    QTest::keyClicks(Form1->FindBar1->Edit, text);
+    QVERIFY(Form1->FindBar1->TypingPause->isActive());
+    QCOMPARE(Shown(), before);
+    Form1->FindBar1->SearchTyped();
+    QVERIFY(!Form1->FindBar1->TypingPause->isActive());
+}
+
 void OpenFind(const QString &text)
 {
     QTest::keySequence(QApplication::focusWidget(), QKeySequence::Find);
     QVERIFY(Form1->FindBar1->isVisible());
     QCOMPARE(QApplication::focusWidget(), Form1->FindBar1->Edit);
-    QTest::keyClicks(Form1->FindBar1->Edit, text);
+    TypeFind(text);
 }
 
 } // namespace
@@ -116,12 +128,17 @@ private Q_SLOTS:
     void startsFromSelection_data();
     void startsFromSelection();
     void caseAndNothingFound();
+    void typingWaitsForThePause_data();
+    void typingWaitsForThePause();
     void escReturnsFocus_data();
     void escReturnsFocus();
     void filterNarrowsRows();
     void filterThenEdit_data();
     void filterThenEdit();
     void filterEscClears();
+    void filterKeepsCurrentRow_data();
+    void filterKeepsCurrentRow();
+    void filterKeepsEditedRow();
     void findShowsFilteredOutRow();
 };
 
@@ -243,13 +260,53 @@ void TstFindBar::caseAndNothingFound()
     QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | 1 of 1"));
 
     // A text that is nowhere leaves the selection where it was.
-    QTest::keyClicks(Form1->FindBar1->Edit, QStringLiteral("x"));
+    TypeFind(QStringLiteral("x"));
     QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | No matches"));
     Step(QStringLiteral("FindNext"));
     QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | No matches"));
     // The count follows the text back.
     QTest::keyClick(Form1->FindBar1->Edit, Qt::Key_Backspace);
+    Form1->FindBar1->SearchTyped();
     QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | 1 of 1"));
+}
+
+void TstFindBar::typingWaitsForThePause_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("the pause") << QStringLiteral("pause") << QStringLiteral("Obj | Minimum Damage | 1 of 6");
+    // Keys that act on the text search for it first, as if typed slowly.
+    QTest::newRow("Enter at once") << QStringLiteral("Enter") << QStringLiteral("Obj/Mode[0] | damage bonus | 2 of 6");
+    QTest::newRow("Esc at once") << QStringLiteral("Esc") << QStringLiteral("Obj | Minimum Damage | 1 of 6");
+}
+
+// Keys typed one after another search once, for the whole text: when the
+// typist pauses, or at once when a key acts on what was typed.
+void TstFindBar::typingWaitsForThePause()
+{
+    QFETCH(QString, then);
+    QFETCH(QString, expected);
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
+    SelectNode(NodeAt(QStringLiteral("Obj")));
+    SelectRow(0);
+    Form1->ListView1->setFocus(Qt::MouseFocusReason);
+    Form1->Find1->trigger();
+    const QString before = Shown();
+    for (const QChar c : QStringLiteral("damage")) {
+        QTest::keyClicks(Form1->FindBar1->Edit, QString(c));
+        QCOMPARE(Shown(), before);
+        QVERIFY(Form1->FindBar1->TypingPause->isActive());
+    }
+    if (then == QLatin1String("pause"))
+        QTRY_VERIFY(!Form1->FindBar1->TypingPause->isActive());
+    else
+        QTest::keyClick(Form1->FindBar1->Edit, then == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);
+    QCOMPARE(Shown(), expected);
+    QVERIFY(!Form1->FindBar1->TypingPause->isActive());
+    QCOMPARE(Form1->FindBar1->isVisible(), then != QLatin1String("Esc"));
+    if (then == QLatin1String("Esc"))
+        QCOMPARE(QApplication::focusWidget(), Form1->ListView1);
 }
 
 void TstFindBar::escReturnsFocus_data()
@@ -387,6 +444,82 @@ void TstFindBar::filterEscClears()
     Form1->FilterRows1->trigger();
     QCOMPARE(Form1->FilterBar1->Edit->text(), QString());
     QCOMPARE(ListRows(), all);
+}
+
+void TstFindBar::filterKeepsCurrentRow_data()
+{
+    QTest::addColumn<int>("row");         // selected before the filter opens
+    QTest::addColumn<bool>("unselect");  // then left current, not selected
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("current");  // the current row after, -1: none
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QString>("panel");
+    // Rows: 0 Count, 1 Minimum Damage, 2 Name (Damage Dealer), 3 Maximum Damage, 4 Weight.
+    QTest::newRow("still listed: kept, the panel left alone")
+        << 3 << false << QStringLiteral("dam") << 3 << true << QString();
+    QTest::newRow("still listed, current without selection") << 3 << true << QStringLiteral("dam") << 3 << false << QString();
+    QTest::newRow("hidden: the next listed row") << 2 << false << QStringLiteral("imum") << 3 << true
+                                                 << QStringLiteral("Maximum Damage");
+    QTest::newRow("hidden, none after: the last before") << 4 << false << QStringLiteral("imum") << 3 << true
+                                                          << QStringLiteral("Maximum Damage");
+    QTest::newRow("hidden, current without selection: the next, selected")
+        << 0 << true << QStringLiteral("imum") << 1 << true << QStringLiteral("Minimum Damage");
+    QTest::newRow("nothing listed") << 1 << false << QStringLiteral("zzz") << -1 << false << QString();
+}
+
+// As the rows narrow, the current row stays where it is while it is listed;
+// the panel, emptied when the focus went to the filter, changes only with
+// the selection.
+void TstFindBar::filterKeepsCurrentRow()
+{
+    QFETCH(int, row);
+    QFETCH(bool, unselect);
+    QFETCH(QString, text);
+    QFETCH(int, current);
+    QFETCH(bool, selected);
+    QFETCH(QString, panel);
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
+    SelectNode(NodeAt(QStringLiteral("Obj")));
+    Form1->ListView1->setFocus(Qt::MouseFocusReason);
+    SelectRow(row);
+    if (unselect)
+        Form1->ListView1->selectionModel()->clearSelection();
+    Form1->FilterRows1->trigger();
+    QCOMPARE(Form1->Label10->text(), QString());
+    QTest::keyClicks(Form1->FilterBar1->Edit, text);
+    const QAbstractItemModel *model = Form1->ListView1->model();
+    QCOMPARE(Form1->ListFilter->SourceRow(Form1->ListView1->currentIndex().row()), current);
+    QCOMPARE(Form1->SelectedRow(), selected ? current : -1);
+    QCOMPARE(Form1->Label10->text(), panel);
+    QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Value"));
+    if (current >= 0)
+        QVERIFY(Form1->ListView1->viewport()->rect().contains(
+            Form1->ListView1->visualRect(Form1->ListView1->currentIndex()).center()));
+}
+
+// A row an edit makes stop matching stays listed, with its new value, until
+// the text changes.
+void TstFindBar::filterKeepsEditedRow()
+{
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
+    SelectNode(NodeAt(QStringLiteral("Obj")));
+    Form1->FilterRows1->trigger();
+    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("12"));
+    QCOMPARE(ListRows(), QStringList{QStringLiteral("Maximum Damage=12")});
+    SelectRow(0);
+    QTimer::singleShot(0, [] {
+        Form2->Edit2->setText(QStringLiteral("25"));
+        Form2->Button1Click();
+    });
+    QTest::keyClick(Form1->ListView1, Qt::Key_Return);
+    QTRY_VERIFY(!Form2->isVisible());
+    QCOMPARE(ListRows(), QStringList{QStringLiteral("Maximum Damage=25")});
+    QCOMPARE(Form1->SelectedRow(), 3);
+    QTest::keyClick(Form1->FilterBar1->Edit, Qt::Key_Backspace);
+    QCOMPARE(ListRows(), QStringList{QStringLiteral("Count=1")});
 }
 
 // A match the filter hides is shown all the same: the filter lets go.
