@@ -6,21 +6,10 @@
 #include "editor.h"
 
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 namespace kivee {
 
 namespace {
-
-QTreeWidgetItem *NodeOf(QTreeWidget *tree, const TKIVRec *rec)
-{
-    if (!rec)
-        return nullptr;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        if (NodeRecord(*it) == rec)
-            return *it;
-    return nullptr;
-}
 
 // The node of the open file that an address in it names, walking up to the
 // nearest level that has a node.

@@ -7,23 +7,8 @@
 #include "editor.h"
 
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 namespace kivee {
-
-namespace {
-
-QTreeWidgetItem *NodeOf(QTreeWidget *tree, const TKIVRec *rec)
-{
-    if (!rec)
-        return nullptr;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it)
-        if (NodeRecord(*it) == rec)
-            return *it;
-    return nullptr;
-}
-
-} // namespace
 
 TKeptSelection KeepSelection(const TForm1 &form, const TKIVArr &shown)
 {

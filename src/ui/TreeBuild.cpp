@@ -4,6 +4,7 @@
 #include "presentation/Win1252.h"
 
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace kivee {
 
@@ -77,6 +78,16 @@ void AddBlockNodes(TKIVRec &rec)
         AddBlockNodes(child);
         CurrentNode = noted;
     }
+}
+
+QTreeWidgetItem *NodeOf(QTreeWidget *tree, const TKIVRec *rec)
+{
+    if (!rec)
+        return nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (NodeRecord(*it) == rec)
+            return *it;
+    return nullptr;
 }
 
 } // namespace kivee

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace kivee {
@@ -23,5 +24,7 @@ void AddBlockNodes(TKIVRec &rec);
 // for a block record's node, its Name otherwise).
 TKIVRec *NodeRecord(const QTreeWidgetItem *node);
 QByteArray NodeText(const QTreeWidgetItem *node);
+// The node that shows `rec`; none for a record without one, or none given.
+QTreeWidgetItem *NodeOf(QTreeWidget *tree, const TKIVRec *rec);
 
 } // namespace kivee
