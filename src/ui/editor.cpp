@@ -335,6 +335,9 @@ void TForm1::CreateViews()
     FindBar1 = new TFindBar(this);
     column->addWidget(FindBar1);
     setCentralWidget(central);
+    // The views take the focus first, the warning's close button after them,
+    // so that the window opens with the tree in hand as without the warning.
+    QWidget::setTabOrder(ListView1, ImageWarningClose);
     CompareDock1 = new TCompareDock(this);
     addDockWidget(Qt::BottomDockWidgetArea, CompareDock1);
     CompareDock1->hide();

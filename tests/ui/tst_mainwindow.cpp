@@ -674,6 +674,13 @@ void TstMainWindow::lossyWarningGoes()
     const QString lossy = f.Write(QStringLiteral("lossy.ent"), FileA() + QByteArray("junk\0", 5));
     f.Start({lossy});
     QVERIFY(Form1->ImageWarning->isVisibleTo(Form1));
+    // The window still gives the focus to the tree first, as the system
+    // does when it activates the window, not to the warning's close button.
+    QWidget *first = Form1;
+    do
+        first = first->nextInFocusChain();
+    while (first != Form1 && !(first->isVisibleTo(Form1) && (first->focusPolicy() & Qt::TabFocus)));
+    QCOMPARE(first, Form1->TreeView1);
     f.Open(f.Write(QStringLiteral("bad.ent"), "garbage"));
     QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
     f.Open(lossy);
