@@ -145,6 +145,19 @@ std::vector<TNumbered> Numbered(const TKIVArr &level)
 using TVisit = std::function<void(const QString &, const TKIVRec &)>;
 using TWanted = std::function<bool(const TKIVRec &)>;
 
+// One record's step after the steps above it: "/" between steps, "#N"
+// after a name its level holds more than once.
+void AppendStep(QString &path, const TNumbered &n, bool top)
+{
+    if (!top)
+        path += QLatin1Char('/');
+    AppendEscapedStep(path, n.Rec->Name);
+    if (n.Count > 1) {
+        path += QLatin1Char('#');
+        path += QString::number(n.Index);
+    }
+}
+
 // One buffer holds the address being visited: a step is appended to its
 // level's prefix and cut off again, so a record costs no string of its own.
 // A row `wanted` refuses gets no address at all.
@@ -156,13 +169,7 @@ void Walk(const TKIVArr &level, QString &path, bool top, const TWanted *wanted, 
         if (row && wanted && !(*wanted)(*n.Rec))
             continue;
         path.truncate(prefix);
-        if (!top)
-            path += QLatin1Char('/');
-        AppendEscapedStep(path, n.Rec->Name);
-        if (n.Count > 1) {
-            path += QLatin1Char('#');
-            path += QString::number(n.Index);
-        }
+        AppendStep(path, n, top);
         if (row)
             visit(path, *n.Rec);
         else if (const TKIVArr *below = Level(*n.Rec))
@@ -178,13 +185,7 @@ bool PathTo(const TKIVArr &level, const TKIVRec &target, QString &path, bool top
     const qsizetype prefix = path.size();
     for (const TNumbered &n : Numbered(level)) {
         path.truncate(prefix);
-        if (!top)
-            path += QLatin1Char('/');
-        AppendEscapedStep(path, n.Rec->Name);
-        if (n.Count > 1) {
-            path += QLatin1Char('#');
-            path += QString::number(n.Index);
-        }
+        AppendStep(path, n, top);
         if (n.Rec == &target)
             return true;
         if (IsRow(*n.Rec))

@@ -8,6 +8,7 @@
 #include "presentation/Win1252.h"
 #include "support/ApplyInChild.h"
 #include "support/EntBuilder.h"
+#include "support/Mounts.h"
 #include "support/KiveeEnt.h"
 #include "support/TestFiles.h"
 #include "support/ValueRuleRows.h"
@@ -137,23 +138,6 @@ ino_t InodeOf(const QString &path)
     struct stat st {};
     return ::stat(Path8(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
-
-// A tmpfs of the given size on a fresh folder, unmounted again at the end.
-struct TmpfsMount {
-    QString Path;
-    bool Mounted = false;
-    TmpfsMount(const QString &path, qint64 bytes) : Path(path)
-    {
-        QDir().mkpath(path);
-        const QByteArray options = "size=" + QByteArray::number(bytes);
-        Mounted = ::mount("tmpfs", Path8(path).constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~TmpfsMount()
-    {
-        if (Mounted)
-            ::umount2(Path8(Path).constData(), MNT_DETACH);
-    }
-};
 
 // Many files of about 4.5 KB in `folder`, each holding "Value" = 1.
 QStringList ManyFiles(const QString &folder, int count)

@@ -8,6 +8,7 @@
 #include "document/ReadFile.h"
 #include "document/WriteFile.h"
 #include "support/EntBuilder.h"
+#include "support/Mounts.h"
 #include "support/RecordingPlatformUi.h"
 
 #include <QDir>
@@ -36,30 +37,6 @@ const QString NotWritten = QStringLiteral("Could not write file!");
 const QString NotValid = QStringLiteral("Not a valid entity file!");
 
 QByteArray Path8(const QString &path) { return QFile::encodeName(path); }
-
-// A tmpfs of the given size on a fresh folder, unmounted again at the end.
-struct TmpfsMount {
-    QString Path;
-    bool Mounted = false;
-    QString Error;
-    TmpfsMount(const QString &path, qint64 bytes) : Path(path)
-    {
-        QDir().mkpath(path);
-        const QByteArray options = "size=" + QByteArray::number(bytes);
-        Mounted = ::mount("tmpfs", Path8(path).constData(), "tmpfs", 0, options.constData()) == 0;
-        if (!Mounted)
-            Error = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    bool MakeReadOnly()
-    {
-        return ::mount("tmpfs", Path8(Path).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-    ~TmpfsMount()
-    {
-        if (Mounted)
-            ::umount2(Path8(Path).constData(), MNT_DETACH);
-    }
-};
 
 QStringList FilesIn(const QString &folder)
 {

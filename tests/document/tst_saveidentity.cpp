@@ -7,6 +7,7 @@
 #include "document/ReadFile.h"
 #include "document/WriteFile.h"
 #include "support/EntBuilder.h"
+#include "support/Mounts.h"
 #include "support/RecordingPlatformUi.h"
 
 #include <QDir>
@@ -163,23 +164,6 @@ struct PlainMount {
         Error = QString::fromLocal8Bit(mount.readAllStandardError()).trimmed();
     }
     ~PlainMount()
-    {
-        if (Mounted)
-            ::umount2(Path8(Path).constData(), MNT_DETACH);
-    }
-};
-
-// A tmpfs of the given size on a fresh folder, unmounted again at the end.
-struct TmpfsMount {
-    QString Path;
-    bool Mounted = false;
-    TmpfsMount(const QString &path, qint64 bytes) : Path(path)
-    {
-        QDir().mkpath(path);
-        const QByteArray options = "size=" + QByteArray::number(bytes);
-        Mounted = ::mount("tmpfs", Path8(path).constData(), "tmpfs", 0, options.constData()) == 0;
-    }
-    ~TmpfsMount()
     {
         if (Mounted)
             ::umount2(Path8(Path).constData(), MNT_DETACH);
