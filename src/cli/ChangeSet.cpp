@@ -11,6 +11,7 @@
 #include "editing/Address.h"
 #include "editing/SetValue.h"
 #include "editing/TextEntries.h"
+#include "platform/Dialogs.h"
 #include "platform/FileNames.h"
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
@@ -269,7 +270,10 @@ private:
                 ChangedSinceRead(m_changed[i].File);
                 break;
             case TBatchSaved::Failed:
-                std::fprintf(stderr, "%s: Could not write file!\n", EscapedFileName(m_changed[i].File).toUtf8().constData());
+                std::fprintf(stderr, "%s: Could not write file!%s\n", EscapedFileName(m_changed[i].File).toUtf8().constData(),
+                             result.Errors[i] != 0
+                                 ? qPrintable(QStringLiteral(" (%1)").arg(SystemReason(result.Errors[i])))
+                                 : "");
                 ++notWritten;
                 break;
             case TBatchSaved::NotWritten:

@@ -48,7 +48,8 @@ class TBatch {
 public:
     explicit TBatch(const std::vector<TBatchFile> &files)
         : m_files(files), m_read(files.size()), m_new(files.size()),
-          m_result{std::vector<TBatchSaved>(files.size(), TBatchSaved::NotWritten), false}
+          m_result{std::vector<TBatchSaved>(files.size(), TBatchSaved::NotWritten), std::vector<int>(files.size(), 0),
+                   false}
     {
     }
 
@@ -75,7 +76,7 @@ private:
             if (m_files[i].Read)
                 m_read[i] = *m_files[i].Read;
             else if (!StateOf(m_files[i].Path, m_read[i])) {
-                m_result.Files[i] = TBatchSaved::Failed;
+                Fail(i);
                 return false;
             }
             m_groups[FolderOf(m_read[i].File)].push_back(i);
@@ -96,7 +97,7 @@ private:
                 if (errno != ENOENT) {
                     for (size_t i : group)
                         if (m_result.Files[i] == TBatchSaved::NotWritten)
-                            m_result.Files[i] = TBatchSaved::Failed;
+                            Fail(i);
                     return false;
                 }
                 st = {};  // gone: no file of the group is there any more
@@ -118,6 +119,22 @@ private:
         return true;
     }
 
+    // A file failed: the errno of the call that failed goes with it.
+    void Fail(size_t i)
+    {
+        m_result.Errors[i] = errno;
+        m_result.Files[i] = TBatchSaved::Failed;
+    }
+
+    // The outcome of a file's replacement, its reason with a failure.
+    void Settle(size_t i, TOutcome outcome)
+    {
+        if (Saved(outcome) == TBatchSaved::Failed)
+            Fail(i);
+        else
+            m_result.Files[i] = Saved(outcome);
+    }
+
     void LeaveAlone(size_t i)
     {
         if (m_result.Files[i] != TBatchSaved::NotWritten)
@@ -135,10 +152,12 @@ private:
         return ForEachFolder([&](int folder, const TGroup &group) {
             for (size_t i : group) {
                 const TOutcome outcome = WriteNewFile(folder, i, open >= budget);
+                const int error = errno;  // the progress line may change it
                 if (step)
                     step();
                 if (outcome == TOutcome::Failed) {
-                    m_result.Files[i] = TBatchSaved::Failed;
+                    errno = error;
+                    Fail(i);
                     return false;
                 }
                 if (outcome == TOutcome::Changed)
@@ -195,7 +214,7 @@ private:
                     continue;
                 m_new[i]->Attach(folder);
                 if (!m_new[i]->Sync()) {
-                    m_result.Files[i] = TBatchSaved::Failed;
+                    Fail(i);
                     return false;
                 }
             }
@@ -219,14 +238,14 @@ private:
                 if (outcome == TOutcome::Refused)
                     m_inPlace.insert(i);
                 else
-                    m_result.Files[i] = Saved(outcome);
+                    Settle(i, outcome);
                 if (outcome == TOutcome::Done)
                     renamed.push_back(i);
                 m_new[i].reset();  // attached: a new file not renamed is removed
             }
             if (!renamed.empty() && !SyncFolder(folder))
                 for (size_t i : renamed)
-                    m_result.Files[i] = TBatchSaved::Failed;
+                    Fail(i);
             return true;
         });
     }
@@ -238,12 +257,13 @@ private:
         for (size_t i : m_inPlace) {
             const TFd folder(ReopenFolder(m_read[i]));
             if (folder.Get() < 0) {
-                m_result.Files[i] = errno == ESTALE || errno == ENOENT ? TBatchSaved::ChangedSinceRead
-                                                                       : TBatchSaved::Failed;
+                if (errno == ESTALE || errno == ENOENT)
+                    m_result.Files[i] = TBatchSaved::ChangedSinceRead;
+                else
+                    Fail(i);
                 continue;
             }
-            m_result.Files[i] =
-                Saved(WriteInPlaceAt(folder.Get(), m_read[i], m_files[i].Size, m_files[i].WriteImage));
+            Settle(i, WriteInPlaceAt(folder.Get(), m_read[i], m_files[i].Size, m_files[i].WriteImage));
         }
     }
 

@@ -34,6 +34,9 @@ enum class TBatchSaved {
 
 struct TBatchResult {
     std::vector<TBatchSaved> Files;  // one for each file, in order
+    // For each file that Failed, the errno of the call that failed (0 where
+    // none tells).
+    std::vector<int> Errors;
     // A file could not be written before any was replaced: none was, and
     // every temporary file is gone again.
     bool NothingChanged = false;

@@ -512,6 +512,7 @@ private Q_SLOTS:
         const KiveeEntResult r = RunKiveeEnt({u"set"_s, u"-e"_s, u"Value=2"_s, mount.Path});
         QCOMPARE(r.Code, 1);
         QVERIFY2(r.Err.contains("nothing was changed"), r.Err.constData());
+        QVERIFY2(r.Err.contains(": Could not write file! (No space left on device)\n"), r.Err.constData());
         for (qsizetype i = 0; i < names.size(); ++i)
             QVERIFY2(StateOf(names[i]) == before[i], qPrintable(names[i]));
         QCOMPARE(QDir(mount.Path).entryList(QDir::Files | QDir::Hidden).size(), 200);
