@@ -27,6 +27,23 @@ inline const QByteArray &KiveeEntPath()
     return path;
 }
 
+// What a started program gave once it has ended; a program that does not end
+// within a minute, or ends by a signal, is killed and reported so.
+inline KiveeEntResult Finished(QProcess &p)
+{
+    KiveeEntResult r;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
+        p.kill();
+        p.waitForFinished();
+        r.Err = "did not finish normally";
+        return r;
+    }
+    r.Code = p.exitCode();
+    r.Out = p.readAllStandardOutput();
+    r.Err = p.readAllStandardError();
+    return r;
+}
+
 // Runs `program` (kivee-ent or a copy of it) with arguments given as the
 // bytes it receives; `inChild` runs in the new process just before it starts
 // (limits, closed streams, another user). QProcess passes its arguments as
@@ -49,17 +66,7 @@ inline KiveeEntResult RunProgramBytes(const QByteArray &programPath, const QList
         ::_exit(127);
     });
     p.start(QFile::decodeName(programPath), QStringList());
-    KiveeEntResult r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
-        p.kill();
-        p.waitForFinished();
-        r.Err = "did not finish normally";
-        return r;
-    }
-    r.Code = p.exitCode();
-    r.Out = p.readAllStandardOutput();
-    r.Err = p.readAllStandardError();
-    return r;
+    return Finished(p);
 }
 
 inline KiveeEntResult RunKiveeEntBytes(const QList<QByteArray> &args, const std::function<void()> &inChild = {})
@@ -87,17 +94,7 @@ inline KiveeEntResult RunKiveeEntInShell(const QString &script, const QStringLis
 {
     QProcess p;
     p.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"), script, QFile::decodeName(KiveeEntPath())} + args);
-    KiveeEntResult r;
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
-        p.kill();
-        p.waitForFinished();
-        r.Err = "did not finish normally";
-        return r;
-    }
-    r.Code = p.exitCode();
-    r.Out = p.readAllStandardOutput();
-    r.Err = p.readAllStandardError();
-    return r;
+    return Finished(p);
 }
 
 } // namespace kivee::test
