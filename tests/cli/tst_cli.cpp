@@ -646,7 +646,10 @@ private Q_SLOTS:
         for (QString &arg : args)
             arg.replace(QLatin1String("FILE"), path).replace(QLatin1String("DIR"), ro.path());
         const auto r = asRoot ? RunProgram(forNobody.Path, args, BecomeNobody) : RunKiveeEnt(args);
-        QCOMPARE(r.Code, code);
+        QVERIFY2(r.Code == code, qPrintable(QStringLiteral("exit code %1, expected %2; it said: %3")
+                                                 .arg(r.Code)
+                                                 .arg(code)
+                                                 .arg(QString::fromLocal8Bit(r.Err))));
         QCOMPARE(r.Out, QByteArray(out).replace("DIR", QFile::encodeName(ro.path())));
         if (code == 0)
             QCOMPARE(r.Err, QByteArray());
