@@ -13,8 +13,8 @@
 #include "ui/FilterBar.h"
 #include "ui/FindBar.h"
 #include "ui/StartUp.h"
-#include "ui/editor.h"
-#include "ui/splash.h"
+#include "ui/MainWindow.h"
+#include "ui/SplashScreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -138,12 +138,12 @@ struct TSteps {
         t.start();
         act();
         QApplication::processEvents();
-        Form1->ListView1->viewport()->repaint();
+        Form1->PropertyView->viewport()->repaint();
         const double now = Ms(t);
         QThread::msleep(TypistPause);
         t.restart();
         QApplication::processEvents();
-        Form1->ListView1->viewport()->repaint();
+        Form1->PropertyView->viewport()->repaint();
         const double later = Ms(t);
         Cpu.push_back(CpuMs() - cpu);
         Now.push_back(now);
@@ -165,7 +165,7 @@ void PrintHeader(const char *what, int count, int rounds)
     std::printf("  %-32s %9s %9s %9s %9s\n", "", "(median)", "pause", "freeze", "(median)");
 }
 
-int ListedRows() { return Form1->ListView1->model()->rowCount(); }
+int ListedRows() { return Form1->PropertyView->model()->rowCount(); }
 
 bool Check(bool ok, const char *what)
 {
@@ -184,11 +184,11 @@ bool TimeFilter(int count, int rounds)
     const int with7 = Holding(count, "7");
     const int with73 = Holding(count, "73");
     const int selected = count / 2 + 73;
-    QLineEdit *edit = Form1->FilterBar1->Edit;
+    QLineEdit *edit = Form1->FilterBar->Edit;
     for (int r = 0; r < rounds; ++r) {
-        Form1->ListView1->setFocus();
-        Form1->ListView1->setCurrentIndex(Form1->ListView1->model()->index(selected, 0));
-        Form1->FilterRows1->trigger();
+        Form1->PropertyView->setFocus();
+        Form1->PropertyView->setCurrentIndex(Form1->PropertyView->model()->index(selected, 0));
+        Form1->FilterRowsAction->trigger();
         first.Time([&] { QTest::keyClick(edit, Qt::Key_7); });
         if (!Check(ListedRows() == with7, "rows holding 7"))
             return false;
@@ -216,18 +216,18 @@ bool TimeFind(int count, int rounds)
     TSteps typing{"find: a key typed"}, next{"find: Enter (next match)"};
     const QString text = QStringLiteral("Property 5");
     const QString total = QString::number(Starting(count, '5'));
-    QLineEdit *edit = Form1->FindBar1->Edit;
+    QLineEdit *edit = Form1->FindBar->Edit;
     for (int r = 0; r < rounds; ++r) {
-        Form1->ListView1->setCurrentIndex(Form1->ListView1->model()->index(0, 0));
-        Form1->Find1->trigger();
+        Form1->PropertyView->setCurrentIndex(Form1->PropertyView->model()->index(0, 0));
+        Form1->FindAction->trigger();
         edit->clear();
         for (const QChar c : text)
             typing.Time([&] { QTest::keyClicks(edit, QString(c)); });
-        if (!Check(Form1->FindBar1->CountLabel->text() == QStringLiteral("1 of ") + total, "the first match"))
+        if (!Check(Form1->FindBar->CountLabel->text() == QStringLiteral("1 of ") + total, "the first match"))
             return false;
         for (int k = 2; k <= 5; ++k) {
             next.Time([&] { QTest::keyClick(edit, Qt::Key_Return); });
-            if (!Check(Form1->FindBar1->CountLabel->text() == QStringLiteral("%1 of %2").arg(k).arg(total),
+            if (!Check(Form1->FindBar->CountLabel->text() == QStringLiteral("%1 of %2").arg(k).arg(total),
                        "the next match"))
                 return false;
         }
@@ -259,7 +259,7 @@ int main(int argc, char *argv[])
     AnswerOpen ui;
     SetPlatformUi(&ui);
     CreateForms();
-    Form3->Image1Click();  // the splash is not part of this figure
+    Form3->PictureClicked();  // the splash is not part of this figure
     Form1->show();
     if (!QTest::qWaitForWindowExposed(Form1))
         return 1;
@@ -275,19 +275,19 @@ int main(int argc, char *argv[])
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         t.start();
-        Form1->Open1Click();
+        Form1->OpenTriggered();
         open.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (Form1->TreeView1->topLevelItemCount() != 1)
+        if (Form1->BlockTree->topLevelItemCount() != 1)
             return 1;
 
         t.restart();
-        Form1->TreeView1->setCurrentItem(Form1->TreeView1->topLevelItem(0));
+        Form1->BlockTree->setCurrentItem(Form1->BlockTree->topLevelItem(0));
         select.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (Form1->ListView1->model()->rowCount() != 100000)
+        if (Form1->PropertyView->model()->rowCount() != 100000)
             return 1;
 
         t.restart();
-        Form1->ListView1->viewport()->repaint();
+        Form1->PropertyView->viewport()->repaint();
         paint.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::printf("start-up to main window shown (no splash): %.1f ms\n", startMs);
@@ -301,9 +301,9 @@ int main(int argc, char *argv[])
     for (const int count : counts) {
         if (!WriteBigFile(ui.Path, count))
             return 1;
-        Form1->Open1Click();
-        Form1->TreeView1->setCurrentItem(Form1->TreeView1->topLevelItem(0));
-        if (Form1->ListView1->model()->rowCount() != count)
+        Form1->OpenTriggered();
+        Form1->BlockTree->setCurrentItem(Form1->BlockTree->topLevelItem(0));
+        if (Form1->PropertyView->model()->rowCount() != count)
             return 1;
         // Few rounds of the large block: each takes seconds.
         const int blockRounds = count > 200000 ? 1 : rounds;

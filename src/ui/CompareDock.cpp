@@ -3,7 +3,7 @@
 #include "CompareJump.h"
 #include "PropertyList.h"
 #include "document/ReadFile.h"
-#include "editor.h"
+#include "MainWindow.h"
 #include "presentation/HelpTable.h"
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
@@ -83,7 +83,7 @@ std::optional<TKIVArr> ReadOtherTree(const QString &path)
 
 } // namespace
 
-TCompareDock::TCompareDock(TForm1 *form) : QDockWidget(form), Form(form), Rows(form->ListModel)
+TCompareDock::TCompareDock(MainWindow *form) : QDockWidget(form), Form(form), Rows(form->ListModel)
 {
     setObjectName(QStringLiteral("CompareDock"));
     setWindowTitle(QStringLiteral("Compare"));

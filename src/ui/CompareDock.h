@@ -15,14 +15,14 @@ class QTreeWidget;
 
 namespace kivee {
 
-class TForm1;
+class MainWindow;
 class TPropertyListModel;
 
 class TCompareDock : public QDockWidget {
     Q_OBJECT
 public:
     // Made after the window's property list.
-    explicit TCompareDock(TForm1 *form);
+    explicit TCompareDock(MainWindow *form);
 
     // One line per difference: the address, then the change.
     QTreeWidget *List = nullptr;
@@ -53,7 +53,7 @@ private:
     void Fill();
     void Jump(int entry);
 
-    TForm1 *Form;
+    MainWindow *Form;
     // The window's list, kept apart from the window: the undo stack reports
     // a last change while the window is being destroyed.
     TPropertyListModel *Rows;

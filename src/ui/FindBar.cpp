@@ -1,7 +1,7 @@
 #include "FindBar.h"
 
 #include "RecordNavigation.h"
-#include "editor.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,9 +33,9 @@ QToolButton *BarButton(QWidget *parent, const char *name, const QIcon &icon, con
 
 } // namespace
 
-TFindBar::TFindBar(TForm1 *form, QWidget *parent) : QWidget(parent), Form(form)
+TFindBar::TFindBar(MainWindow *form, QWidget *parent) : QWidget(parent), Form(form)
 {
-    setObjectName(QStringLiteral("FindBar1"));
+    setObjectName(QStringLiteral("FindBar"));
     auto *label = new QLabel(QStringLiteral("Fin&d:"), this);  // Alt+F stays with the File menu
     Edit = new QLineEdit(this);
     Edit->setObjectName(QStringLiteral("FindEdit"));
@@ -103,9 +103,9 @@ void TFindBar::Close()
 {
     SearchTyped();
     if (isAncestorOf(QApplication::focusWidget())) {
-        QWidget *back = ShownMatch ? Form->ListView1 : ReturnFocus.data();
+        QWidget *back = ShownMatch ? Form->PropertyView : ReturnFocus.data();
         if (!back || !back->isVisible())
-            back = Form->ListView1;
+            back = Form->PropertyView;
         // Before hiding: a hidden focus widget would pass the focus on as a
         // Tab does, and a view that gets it so selects an item.
         back->setFocus(Qt::OtherFocusReason);

@@ -5,7 +5,7 @@
 #include "TreeBuild.h"
 #include "cli/Dump.h"
 #include "editing/JsonImport.h"
-#include "editor.h"
+#include "MainWindow.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>
@@ -72,13 +72,13 @@ std::optional<QByteArray> ReadJson(const QString &path)
 // Shows the tree now in EntityData as a load does, keeping the warning that
 // a save will not give the file back (it still concerns the file) and, by
 // address, the block and row selected in `before`, the tree shown until now.
-void ShowNewTree(TForm1 &form, const TKIVArr &before)
+void ShowNewTree(MainWindow &form, const TKIVArr &before)
 {
     const TKeptSelection kept = KeepSelection(form, before);
     const bool warned = !form.ImageWarning->isHidden();
     form.ResetPanels();
     BuildBlockTree();
-    form.Label4->setEnabled(true);
+    form.BlockNameCaption->setEnabled(true);
     form.ImageWarning->setVisible(warned);
     RestoreSelection(form, kept);
 }
@@ -101,18 +101,18 @@ bool WriteJsonFile(const QString &path, const TKIVArr &tree)
     return ok;
 }
 
-void ExportJson(TForm1 &form)
+void ExportJson(MainWindow &form)
 {
     TFileDialog dlg = JsonDialog(QStringLiteral("Export as JSON"));
     dlg.OverwritePrompt = true;
-    if (form.SaveAs1->isEnabled() && Platform().SaveDialog(dlg))
+    if (form.SaveAsAction->isEnabled() && Platform().SaveDialog(dlg))
         WriteJsonFile(QFileInfo(dlg.FileName).absoluteFilePath(), EntityData);
 }
 
-void ImportJson(TForm1 &form)
+void ImportJson(MainWindow &form)
 {
     TFileDialog dlg = JsonDialog(QStringLiteral("Import from JSON"));
-    if (!form.SaveAs1->isEnabled() || !Platform().OpenDialog(dlg))
+    if (!form.SaveAsAction->isEnabled() || !Platform().OpenDialog(dlg))
         return;
     ImportJsonFile(form, dlg.FileName);
 }
@@ -122,9 +122,9 @@ bool IsJsonFileName(const QString &path)
     return path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
 }
 
-void ImportJsonFile(TForm1 &form, const QString &path)
+void ImportJsonFile(MainWindow &form, const QString &path)
 {
-    if (!form.SaveAs1->isEnabled())
+    if (!form.SaveAsAction->isEnabled())
         return;
     const QFileInfo chosen(path);
     const std::optional<QByteArray> json = ReadJson(chosen.absoluteFilePath());

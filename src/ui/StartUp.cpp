@@ -1,9 +1,9 @@
 #include "StartUp.h"
 
-#include "about.h"
-#include "editor.h"
-#include "editwin.h"
-#include "splash.h"
+#include "AboutDialog.h"
+#include "MainWindow.h"
+#include "PropertyDialog.h"
+#include "SplashScreen.h"
 
 #include <QLabel>
 
@@ -11,11 +11,11 @@ namespace kivee {
 
 void CreateForms()
 {
-    Form1 = new TForm1;  // the main window; FormCreate runs now
-    Form2 = new TForm2(Form1);
-    Form3 = new TForm3(Form1);  // its timer starts counting here
-    AboutBox = new TAboutBox(Form1);
-    AboutBox->ProgramIcon->setPixmap(Form3->Image1->pixmap());
+    Form1 = new MainWindow;  // the main window; FormCreate runs now
+    Form2 = new PropertyDialog(Form1);
+    Form3 = new SplashScreen(Form1);  // its timer starts counting here
+    AboutBox = new AboutDialog(Form1);
+    AboutBox->ProgramIcon->setPixmap(Form3->Picture->pixmap());
 }
 
 void DestroyForms()

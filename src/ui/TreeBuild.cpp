@@ -1,6 +1,6 @@
 #include "TreeBuild.h"
 
-#include "editor.h"
+#include "MainWindow.h"
 #include "presentation/Win1252.h"
 
 #include <QTreeWidget>
@@ -25,7 +25,7 @@ QTreeWidgetItem *AddNode(TKIVRec &rec, const QByteArray &text, QTreeWidgetItem *
     if (parent)
         parent->addChild(node);
     else
-        Form1->TreeView1->addTopLevelItem(node);
+        Form1->BlockTree->addTopLevelItem(node);
     return node;
 }
 
@@ -55,7 +55,7 @@ void BuildBlockTree()
     CurrentNode = nullptr;
     if (!EntityData.empty())
         AddBlockNodes(EntityData.front());
-    if (QTreeWidgetItem *root = Form1->TreeView1->topLevelItem(0))
+    if (QTreeWidgetItem *root = Form1->BlockTree->topLevelItem(0))
         root->setExpanded(true);
 }
 

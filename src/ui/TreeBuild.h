@@ -15,7 +15,7 @@ extern QTreeWidgetItem *CurrentNode;
 // True until the first block record met has become the root node.
 extern bool FirstNode;
 
-// Fills the empty TreeView1 of Form1 and expands its root by one level.
+// Fills the empty BlockTree of Form1 and expands its root by one level.
 void BuildBlockTree();
 // Adds the nodes of one record and of the records below it.
 void AddBlockNodes(TKIVRec &rec);

@@ -1,7 +1,7 @@
 // kivee [FILE]: the entity file editor.
 #include "StartUp.h"
 #include "Version.h"
-#include "editor.h"
+#include "MainWindow.h"
 #include "platform/FileNames.h"
 #include "platform/gui/QtPlatformUi.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "UiFixture.h"
-#include "ui/editwin.h"
+#include "ui/PropertyDialog.h"
 
 #include <QLineEdit>
 
@@ -18,17 +18,17 @@ inline bool CommitEdit(int row, const QString &entry)
     QTimer::singleShot(0, [&] {
         if (!Form2->isVisible())
             return;
-        Form2->Edit2->setText(entry);
-        Form2->Button1Click();
+        Form2->ValueEdit->setText(entry);
+        Form2->OkClicked();
         committed = !Form2->isVisible();
         if (!committed)
             Form2->reject();
     });
-    Form1->ListView1DblClick();
+    Form1->PropertyViewDoubleClick();
     return committed;
 }
 
-inline QTreeWidgetItem *RootNode() { return Form1->TreeView1->topLevelItem(0); }
+inline QTreeWidgetItem *RootNode() { return Form1->BlockTree->topLevelItem(0); }
 
 inline QTreeWidgetItem *ChildNode(const QString &text)
 {

@@ -9,8 +9,8 @@
 #include "support/TestFiles.h"
 #include "ui/PropertyList.h"
 #include "ui/StartUp.h"
-#include "ui/editor.h"
-#include "ui/splash.h"
+#include "ui/MainWindow.h"
+#include "ui/SplashScreen.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -72,7 +72,7 @@ inline QString NodePath(const QTreeWidgetItem *node)
 // The node of the main window's block tree at such a path, or none.
 inline QTreeWidgetItem *NodeAt(const QString &path)
 {
-    for (QTreeWidgetItemIterator it(Form1->TreeView1); *it; ++it)
+    for (QTreeWidgetItemIterator it(Form1->BlockTree); *it; ++it)
         if (NodePath(*it) == path)
             return *it;
     return nullptr;
@@ -82,7 +82,7 @@ inline QTreeWidgetItem *NodeAt(const QString &path)
 inline QStringList ListRows()
 {
     QStringList out;
-    const auto *model = Form1->ListView1->model();
+    const auto *model = Form1->PropertyView->model();
     for (int r = 0; r < model->rowCount(); ++r)
         out.append(model->index(r, 0).data().toString() + u'=' + model->index(r, 1).data().toString());
     return out;
@@ -92,9 +92,9 @@ inline QStringList ListRows()
 // node alone, or "(none)".
 inline QString SelectionShown()
 {
-    const QList<QTreeWidgetItem *> nodes = Form1->TreeView1->selectedItems();
+    const QList<QTreeWidgetItem *> nodes = Form1->BlockTree->selectedItems();
     QString out = nodes.isEmpty() ? QStringLiteral("(none)") : NodePath(nodes.first());
-    const QModelIndexList rows = Form1->ListView1->selectionModel()->selectedRows();
+    const QModelIndexList rows = Form1->PropertyView->selectionModel()->selectedRows();
     if (!rows.isEmpty())
         out += QStringLiteral(": ") + rows.first().data().toString() + u'='
             + rows.first().siblingAtColumn(1).data().toString();
@@ -130,7 +130,7 @@ struct EditorFixture {
             if (Form3->isVisible() && !SplashSeen) {
                 SplashSeen = true;
                 Ui.Log.append(QStringLiteral("splash"));
-                Form3->Image1Click();
+                Form3->PictureClicked();
             }
         });
         poll.start();
@@ -152,7 +152,7 @@ struct EditorFixture {
     void Open(const QString &path)
     {
         Ui.OpenAnswers.push_back(path);
-        Form1->Open1Click();
+        Form1->OpenTriggered();
     }
 
     ~EditorFixture()
@@ -168,12 +168,12 @@ struct EditorFixture {
 // Selects a node or a row as a user's click does.
 inline void SelectNode(QTreeWidgetItem *node)
 {
-    Form1->TreeView1->setCurrentItem(node);
+    Form1->BlockTree->setCurrentItem(node);
 }
 
 inline void SelectRow(int row)
 {
-    Form1->ListView1->setCurrentIndex(Form1->ListView1->model()->index(row, 0));
+    Form1->PropertyView->setCurrentIndex(Form1->PropertyView->model()->index(row, 0));
 }
 
 } // namespace kivee::test

@@ -70,9 +70,9 @@ void TstBlockTree::shape()
     CreateForms();
     QVERIFY(ParseEntityImage(file, EntityData));
     BuildBlockTree();
-    QCOMPARE(TreeShape(Form1->TreeView1), expected);
-    QVERIFY(Form1->TreeView1->selectedItems().isEmpty());
-    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
+    QCOMPARE(TreeShape(Form1->BlockTree), expected);
+    QVERIFY(Form1->BlockTree->selectedItems().isEmpty());
+    QCOMPARE(Form1->PropertyView->model()->rowCount(), 0);
 }
 
 void TstBlockTree::nodesKeepTheirRecords()
@@ -81,7 +81,7 @@ void TstBlockTree::nodesKeepTheirRecords()
     CreateForms();
     QVERIFY(ParseEntityImage(EntityBlock("abc") + EshBlock(1, NestedProp("N", EntityBlock("in") + EshBlock(0, {}))), EntityData));
     BuildBlockTree();
-    QTreeWidgetItem *root = Form1->TreeView1->topLevelItem(0);
+    QTreeWidgetItem *root = Form1->BlockTree->topLevelItem(0);
     QCOMPARE(NodeRecord(root), &EntityData.front());
     QCOMPARE(NodeText(root), QByteArray("abc"));
     QTreeWidgetItem *n = root->child(0);
@@ -89,10 +89,10 @@ void TstBlockTree::nodesKeepTheirRecords()
     QCOMPARE(NodeText(n), QByteArray("N"));
 
     // An empty tree gives no node; nothing to expand.
-    Form1->TreeView1->clear();
+    Form1->BlockTree->clear();
     ClearEntityData();
     BuildBlockTree();
-    QCOMPARE(Form1->TreeView1->topLevelItemCount(), 0);
+    QCOMPARE(Form1->BlockTree->topLevelItemCount(), 0);
 }
 
 KIVEE_GUI_TEST_MAIN(TstBlockTree)

@@ -52,14 +52,14 @@ QStringList HereVersusThere()
 QString Selection()
 {
     const TKIVRec *rec = Form1->ListModel->RecordAt(Form1->SelectedRow());
-    return NodePath(Form1->TreeView1->currentItem()) + QStringLiteral(" | ")
+    return NodePath(Form1->BlockTree->currentItem()) + QStringLiteral(" | ")
         + (rec ? QString::fromLatin1(rec->Name) : QStringLiteral("-"));
 }
 
 QStringList DockLines()
 {
     QStringList out;
-    const QTreeWidget *list = Form1->CompareDock1->List;
+    const QTreeWidget *list = Form1->CompareDock->List;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         out.append(list->topLevelItem(i)->text(0) + QStringLiteral(" | ") + list->topLevelItem(i)->text(1));
     return out;
@@ -67,7 +67,7 @@ QStringList DockLines()
 
 QTreeWidgetItem *DockLine(const QString &address)
 {
-    const QTreeWidget *list = Form1->CompareDock1->List;
+    const QTreeWidget *list = Form1->CompareDock->List;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->text(0) == address)
             return list->topLevelItem(i);
@@ -81,7 +81,7 @@ struct TRowMark {
 };
 TRowMark MarkOf(const QString &name)
 {
-    const QAbstractItemModel *model = Form1->ListView1->model();
+    const QAbstractItemModel *model = Form1->PropertyView->model();
     for (int r = 0; r < model->rowCount(); ++r) {
         if (model->index(r, 0).data().toString() != name)
             continue;
@@ -104,7 +104,7 @@ struct CompareFixture : EditorFixture {
     void CompareWithThere()
     {
         Ui.OpenAnswers.push_back(There);
-        Form1->Compare1->trigger();
+        Form1->CompareAction->trigger();
     }
     void Compare()
     {
@@ -168,15 +168,15 @@ void TstCompare::listsDifferencesByAddress()
     CompareFixture f;
     f.StartHere(here, there);
     // The window at start shows no dock.
-    QVERIFY(Form1->CompareDock1->isHidden());
+    QVERIFY(Form1->CompareDock->isHidden());
     f.CompareWithThere();
     QCOMPARE(f.Ui.OpenRequests.last().Title, QStringLiteral("Compare With"));
     QVERIFY(f.Ui.Messages.isEmpty());
-    QVERIFY(Form1->CompareDock1->Comparing());
-    QVERIFY(Form1->CompareDock1->isVisible());
+    QVERIFY(Form1->CompareDock->Comparing());
+    QVERIFY(Form1->CompareDock->isVisible());
     QCOMPARE(DockLines(), lines);
-    QCOMPARE(Form1->CompareDock1->windowTitle(), title);
-    QCOMPARE(Form1->CompareDock1->List->headerItem()->text(1), QStringLiteral("orig.ent \u2192 this file"));
+    QCOMPARE(Form1->CompareDock->windowTitle(), title);
+    QCOMPARE(Form1->CompareDock->List->headerItem()->text(1), QStringLiteral("orig.ent \u2192 this file"));
     // Comparing changes nothing of the open document.
     QVERIFY(!Modified);
     QCOMPARE(Form1->UndoStack->count(), 0);
@@ -207,7 +207,7 @@ void TstCompare::lineSelectsNodeAndRow()
     // Start away from the line's node, with another row selected.
     SelectNode(NodeAt(QStringLiteral("Obj/Mode[0]")));
     SelectRow(0);
-    QTreeWidget *list = Form1->CompareDock1->List;
+    QTreeWidget *list = Form1->CompareDock->List;
     QTreeWidgetItem *line = DockLine(address);
     QVERIFY(line);
     list->setCurrentItem(line);
@@ -225,7 +225,7 @@ void TstCompare::lineSelectsNodeAndRow()
     QCOMPARE(Selection(), selection);
     // The panel shows the row jumped to.
     if (!selection.endsWith(u'-'))
-        QCOMPARE(Form1->Label10->text(), selection.section(QStringLiteral(" | "), 1));
+        QCOMPARE(Form1->PropertyNameText->text(), selection.section(QStringLiteral(" | "), 1));
 }
 
 void TstCompare::marksChangedRows_data()
@@ -258,7 +258,7 @@ void TstCompare::marksChangedRows()
     QCOMPARE(mark.Bold, bold);
     QCOMPARE(mark.Tip, tip);
     // The name column is never bold: the value is what differs.
-    const QAbstractItemModel *model = Form1->ListView1->model();
+    const QAbstractItemModel *model = Form1->PropertyView->model();
     for (int r = 0; r < model->rowCount(); ++r)
         QVERIFY(!model->index(r, 0).data(Qt::FontRole).value<QFont>().bold());
 }
@@ -291,11 +291,11 @@ void TstCompare::editsAndUndoUpdateList()
     QCOMPARE(MarkOf(QStringLiteral("Count")).Tip, countTip);
     QCOMPARE(MarkOf(QStringLiteral("Minimum Damage")).Bold, row != 1);
 
-    Form1->Undo1->trigger();
+    Form1->UndoAction->trigger();
     QCOMPARE(DockLines(), HereVersusThere());
     QCOMPARE(MarkOf(QStringLiteral("Count")).Tip, QString());
     QVERIFY(MarkOf(QStringLiteral("Minimum Damage")).Bold);
-    Form1->Redo1->trigger();
+    Form1->RedoAction->trigger();
     QCOMPARE(DockLines(), edited);
 }
 
@@ -308,11 +308,11 @@ void TstCompare::reloadUpdatesList()
     // Another program makes the file the other one; the unsaved edit is dropped.
     WriteFileBytes(f.Here, ThereFile());
     f.Ui.Answers.push_back(mrNo);
-    Form1->Reload1->trigger();
+    Form1->ReloadAction->trigger();
     QVERIFY(!Modified);
-    QVERIFY(Form1->CompareDock1->Comparing());
+    QVERIFY(Form1->CompareDock->Comparing());
     QCOMPARE(DockLines(), QStringList());
-    QCOMPARE(Form1->CompareDock1->windowTitle(), QStringLiteral("Compare with orig.ent: no differences"));
+    QCOMPARE(Form1->CompareDock->windowTitle(), QStringLiteral("Compare with orig.ent: no differences"));
     SelectNode(RootNode());
     QVERIFY(!MarkOf(QStringLiteral("Minimum Damage")).Bold);
 }
@@ -332,13 +332,13 @@ void TstCompare::comparisonEnds()
     SelectNode(RootNode());
     QVERIFY(MarkOf(QStringLiteral("Minimum Damage")).Bold);
     if (how == QLatin1String("close")) {
-        QVERIFY(Form1->CompareDock1->close());
+        QVERIFY(Form1->CompareDock->close());
     } else {
         f.Open(f.Write(QStringLiteral("bad.ent"), QByteArray("not an entity file")));
         QCOMPARE(f.Ui.Messages.size(), 1);
     }
-    QVERIFY(!Form1->CompareDock1->Comparing());
-    QVERIFY(Form1->CompareDock1->isHidden());
+    QVERIFY(!Form1->CompareDock->Comparing());
+    QVERIFY(Form1->CompareDock->isHidden());
     QCOMPARE(DockLines(), QStringList());
     if (how == QLatin1String("close")) {
         // The rows are plain again, and stay so through an edit.
@@ -346,7 +346,7 @@ void TstCompare::comparisonEnds()
         QVERIFY(!MarkOf(QStringLiteral("Minimum Damage")).Bold);
         QVERIFY(CommitEdit(0, QStringLiteral("3")));
         QVERIFY(!MarkOf(QStringLiteral("Count")).Bold);
-        QVERIFY(Form1->CompareDock1->isHidden());
+        QVERIFY(Form1->CompareDock->isHidden());
         QCOMPARE(DockLines(), QStringList());
     }
 }
@@ -360,7 +360,7 @@ void TstCompare::unreadableOtherFileChangesNothing()
     const QStringList rows = ListRows();
     const QString bad = f.Write(QStringLiteral("bad.ent"), QByteArray("not an entity file"));
     f.Ui.OpenAnswers.push_back(bad);
-    Form1->Compare1->trigger();
+    Form1->CompareAction->trigger();
     // The reader's own report, naming the compared file, and the comparison
     // with orig.ent goes on.
     QCOMPARE(f.Ui.Messages.size(), 1);
@@ -368,7 +368,7 @@ void TstCompare::unreadableOtherFileChangesNothing()
     QCOMPARE(f.Ui.Messages.first().Text, QStringLiteral("Not a valid entity file!"));
     QCOMPARE(f.Ui.MessageDetails(), QStringList{QFileInfo(bad).absoluteFilePath()});
     QCOMPARE(DockLines(), before);
-    QCOMPARE(Form1->CompareDock1->OtherFile(), f.There);
+    QCOMPARE(Form1->CompareDock->OtherFile(), f.There);
     QCOMPARE(ListRows(), rows);
     QCOMPARE(EntityData.front().Value, QByteArray("Obj"));
     QVERIFY(!Modified);

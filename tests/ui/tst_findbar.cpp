@@ -9,7 +9,7 @@
 #include "ui/FindBar.h"
 #include "ui/RowFilter.h"
 #include "ui/TreeBuild.h"
-#include "ui/editwin.h"
+#include "ui/PropertyDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -48,22 +48,22 @@ QByteArray FindFile()
 // What the window shows as the current match: "node | row name | count".
 QString Shown()
 {
-    const QTreeWidgetItem *node = Form1->TreeView1->currentItem();
+    const QTreeWidgetItem *node = Form1->BlockTree->currentItem();
     const TKIVRec *rec = Form1->ListModel->RecordAt(Form1->SelectedRow());
     const QString row = rec ? QString::fromLatin1(rec->Name) : QStringLiteral("-");
-    return NodePath(node) + QStringLiteral(" | ") + row + QStringLiteral(" | ") + Form1->FindBar1->CountLabel->text();
+    return NodePath(node) + QStringLiteral(" | ") + row + QStringLiteral(" | ") + Form1->FindBar->CountLabel->text();
 }
 
 // The node and the row are on screen, not just selected.
 bool InView()
 {
-    QTreeWidgetItem *node = Form1->TreeView1->currentItem();
+    QTreeWidgetItem *node = Form1->BlockTree->currentItem();
     for (QTreeWidgetItem *up = node ? node->parent() : nullptr; up; up = up->parent())
         if (!up->isExpanded())
             return false;
-    const QRect row = Form1->ListView1->visualRect(Form1->ListView1->currentIndex());
-    return node && Form1->TreeView1->viewport()->rect().intersects(Form1->TreeView1->visualItemRect(node))
-        && Form1->ListView1->viewport()->rect().contains(row.center());
+    const QRect row = Form1->PropertyView->visualRect(Form1->PropertyView->currentIndex());
+    return node && Form1->BlockTree->viewport()->rect().intersects(Form1->BlockTree->visualItemRect(node))
+        && Form1->PropertyView->viewport()->rect().contains(row.center());
 }
 
 const QStringList &ForwardWalk()
@@ -79,7 +79,7 @@ const QStringList &ForwardWalk()
 // Steps once the way a user would.
 void Step(const QString &way)
 {
-    QLineEdit *edit = Form1->FindBar1->Edit;
+    QLineEdit *edit = Form1->FindBar->Edit;
     if (way == QLatin1String("Enter"))
         QTest::keyClick(edit, Qt::Key_Return);
     else if (way == QLatin1String("Shift+Enter"))
@@ -89,9 +89,9 @@ void Step(const QString &way)
     else if (way == QLatin1String("FindPrevious"))
         QTest::keySequence(QApplication::focusWidget(), QKeySequence::FindPrevious);
     else if (way == QLatin1String("next button"))
-        QTest::mouseClick(Form1->FindBar1->NextButton, Qt::LeftButton);
+        QTest::mouseClick(Form1->FindBar->NextButton, Qt::LeftButton);
     else if (way == QLatin1String("previous button"))
-        QTest::mouseClick(Form1->FindBar1->PreviousButton, Qt::LeftButton);
+        QTest::mouseClick(Form1->FindBar->PreviousButton, Qt::LeftButton);
     else
         QFAIL(qPrintable(way));
 }
@@ -101,18 +101,18 @@ void Step(const QString &way)
 void TypeFind(const QString &text)
 {
     const QString before = Shown();
-    QTest::keyClicks(Form1->FindBar1->Edit, text);
-    QVERIFY(Form1->FindBar1->TypingPause->isActive());
+    QTest::keyClicks(Form1->FindBar->Edit, text);
+    QVERIFY(Form1->FindBar->TypingPause->isActive());
     QCOMPARE(Shown(), before);
-    Form1->FindBar1->SearchTyped();
-    QVERIFY(!Form1->FindBar1->TypingPause->isActive());
+    Form1->FindBar->SearchTyped();
+    QVERIFY(!Form1->FindBar->TypingPause->isActive());
 }
 
 void OpenFind(const QString &text)
 {
     QTest::keySequence(QApplication::focusWidget(), QKeySequence::Find);
-    QVERIFY(Form1->FindBar1->isVisible());
-    QCOMPARE(QApplication::focusWidget(), Form1->FindBar1->Edit);
+    QVERIFY(Form1->FindBar->isVisible());
+    QCOMPARE(QApplication::focusWidget(), Form1->FindBar->Edit);
     TypeFind(text);
 }
 
@@ -146,11 +146,11 @@ void TstFindBar::hiddenAtStart()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
-    QVERIFY(!Form1->FindBar1->isVisible());
-    QVERIFY(!Form1->FilterBar1->isVisible());
-    QCOMPARE(Form1->Find1->shortcut(), QKeySequence(QKeySequence::Find));
-    QCOMPARE(Form1->FilterRows1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F")));
-    QVERIFY(Form1->Edit1->actions().contains(Form1->Find1) && Form1->Edit1->actions().contains(Form1->FilterRows1));
+    QVERIFY(!Form1->FindBar->isVisible());
+    QVERIFY(!Form1->FilterBar->isVisible());
+    QCOMPARE(Form1->FindAction->shortcut(), QKeySequence(QKeySequence::Find));
+    QCOMPARE(Form1->FilterRowsAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    QVERIFY(Form1->EditMenu->actions().contains(Form1->FindAction) && Form1->EditMenu->actions().contains(Form1->FilterRowsAction));
 }
 
 // The bars' own keys take nothing from the menu bar: Alt+F still opens File.
@@ -158,13 +158,13 @@ void TstFindBar::menuKeysWithBarsOpen()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
-    Form1->FilterRows1->trigger();
-    Form1->Find1->trigger();
-    QCOMPARE(QApplication::focusWidget(), Form1->FindBar1->Edit);
-    QTest::keyClick(Form1->FindBar1->Edit, Qt::Key_F, Qt::AltModifier);
-    QTRY_VERIFY(Form1->File1->isVisible());
+    Form1->FilterRowsAction->trigger();
+    Form1->FindAction->trigger();
+    QCOMPARE(QApplication::focusWidget(), Form1->FindBar->Edit);
+    QTest::keyClick(Form1->FindBar->Edit, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(Form1->FileMenu->isVisible());
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-    QTRY_VERIFY(!Form1->File1->isVisible());
+    QTRY_VERIFY(!Form1->FileMenu->isVisible());
 }
 
 void TstFindBar::walkMatches_data()
@@ -197,8 +197,8 @@ void TstFindBar::walkMatches()
         QCOMPARE(Shown(), walk.at(at));
         QVERIFY2(InView(), qPrintable(walk.at(at)));
         // The panel shows the match, and the keys stay in the bar.
-        QCOMPARE(Form1->Label10->text(), Shown().section(QStringLiteral(" | "), 1, 1));
-        QCOMPARE(QApplication::focusWidget(), Form1->FindBar1->Edit);
+        QCOMPARE(Form1->PropertyNameText->text(), Shown().section(QStringLiteral(" | "), 1, 1));
+        QCOMPARE(QApplication::focusWidget(), Form1->FindBar->Edit);
     }
 }
 
@@ -254,7 +254,7 @@ void TstFindBar::caseAndNothingFound()
     SelectRow(4);
     OpenFind(QStringLiteral("DAMAGE"));
     QCOMPARE(Shown(), QStringLiteral("Obj | Minimum Damage | 1 of 6"));
-    Form1->FindBar1->CaseBox->setChecked(true);
+    Form1->FindBar->CaseBox->setChecked(true);
     QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | 1 of 1"));
     Step(QStringLiteral("Enter"));
     QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | 1 of 1"));
@@ -265,8 +265,8 @@ void TstFindBar::caseAndNothingFound()
     Step(QStringLiteral("FindNext"));
     QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | No matches"));
     // The count follows the text back.
-    QTest::keyClick(Form1->FindBar1->Edit, Qt::Key_Backspace);
-    Form1->FindBar1->SearchTyped();
+    QTest::keyClick(Form1->FindBar->Edit, Qt::Key_Backspace);
+    Form1->FindBar->SearchTyped();
     QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | 1 of 1"));
 }
 
@@ -290,23 +290,23 @@ void TstFindBar::typingWaitsForThePause()
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
     SelectNode(NodeAt(QStringLiteral("Obj")));
     SelectRow(0);
-    Form1->ListView1->setFocus(Qt::MouseFocusReason);
-    Form1->Find1->trigger();
+    Form1->PropertyView->setFocus(Qt::MouseFocusReason);
+    Form1->FindAction->trigger();
     const QString before = Shown();
     for (const QChar c : QStringLiteral("damage")) {
-        QTest::keyClicks(Form1->FindBar1->Edit, QString(c));
+        QTest::keyClicks(Form1->FindBar->Edit, QString(c));
         QCOMPARE(Shown(), before);
-        QVERIFY(Form1->FindBar1->TypingPause->isActive());
+        QVERIFY(Form1->FindBar->TypingPause->isActive());
     }
     if (then == QLatin1String("pause"))
-        QTRY_VERIFY(!Form1->FindBar1->TypingPause->isActive());
+        QTRY_VERIFY(!Form1->FindBar->TypingPause->isActive());
     else
-        QTest::keyClick(Form1->FindBar1->Edit, then == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);
+        QTest::keyClick(Form1->FindBar->Edit, then == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);
     QCOMPARE(Shown(), expected);
-    QVERIFY(!Form1->FindBar1->TypingPause->isActive());
-    QCOMPARE(Form1->FindBar1->isVisible(), then != QLatin1String("Esc"));
+    QVERIFY(!Form1->FindBar->TypingPause->isActive());
+    QCOMPARE(Form1->FindBar->isVisible(), then != QLatin1String("Esc"));
     if (then == QLatin1String("Esc"))
-        QCOMPARE(QApplication::focusWidget(), Form1->ListView1);
+        QCOMPARE(QApplication::focusWidget(), Form1->PropertyView);
 }
 
 void TstFindBar::escReturnsFocus_data()
@@ -330,14 +330,14 @@ void TstFindBar::escReturnsFocus()
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
     SelectNode(NodeAt(QStringLiteral("Obj")));
     SelectRow(2);
-    QWidget *start = from == QLatin1String("tree") ? static_cast<QWidget *>(Form1->TreeView1) : Form1->ListView1;
+    QWidget *start = from == QLatin1String("tree") ? static_cast<QWidget *>(Form1->BlockTree) : Form1->PropertyView;
     start->setFocus(Qt::MouseFocusReason);
     QCOMPARE(QApplication::focusWidget(), start);
     OpenFind(text);
     const QString shown = Shown();
-    QTest::keyClick(Form1->FindBar1->Edit, Qt::Key_Escape);
-    QVERIFY(!Form1->FindBar1->isVisible());
-    QWidget *expected = back == QLatin1String("tree") ? static_cast<QWidget *>(Form1->TreeView1) : Form1->ListView1;
+    QTest::keyClick(Form1->FindBar->Edit, Qt::Key_Escape);
+    QVERIFY(!Form1->FindBar->isVisible());
+    QWidget *expected = back == QLatin1String("tree") ? static_cast<QWidget *>(Form1->BlockTree) : Form1->PropertyView;
     QCOMPARE(QApplication::focusWidget(), expected);
     QCOMPARE(Shown(), shown);
 
@@ -347,9 +347,9 @@ void TstFindBar::escReturnsFocus()
             opened = Form2->isVisible();
             Form2->reject();
         });
-        QTest::keyClick(Form1->ListView1, Qt::Key_Return);
+        QTest::keyClick(Form1->PropertyView, Qt::Key_Return);
         QVERIFY(opened);
-        QCOMPARE(EditRec->Name, QByteArray("damage bonus"));
+        QCOMPARE(Form2->Record()->Name, QByteArray("damage bonus"));
     }
 }
 
@@ -359,22 +359,22 @@ void TstFindBar::filterNarrowsRows()
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
     SelectNode(NodeAt(QStringLiteral("Obj")));
     SelectRow(3);
-    QTest::keySequence(Form1->ListView1, QKeySequence(QStringLiteral("Ctrl+Shift+F")));
-    QVERIFY(Form1->FilterBar1->isVisible());
-    QCOMPARE(QApplication::focusWidget(), Form1->FilterBar1->Edit);
+    QTest::keySequence(Form1->PropertyView, QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    QVERIFY(Form1->FilterBar->isVisible());
+    QCOMPARE(QApplication::focusWidget(), Form1->FilterBar->Edit);
     // By name or value, any case, as one types; the selected row stays selected.
-    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("DA"));
+    QTest::keyClicks(Form1->FilterBar->Edit, QStringLiteral("DA"));
     QCOMPARE(ListRows(), (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Name=Damage Dealer"),
                                       QStringLiteral("Maximum Damage=12")}));
     QCOMPARE(Form1->ListModel->RecordAt(Form1->SelectedRow())->Name, QByteArray("Maximum Damage"));
-    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("mage d"));
+    QTest::keyClicks(Form1->FilterBar->Edit, QStringLiteral("mage d"));
     QCOMPARE(ListRows(), QStringList{QStringLiteral("Name=Damage Dealer")});
     // The selected row filtered away, the list selects the one left (as a
     // single-selection view does), and the panel follows it.
     QCOMPARE(Form1->ListModel->RecordAt(Form1->SelectedRow())->Name, QByteArray("Name"));
-    QCOMPARE(Form1->Label10->text(), QStringLiteral("Name"));
+    QCOMPARE(Form1->PropertyNameText->text(), QStringLiteral("Name"));
     // Another node is narrowed by the same text.
-    Form1->FilterBar1->Edit->setText(QStringLiteral("damage"));
+    Form1->FilterBar->Edit->setText(QStringLiteral("damage"));
     SelectNode(NodeAt(QStringLiteral("Obj/Mode[0]")));
     QCOMPARE(ListRows(), QStringList{QStringLiteral("damage bonus=2")});
 }
@@ -394,25 +394,25 @@ void TstFindBar::filterThenEdit()
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
     SelectNode(NodeAt(QStringLiteral("Obj")));
-    Form1->FilterRows1->trigger();
-    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("imum"));
+    Form1->FilterRowsAction->trigger();
+    QTest::keyClicks(Form1->FilterBar->Edit, QStringLiteral("imum"));
     QCOMPARE(ListRows(), (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Maximum Damage=12")}));
 
-    const QRect row1 = Form1->ListView1->visualRect(Form1->ListView1->model()->index(1, 0));
-    QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, row1.center());
-    QCOMPARE(Form1->Label10->text(), QStringLiteral("Maximum Damage"));
-    QCOMPARE(Form1->Label11->text(), QStringLiteral("Integer"));
+    const QRect row1 = Form1->PropertyView->visualRect(Form1->PropertyView->model()->index(1, 0));
+    QTest::mouseClick(Form1->PropertyView->viewport(), Qt::LeftButton, {}, row1.center());
+    QCOMPARE(Form1->PropertyNameText->text(), QStringLiteral("Maximum Damage"));
+    QCOMPARE(Form1->PropertyTypeText->text(), QStringLiteral("Integer"));
 
     QByteArray opened;
     QTimer::singleShot(0, [&] {
-        opened = EditRec ? EditRec->Name : QByteArray("none");
-        Form2->Edit2->setText(QStringLiteral("25"));
-        Form2->Button1Click();
+        opened = Form2->Record() ? Form2->Record()->Name : QByteArray("none");
+        Form2->ValueEdit->setText(QStringLiteral("25"));
+        Form2->OkClicked();
     });
     if (way == QLatin1String("Enter"))
-        QTest::keyClick(Form1->ListView1, Qt::Key_Return);
+        QTest::keyClick(Form1->PropertyView, Qt::Key_Return);
     else
-        QTest::mouseDClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, row1.center());
+        QTest::mouseDClick(Form1->PropertyView->viewport(), Qt::LeftButton, {}, row1.center());
     QTRY_COMPARE(opened, QByteArray("Maximum Damage"));
     QVERIFY(!Form2->isVisible());
     const TKIVArr &rows = *EntityData.front().Children;
@@ -428,21 +428,21 @@ void TstFindBar::filterEscClears()
     SelectNode(NodeAt(QStringLiteral("Obj")));
     const QStringList all = ListRows();
     QCOMPARE(all.size(), 5);
-    Form1->FilterRows1->trigger();
-    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("weight"));
+    Form1->FilterRowsAction->trigger();
+    QTest::keyClicks(Form1->FilterBar->Edit, QStringLiteral("weight"));
     SelectRow(0);
     QCOMPARE(Form1->SelectedRow(), 4);
-    Form1->FilterBar1->Edit->setFocus();
-    QTest::keyClick(Form1->FilterBar1->Edit, Qt::Key_Escape);
-    QVERIFY(!Form1->FilterBar1->isVisible());
-    QCOMPARE(Form1->FilterBar1->Edit->text(), QString());
+    Form1->FilterBar->Edit->setFocus();
+    QTest::keyClick(Form1->FilterBar->Edit, Qt::Key_Escape);
+    QVERIFY(!Form1->FilterBar->isVisible());
+    QCOMPARE(Form1->FilterBar->Edit->text(), QString());
     QCOMPARE(ListRows(), all);
-    QCOMPARE(QApplication::focusWidget(), Form1->ListView1);
+    QCOMPARE(QApplication::focusWidget(), Form1->PropertyView);
     QCOMPARE(Form1->SelectedRow(), 4);
-    QCOMPARE(Form1->TreeView1->currentItem(), NodeAt(QStringLiteral("Obj")));
+    QCOMPARE(Form1->BlockTree->currentItem(), NodeAt(QStringLiteral("Obj")));
     // Reopened, the bar starts empty.
-    Form1->FilterRows1->trigger();
-    QCOMPARE(Form1->FilterBar1->Edit->text(), QString());
+    Form1->FilterRowsAction->trigger();
+    QCOMPARE(Form1->FilterBar->Edit->text(), QString());
     QCOMPARE(ListRows(), all);
 }
 
@@ -481,22 +481,22 @@ void TstFindBar::filterKeepsCurrentRow()
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
     SelectNode(NodeAt(QStringLiteral("Obj")));
-    Form1->ListView1->setFocus(Qt::MouseFocusReason);
+    Form1->PropertyView->setFocus(Qt::MouseFocusReason);
     SelectRow(row);
     if (unselect)
-        Form1->ListView1->selectionModel()->clearSelection();
-    Form1->FilterRows1->trigger();
-    QCOMPARE(Form1->Label10->text(), QString());
-    QTest::keyClicks(Form1->FilterBar1->Edit, text);
-    const QAbstractItemModel *model = Form1->ListView1->model();
-    QCOMPARE(Form1->ListFilter->SourceRow(Form1->ListView1->currentIndex().row()), current);
+        Form1->PropertyView->selectionModel()->clearSelection();
+    Form1->FilterRowsAction->trigger();
+    QCOMPARE(Form1->PropertyNameText->text(), QString());
+    QTest::keyClicks(Form1->FilterBar->Edit, text);
+    const QAbstractItemModel *model = Form1->PropertyView->model();
+    QCOMPARE(Form1->ListFilter->SourceRow(Form1->PropertyView->currentIndex().row()), current);
     QCOMPARE(Form1->SelectedRow(), selected ? current : -1);
-    QCOMPARE(Form1->Label10->text(), panel);
+    QCOMPARE(Form1->PropertyNameText->text(), panel);
     QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
     QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Value"));
     if (current >= 0)
-        QVERIFY(Form1->ListView1->viewport()->rect().contains(
-            Form1->ListView1->visualRect(Form1->ListView1->currentIndex()).center()));
+        QVERIFY(Form1->PropertyView->viewport()->rect().contains(
+            Form1->PropertyView->visualRect(Form1->PropertyView->currentIndex()).center()));
 }
 
 // A row an edit makes stop matching stays listed, with its new value, until
@@ -506,19 +506,19 @@ void TstFindBar::filterKeepsEditedRow()
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
     SelectNode(NodeAt(QStringLiteral("Obj")));
-    Form1->FilterRows1->trigger();
-    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("12"));
+    Form1->FilterRowsAction->trigger();
+    QTest::keyClicks(Form1->FilterBar->Edit, QStringLiteral("12"));
     QCOMPARE(ListRows(), QStringList{QStringLiteral("Maximum Damage=12")});
     SelectRow(0);
     QTimer::singleShot(0, [] {
-        Form2->Edit2->setText(QStringLiteral("25"));
-        Form2->Button1Click();
+        Form2->ValueEdit->setText(QStringLiteral("25"));
+        Form2->OkClicked();
     });
-    QTest::keyClick(Form1->ListView1, Qt::Key_Return);
+    QTest::keyClick(Form1->PropertyView, Qt::Key_Return);
     QTRY_VERIFY(!Form2->isVisible());
     QCOMPARE(ListRows(), QStringList{QStringLiteral("Maximum Damage=25")});
     QCOMPARE(Form1->SelectedRow(), 3);
-    QTest::keyClick(Form1->FilterBar1->Edit, Qt::Key_Backspace);
+    QTest::keyClick(Form1->FilterBar->Edit, Qt::Key_Backspace);
     QCOMPARE(ListRows(), QStringList{QStringLiteral("Count=1")});
 }
 
@@ -528,14 +528,14 @@ void TstFindBar::findShowsFilteredOutRow()
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
     SelectNode(NodeAt(QStringLiteral("Obj")));
-    Form1->FilterRows1->trigger();
-    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("count"));
+    Form1->FilterRowsAction->trigger();
+    QTest::keyClicks(Form1->FilterBar->Edit, QStringLiteral("count"));
     QCOMPARE(ListRows().size(), 1);
     SelectRow(0);
     OpenFind(QStringLiteral("maximum"));
     QCOMPARE(Shown(), QStringLiteral("Obj | Maximum Damage | 1 of 1"));
     QCOMPARE(ListRows().size(), 5);
-    QCOMPARE(Form1->FilterBar1->Edit->text(), QString());
+    QCOMPARE(Form1->FilterBar->Edit->text(), QString());
 }
 
 KIVEE_GUI_TEST_MAIN(TstFindBar)

@@ -69,18 +69,18 @@ TKIVArr Parsed(const QByteArray &image)
     return tree;
 }
 
-QString UndoText() { return Form1->Undo1->isEnabled() ? Form1->Undo1->text() : QStringLiteral("(disabled)"); }
+QString UndoText() { return Form1->UndoAction->isEnabled() ? Form1->UndoAction->text() : QStringLiteral("(disabled)"); }
 
 struct ExchangeFixture : EditorFixture {
     void Export(const QString &path)
     {
         Ui.SaveAnswers.push_back(path);
-        Form1->ExportJson1->trigger();
+        Form1->ExportJsonAction->trigger();
     }
     void Import(const QString &path)
     {
         Ui.OpenAnswers.push_back(path);
-        Form1->ImportJson1->trigger();
+        Form1->ImportJsonAction->trigger();
     }
 };
 
@@ -103,13 +103,13 @@ void TstJsonExchange::itemsNeedADocument()
 {
     ExchangeFixture f;
     f.Start();
-    const QList<QAction *> items{Form1->Compare1, Form1->ExportJson1, Form1->ImportJson1};
+    const QList<QAction *> items{Form1->CompareAction, Form1->ExportJsonAction, Form1->ImportJsonAction};
     for (QAction *item : items) {
         QVERIFY(!item->isEnabled());
-        QVERIFY(Form1->File1->actions().contains(item));
+        QVERIFY(Form1->FileMenu->actions().contains(item));
     }
     // After the items that were there before.
-    QVERIFY(Form1->File1->actions().indexOf(Form1->Compare1) > Form1->File1->actions().indexOf(Form1->Exit1));
+    QVERIFY(Form1->FileMenu->actions().indexOf(Form1->CompareAction) > Form1->FileMenu->actions().indexOf(Form1->ExitAction));
     f.Open(f.Write(QStringLiteral("gun.ent"), GunFile()));
     for (QAction *item : items)
         QVERIFY(item->isEnabled());
@@ -131,7 +131,7 @@ void TstJsonExchange::exportImportRoundTrip()
     ExchangeFixture f;
     f.Start({f.Write(QStringLiteral("gun.ent"), file)});
     const QByteArray image = SerialiseArray(EntityData);
-    const QString tree = TreeShape(Form1->TreeView1);
+    const QString tree = TreeShape(Form1->BlockTree);
     const TKIVRec *firstRecord = &EntityData.front();
 
     const QString json = f.Path(QStringLiteral("gun.json"));
@@ -144,12 +144,12 @@ void TstJsonExchange::exportImportRoundTrip()
     f.Import(json);
     QVERIFY(f.Ui.Messages.isEmpty());
     QCOMPARE(SerialiseArray(EntityData), image);
-    QCOMPARE(TreeShape(Form1->TreeView1), tree);
+    QCOMPARE(TreeShape(Form1->BlockTree), tree);
     QVERIFY(&EntityData.front() != firstRecord);  // a tree of its own, shown afresh
     QCOMPARE(Form1->UndoStack->count(), 1);
     QVERIFY(Modified);
 
-    Form1->Undo1->trigger();
+    Form1->UndoAction->trigger();
     QVERIFY(&EntityData.front() == firstRecord);
     QCOMPARE(SerialiseArray(EntityData), image);
     QVERIFY(!Modified);
@@ -169,25 +169,25 @@ void TstJsonExchange::importIsOneUndoStep()
     f.Import(json);
     QVERIFY(f.Ui.Messages.isEmpty());
     QCOMPARE(SerialiseArray(EntityData), OtherGunFile());
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("Gun2+"));
+    QCOMPARE(TreeShape(Form1->BlockTree), QStringLiteral("Gun2+"));
     QCOMPARE(UndoText(), QStringLiteral("&Undo Import from other.json"));
     QCOMPARE(Form1->UndoStack->count(), 2);
 
-    Form1->Undo1->trigger();
+    Form1->UndoAction->trigger();
     QCOMPARE(SerialiseArray(EntityData), edited);
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("Gun+[Mode,Stats]"));
+    QCOMPARE(TreeShape(Form1->BlockTree), QStringLiteral("Gun+[Mode,Stats]"));
     // The edit before the import is still there to undo, in the tree it changed.
     QCOMPARE(UndoText(), QStringLiteral("&Undo Count = 2"));
-    Form1->Undo1->trigger();
+    Form1->UndoAction->trigger();
     QCOMPARE(SerialiseArray(EntityData), GunFile());
     QVERIFY(!Modified);
 
-    Form1->Redo1->trigger();
-    Form1->Redo1->trigger();
+    Form1->RedoAction->trigger();
+    Form1->RedoAction->trigger();
     QCOMPARE(SerialiseArray(EntityData), OtherGunFile());
     SelectNode(RootNode());
     QCOMPARE(ListRows(), (QStringList{QStringLiteral("Count=7"), QStringLiteral("Label=other")}));
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QCOMPARE(ReadFileBytes(path), OtherGunFile());
 }
 
@@ -265,16 +265,16 @@ void TstJsonExchange::importKeepsSelection()
     QVERIFY(f.Ui.Messages.isEmpty());
     QCOMPARE(SelectionShown(), QStringLiteral("Gun/Mode: Auto=TRUE"));
     QCOMPARE(ListRows().value(0), QStringLiteral("Speed=6"));
-    QCOMPARE(Form1->Label10->text(), QStringLiteral("Auto"));
+    QCOMPARE(Form1->PropertyNameText->text(), QStringLiteral("Auto"));
     SelectRow(0);
-    Form1->Undo1->trigger();
+    Form1->UndoAction->trigger();
     QCOMPARE(SelectionShown(), QStringLiteral("Gun/Mode: Speed=4"));
-    Form1->Redo1->trigger();
+    Form1->RedoAction->trigger();
     QCOMPARE(SelectionShown(), QStringLiteral("Gun/Mode: Speed=6"));
 
     // A block selected without a row stays so.
     SelectNode(NodeAt(QStringLiteral("Gun/Stats")));
-    Form1->Undo1->trigger();
+    Form1->UndoAction->trigger();
     QCOMPARE(SelectionShown(), QStringLiteral("Gun/Stats"));
 
     // The other file has no Mode: nothing selected, as after an open.
@@ -287,9 +287,9 @@ void TstJsonExchange::importKeepsSelection()
     // Its root row stays selected across an undo and a redo.
     SelectNode(RootNode());
     SelectRow(1);
-    Form1->Undo1->trigger();
+    Form1->UndoAction->trigger();
     QCOMPARE(SelectionShown(), QStringLiteral("Gun"));
-    Form1->Redo1->trigger();
+    Form1->RedoAction->trigger();
     QCOMPARE(SelectionShown(), QStringLiteral("Gun2"));
 }
 

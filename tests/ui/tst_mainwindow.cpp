@@ -7,7 +7,7 @@
 #include "editing/Address.h"
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
-#include "ui/about.h"
+#include "ui/AboutDialog.h"
 
 #include <QAction>
 #include <QFrame>
@@ -80,7 +80,7 @@ QStringList ValuesByAddress(const TKIVArr &tree)
 
 bool NoDocumentState()
 {
-    return Form1->TreeView1->topLevelItemCount() == 0 && !Form1->Save1->isEnabled() && !Form1->SaveAs1->isEnabled()
+    return Form1->BlockTree->topLevelItemCount() == 0 && !Form1->SaveAction->isEnabled() && !Form1->SaveAsAction->isEnabled()
         && !Modified && Form1->windowTitle() == StartCaption;
 }
 
@@ -123,13 +123,13 @@ void TstMainWindow::startWithoutArgument()
     EditorFixture f;
     f.Start();
     QCOMPARE(Form1->windowTitle(), StartCaption);
-    QCOMPARE(Form1->TreeView1->topLevelItemCount(), 0);
-    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
-    QVERIFY(!Form1->Save1->isEnabled());
-    QVERIFY(!Form1->SaveAs1->isEnabled());
-    QVERIFY(Form1->Open1->isEnabled() && Form1->Exit1->isEnabled() && Form1->About1->isEnabled());
-    QVERIFY(!Form1->Label4->isEnabled() && !Form1->Label1->isEnabled());
-    QVERIFY(!Form1->Label7->isEnabled() && !Form1->Label8->isEnabled());
+    QCOMPARE(Form1->BlockTree->topLevelItemCount(), 0);
+    QCOMPARE(Form1->PropertyView->model()->rowCount(), 0);
+    QVERIFY(!Form1->SaveAction->isEnabled());
+    QVERIFY(!Form1->SaveAsAction->isEnabled());
+    QVERIFY(Form1->OpenAction->isEnabled() && Form1->ExitAction->isEnabled() && Form1->AboutAction->isEnabled());
+    QVERIFY(!Form1->BlockNameCaption->isEnabled() && !Form1->ObjectTypeCaption->isEnabled());
+    QVERIFY(!Form1->PropertyNameCaption->isEnabled() && !Form1->PropertyTypeCaption->isEnabled());
     QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
     QCOMPARE(Form1->width(), 811);
     QCOMPARE(Form1->minimumSize(), QSize(671, 393));
@@ -157,16 +157,16 @@ void TstMainWindow::startWithFile()
 
     QCOMPARE(f.Ui.Log, QStringList{QStringLiteral("splash")});
     QCOMPARE(CurrentFileName, path);
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("abc+[N]"));
+    QCOMPARE(TreeShape(Form1->BlockTree), QStringLiteral("abc+[N]"));
     QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("first.ent")));
-    QVERIFY(Form1->Label4->isEnabled());
-    QVERIFY(Form1->Save1->isEnabled() && Form1->SaveAs1->isEnabled());
+    QVERIFY(Form1->BlockNameCaption->isEnabled());
+    QVERIFY(Form1->SaveAction->isEnabled() && Form1->SaveAsAction->isEnabled());
     QVERIFY(!Modified);
     QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
     // Nothing is listed until a node is selected.
-    QVERIFY(Form1->TreeView1->selectedItems().isEmpty());
-    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
-    QVERIFY(Form1->Label3->text().isEmpty());
+    QVERIFY(Form1->BlockTree->selectedItems().isEmpty());
+    QCOMPARE(Form1->PropertyView->model()->rowCount(), 0);
+    QVERIFY(Form1->BlockNameText->text().isEmpty());
 }
 
 void TstMainWindow::startWithUnreadableFile()
@@ -188,7 +188,7 @@ void TstMainWindow::openWithoutEdits()
     f.Start();
 
     // A cancelled dialog changes nothing.
-    Form1->Open1Click();
+    Form1->OpenTriggered();
     QVERIFY(NoDocumentState());
     QCOMPARE(f.Ui.OpenRequests.size(), 1);
     const TFileDialog &dlg = f.Ui.OpenRequests.first();
@@ -199,24 +199,24 @@ void TstMainWindow::openWithoutEdits()
 
     f.Open(a);
     QCOMPARE(CurrentFileName, a);
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
+    QCOMPARE(TreeShape(Form1->BlockTree), QStringLiteral("alpha+"));
     QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
-    QVERIFY(Form1->Save1->isEnabled() && Form1->SaveAs1->isEnabled() && Form1->Label4->isEnabled());
+    QVERIFY(Form1->SaveAction->isEnabled() && Form1->SaveAsAction->isEnabled() && Form1->BlockNameCaption->isEnabled());
     QVERIFY(!Modified);
     QCOMPARE(f.Ui.Messages.size(), 0);
 
     // A further open empties every view and label before the new tree shows.
-    SelectNode(Form1->TreeView1->topLevelItem(0));
+    SelectNode(Form1->BlockTree->topLevelItem(0));
     SelectRow(0);
-    QVERIFY(Form1->Label7->isEnabled() && !Form1->Label10->text().isEmpty() && Form1->Label1->isEnabled());
+    QVERIFY(Form1->PropertyNameCaption->isEnabled() && !Form1->PropertyNameText->text().isEmpty() && Form1->ObjectTypeCaption->isEnabled());
     f.Open(f.Write(QStringLiteral("b.ent"), FileB()));
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("beta+"));
-    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
-    for (QLabel *label : {Form1->Label3, Form1->Label6, Form1->Label10, Form1->Label11, Form1->Label12})
+    QCOMPARE(TreeShape(Form1->BlockTree), QStringLiteral("beta+"));
+    QCOMPARE(Form1->PropertyView->model()->rowCount(), 0);
+    for (QLabel *label : {Form1->BlockNameText, Form1->BlockHelpText, Form1->PropertyNameText, Form1->PropertyTypeText, Form1->PropertyHelpText})
         QVERIFY(label->text().isEmpty());
-    QVERIFY(!Form1->Label1->isEnabled() && Form1->Label5->isHidden());
-    QVERIFY(!Form1->Label7->isEnabled() && !Form1->Label8->isEnabled());
-    QVERIFY(Form1->Label4->isEnabled());
+    QVERIFY(!Form1->ObjectTypeCaption->isEnabled() && Form1->ObjectTypeText->isHidden());
+    QVERIFY(!Form1->PropertyNameCaption->isEnabled() && !Form1->PropertyTypeCaption->isEnabled());
+    QVERIFY(Form1->BlockNameCaption->isEnabled());
 }
 
 void TstMainWindow::openWithUnsavedEdits_data()
@@ -242,7 +242,7 @@ void TstMainWindow::openWithUnsavedEdits()
     f.Ui.Log.clear();
 
     // Cancelling the dialog asks nothing.
-    Form1->Open1Click();
+    Form1->OpenTriggered();
     QCOMPARE(f.Ui.Log, QStringList{QStringLiteral("open")});
     QVERIFY(Modified);
 
@@ -262,12 +262,12 @@ void TstMainWindow::openWithUnsavedEdits()
         QCOMPARE(ReadFileBytes(a), FileA());
     if (opensB) {
         QCOMPARE(CurrentFileName, b);
-        QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("beta+"));
+        QCOMPARE(TreeShape(Form1->BlockTree), QStringLiteral("beta+"));
         QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("b.ent")));
         QVERIFY(!Modified);
     } else {
         QCOMPARE(CurrentFileName, a);
-        QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
+        QCOMPARE(TreeShape(Form1->BlockTree), QStringLiteral("alpha+"));
         QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
         QVERIFY(Modified);
     }
@@ -288,7 +288,7 @@ void TstMainWindow::openWithUnsavedEditsSaveFails()
     // The chosen file is not opened; everything stays as it was.
     QCOMPARE(CurrentFileName, a);
     QVERIFY(Modified);
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
+    QCOMPARE(TreeShape(Form1->BlockTree), QStringLiteral("alpha+"));
     QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
     QCOMPARE(WordFromBytes(EntityData.front().Children->front().Value), 99);
 }
@@ -325,10 +325,10 @@ void TstMainWindow::failedOpenLeavesNoDocument()
         EditA();
         f.Ui.Answers.push_back(answer);
     }
-    SelectNode(Form1->TreeView1->topLevelItem(0));
+    SelectNode(Form1->BlockTree->topLevelItem(0));
     SelectRow(0);
     const QStringList rowsBefore = ListRows();
-    const QString propertyBefore = Form1->Label10->text() + u' ' + Form1->Label11->text();
+    const QString propertyBefore = Form1->PropertyNameText->text() + u' ' + Form1->PropertyTypeText->text();
     QCOMPARE(rowsBefore.size(), 1);
     // While the report is up the window repaints: whatever the views show
     // must still be there (an ASan build tells a freed record).
@@ -338,12 +338,12 @@ void TstMainWindow::failedOpenLeavesNoDocument()
     f.Ui.OnMessage = [&] {
         if (f.Ui.Beeps.value(f.Ui.Beeps.size() - 1) != TBeep::Error)
             return;
-        treeNodesAtError = Form1->TreeView1->topLevelItemCount();
+        treeNodesAtError = Form1->BlockTree->topLevelItemCount();
         rowsSeen = ListRows();
         QStringList labels;
         for (QLabel *label : Form1->findChildren<QLabel *>())
             labels.append(label->text());
-        propertySeen = Form1->Label10->text() + u' ' + Form1->Label11->text();
+        propertySeen = Form1->PropertyNameText->text() + u' ' + Form1->PropertyTypeText->text();
         Form1->grab();
     };
     f.Open(bad);
@@ -355,8 +355,8 @@ void TstMainWindow::failedOpenLeavesNoDocument()
 
     // No document: the emptied tree can be neither saved nor asked about.
     QVERIFY(NoDocumentState());
-    QVERIFY(!Form1->Label4->isEnabled());
-    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
+    QVERIFY(!Form1->BlockNameCaption->isEnabled());
+    QCOMPARE(Form1->PropertyView->model()->rowCount(), 0);
     const int messages = f.Ui.Messages.size();
     QVERIFY(Form1->close());
     QCOMPARE(f.Ui.Messages.size(), messages);
@@ -387,7 +387,7 @@ void TstMainWindow::memoryFailureLeavesNoDocument()
     QVERIFY(Form1->isVisible());
     // The window goes on working.
     f.Open(f.Path(QStringLiteral("a.ent")));
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
+    QCOMPARE(TreeShape(Form1->BlockTree), QStringLiteral("alpha+"));
 }
 
 void TstMainWindow::relativePath_data()
@@ -418,11 +418,11 @@ void TstMainWindow::relativePath()
         f.Open(name);
     const QString absolute = QDir(QDir::currentPath()).filePath(name);
     QCOMPARE(CurrentFileName, absolute);
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
+    QCOMPARE(TreeShape(Form1->BlockTree), QStringLiteral("alpha+"));
     QCOMPARE(Form1->windowTitle(), CaptionFor(QFileInfo(name).fileName()));
 
     QVERIFY(QDir::setCurrent(QDir::tempPath()));
-    Form1->SaveAs1Click();
+    Form1->SaveAsTriggered();
     QCOMPARE(f.Ui.SaveRequests.first().FileName, absolute);
 }
 
@@ -433,14 +433,14 @@ void TstMainWindow::save()
     f.Start({a});
     EditA();
     const QString caption = Form1->windowTitle();
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QVERIFY(!Modified);
     QCOMPARE(ReadFileBytes(a), FileA99());
     QCOMPARE(Form1->windowTitle(), caption);
 
     EditA();
     MakeUnwritable(a);
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QCOMPARE(f.Ui.MessageTexts(), QStringList{CouldNotWrite});
     QVERIFY(Modified);
 }
@@ -473,7 +473,7 @@ void TstMainWindow::saveAs()
     if (target == Fifo)
         QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
     f.Ui.SaveAnswers.push_back(cancel ? QString() : chosen);
-    Form1->SaveAs1Click();
+    Form1->SaveAsTriggered();
 
     const TFileDialog &dlg = f.Ui.SaveRequests.first();
     QCOMPARE(dlg.FileName, a);  // preset with the full path
@@ -497,7 +497,7 @@ void TstMainWindow::saveAs()
         QCOMPARE(CurrentFileName, a);
         QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
         f.Ui.Clear();
-        Form1->Save1Click();
+        Form1->SaveTriggered();
         QVERIFY(f.Ui.Messages.isEmpty());
         QVERIFY(!Modified);
         QCOMPARE(ReadFileBytes(a), FileA99());
@@ -510,7 +510,7 @@ void TstMainWindow::saveAs()
     QCOMPARE(ReadFileBytes(chosen), FileA99());
     // A later Save writes to the new file.
     EntityData.front().Children->front().Value = BytesFromWord(5);
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QCOMPARE(ReadFileBytes(chosen).right(4), I32(5));
     QCOMPARE(ReadFileBytes(a), FileA());
 }
@@ -546,7 +546,7 @@ void TstMainWindow::closing()
     f.Ui.Log.clear();
     f.Ui.Answers.push_back(answer);
     if (viaExit)
-        Form1->Exit1->trigger();
+        Form1->ExitAction->trigger();
     else
         Form1->close();
     QCOMPARE(f.Ui.Log.mid(0, 2), (QStringList{QStringLiteral("beep:warning"), QStringLiteral("message:Save changes to a.ent?")}));
@@ -606,11 +606,11 @@ void TstMainWindow::lossyFile()
         f.Ui.Answers.push_back(answer);
     switch (command) {
     case SaveIt:
-        Form1->Save1Click();
+        Form1->SaveTriggered();
         break;
     case SaveAsOntoIt:
         f.Ui.SaveAnswers.push_back(a);
-        Form1->SaveAs1Click();
+        Form1->SaveAsTriggered();
         break;
     case CloseWithYes:
         f.Ui.Answers.push_front(mrYes);
@@ -622,10 +622,10 @@ void TstMainWindow::lossyFile()
         break;
     case SaveAsElsewhereThenOntoIt:
         f.Ui.SaveAnswers.push_back(f.Path(QStringLiteral("c.ent")));
-        Form1->SaveAs1Click();
+        Form1->SaveAsTriggered();
         QCOMPARE(ReadFileBytes(f.Path(QStringLiteral("c.ent"))), FileA99());
         f.Ui.SaveAnswers.push_back(a);
-        Form1->SaveAs1Click();
+        Form1->SaveAsTriggered();
         break;
     }
     const QString question =
@@ -645,7 +645,7 @@ void TstMainWindow::lossyFile()
         QVERIFY(Modified);
         QVERIFY(Form1->isVisible());
         QCOMPARE(CurrentFileName, a);
-        QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
+        QCOMPARE(TreeShape(Form1->BlockTree), QStringLiteral("alpha+"));
         QVERIFY(Form1->ImageWarning->isVisibleTo(Form1));
         return;
     }
@@ -654,14 +654,14 @@ void TstMainWindow::lossyFile()
         return;
     }
     if (command == OpenWithYes) {
-        QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("beta+"));
+        QCOMPARE(TreeShape(Form1->BlockTree), QStringLiteral("beta+"));
         QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
         return;
     }
     // Asked once only.
     const qsizetype messages = f.Ui.Messages.size();
     EntityData.front().Children->front().Value = BytesFromWord(5);
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QCOMPARE(f.Ui.Messages.size(), messages);
     QCOMPARE(ReadFileBytes(a).right(4), I32(5));
 }
@@ -680,7 +680,7 @@ void TstMainWindow::lossyWarningGoes()
     do
         first = first->nextInFocusChain();
     while (first != Form1 && !(first->isVisibleTo(Form1) && (first->focusPolicy() & Qt::TabFocus)));
-    QCOMPARE(first, Form1->TreeView1);
+    QCOMPARE(first, Form1->BlockTree);
     f.Open(f.Write(QStringLiteral("bad.ent"), "garbage"));
     QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
     f.Open(lossy);
@@ -699,7 +699,7 @@ void TstMainWindow::saveKeepsWhatWasRead()
     f.Start({path});
     const QStringList read = ValuesByAddress(EntityData);
     QCOMPARE(read.size(), 5);
-    SelectNode(Form1->TreeView1->topLevelItem(0));
+    SelectNode(Form1->BlockTree->topLevelItem(0));
     QVERIFY(ListRows().contains(QStringLiteral("Display Name=Plasma Rifle")));
     QVERIFY(Form1->ImageWarning->isVisibleTo(Form1));
     QCOMPARE(Form1->ImageWarningText->text(),
@@ -707,7 +707,7 @@ void TstMainWindow::saveKeepsWhatWasRead()
                  .arg(ItemList().size() + UnknownTail.size()));
 
     f.Ui.Answers.push_back(mrYes);
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QCOMPARE(f.Ui.MessageTexts(),
              QStringList{QStringLiteral("Saving will rewrite item.ent and drop what the editor could not read. Save anyway?")});
     QCOMPARE(ReadFileBytes(path), ItemList());
@@ -756,10 +756,10 @@ void TstMainWindow::saveOverChangedValuesRefused()
     for (int round = 0; round < 3; ++round) {
         f.Ui.Clear();
         if (round == 0) {
-            Form1->Save1Click();
+            Form1->SaveTriggered();
         } else if (round == 1) {
             f.Ui.SaveAnswers.push_back(a);
-            Form1->SaveAs1Click();
+            Form1->SaveAsTriggered();
         } else {
             f.Ui.Answers.push_back(mrYes);
             QVERIFY(!Form1->close());
@@ -777,14 +777,14 @@ void TstMainWindow::saveOverChangedValuesRefused()
     Form1->ImageWarningClose->click();
     QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
     f.Ui.Clear();
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QCOMPARE(f.Ui.MessageTexts(), QStringList{refusal});
 
     // The repaired file, elsewhere.
     const QString c = f.Path(QStringLiteral("c.ent"));
     f.Ui.Clear();
     f.Ui.SaveAnswers.push_back(c);
-    Form1->SaveAs1Click();
+    Form1->SaveAsTriggered();
     QVERIFY(f.Ui.Messages.isEmpty());
     QVERIFY(!Modified);
     QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
@@ -812,13 +812,13 @@ void TstMainWindow::readOnlyFile()
         QSKIP("the file system has no immutable flag");
     f.Start({a});
     QVERIFY(f.Ui.Messages.isEmpty());
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
+    QCOMPARE(TreeShape(Form1->BlockTree), QStringLiteral("alpha+"));
     QCOMPARE(Form1->windowTitle(), ReadOnlyCaptionFor(QStringLiteral("a.ent")));
-    QVERIFY(Form1->Save1->isEnabled());
+    QVERIFY(Form1->SaveAction->isEnabled());
     EditA();
 
     // A cancelled dialog saves nothing.
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QCOMPARE(f.Ui.SaveRequests.size(), 1);
     QCOMPARE(f.Ui.SaveRequests.first().FileName, a);
     QVERIFY(Modified);
@@ -832,7 +832,7 @@ void TstMainWindow::readOnlyFile()
         QCOMPARE(ReadFileBytes(c), FileA99());
         return;
     }
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QCOMPARE(f.Ui.SaveRequests.size(), 2);
     QVERIFY(f.Ui.Messages.isEmpty());
     QVERIFY(!Modified);
@@ -842,7 +842,7 @@ void TstMainWindow::readOnlyFile()
     QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
     // The new file is written by Save itself.
     EntityData.front().Children->front().Value = BytesFromWord(5);
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QCOMPARE(f.Ui.SaveRequests.size(), 2);
     QCOMPARE(ReadFileBytes(c).right(4), I32(5));
 
@@ -870,14 +870,14 @@ void TstMainWindow::aboutBox()
             else
                 QTest::keyClick(AboutBox, Qt::Key_Return);
         });
-        Form1->About1Click();
+        Form1->AboutTriggered();
         QVERIFY(shown);
         QCOMPARE(AboutBox->result(), int(QDialog::Accepted));
         QVERIFY(!AboutBox->isVisible());
         QCOMPARE(AboutBox->windowTitle(), QStringLiteral("About KivEE"));
         QCOMPARE(AboutBox->ProductName->text(), QStringLiteral("KivEE"));
-        QCOMPARE(AboutBox->Label1->text(), QStringLiteral("Orv:KIV Entities Editor v1.1b"));
-        QCOMPARE(AboutBox->ProgramIcon->pixmap().toImage(), Form3->Image1->pixmap().toImage());
+        QCOMPARE(AboutBox->TitleLabel->text(), QStringLiteral("Orv:KIV Entities Editor v1.1b"));
+        QCOMPARE(AboutBox->ProgramIcon->pixmap().toImage(), Form3->Picture->pixmap().toImage());
         QCOMPARE(AboutBox->ProgramIcon->width(), 137);
     }
 }

@@ -61,7 +61,7 @@ QString FirstRow()
     return ListRows().value(0);
 }
 
-bool BarShown() { return Form1->DiskChangeBar1->isVisible(); }
+bool BarShown() { return Form1->DiskChangeBar->isVisible(); }
 
 // Long enough for the watch to have seen and settled on a change.
 void LetWatchSettle() { QTest::qWait(400); }
@@ -146,10 +146,10 @@ void TstReload::reload()
     QFETCH(bool, asked);
     EditorFixture f;
     f.Start();
-    QVERIFY(!Form1->Reload1->isEnabled());
+    QVERIFY(!Form1->ReloadAction->isEnabled());
     const QString path = f.Write(QStringLiteral("gun.ent"), FileWith(30));
     f.Open(path);
-    QVERIFY(Form1->Reload1->isEnabled());
+    QVERIFY(Form1->ReloadAction->isEnabled());
     if (edited) {
         SelectNode(RootNode());
         QVERIFY(CommitEdit(0, QStringLiteral("25")));
@@ -157,7 +157,7 @@ void TstReload::reload()
     WriteAsAnotherProgram(path, FileWith(40), Write::InPlace);
     f.Ui.Clear();
     f.Ui.Answers.push_back(answer);
-    Form1->Reload1->trigger();
+    Form1->ReloadAction->trigger();
     QCOMPARE(f.Ui.Messages.size(), asked ? 1 : 0);
     if (asked)
         QCOMPARE(f.Ui.Messages.first().Text, QStringLiteral("Save changes to gun.ent?"));
@@ -185,7 +185,7 @@ void TstReload::externalChangeOffersReload()
 
     WriteAsAnotherProgram(path, FileWith(40, "Rifle"), how);
     QTRY_VERIFY_WITH_TIMEOUT(BarShown(), 3000);
-    TDiskChangeBar *bar = Form1->DiskChangeBar1;
+    TDiskChangeBar *bar = Form1->DiskChangeBar;
     QVERIFY(bar->Text->text().startsWith(QStringLiteral("gun.ent has been ")));
     // The offer leaves the window as it was: no question, nothing read.
     QVERIFY(f.Ui.Messages.isEmpty());
@@ -226,7 +226,7 @@ void TstReload::ownSaveIsNoChange()
     SelectNode(RootNode());
     for (const QString &entry : {QStringLiteral("25"), QStringLiteral("26")}) {
         QVERIFY(CommitEdit(0, entry));
-        Form1->Save1Click();
+        Form1->SaveTriggered();
         QVERIFY(!Modified);
         LetWatchSettle();
         QVERIFY(!BarShown());
@@ -256,7 +256,7 @@ void TstReload::saveOverChangedFileAsks()
     WriteAsAnotherProgram(path, FileWith(40, "Other"), Write::Rename);
     // Whether or not the watch has told yet: the save looks at the file itself.
     f.Ui.Answers.push_back(answer);
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QCOMPARE(f.Ui.MessageTexts(),
              QStringList{QStringLiteral("gun.ent has been changed on the disk since it was read. Save over it anyway?")});
     QCOMPARE(f.Ui.Messages.first().Type, TMsgDlgType::mtWarning);
@@ -267,7 +267,7 @@ void TstReload::saveOverChangedFileAsks()
     // Saved over, the file is the editor's again: the next save asks nothing.
     f.Ui.Clear();
     f.Ui.Answers.push_back(mrYes);
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QCOMPARE(f.Ui.Messages.size(), answer == mrYes ? 0 : 1);
 }
 
@@ -287,7 +287,7 @@ void TstReload::saveNeverFollowsALinkPutInPlace()
     QVERIFY(QFile::remove(path));
     QVERIFY(QFile::link(secret, path));
     f.Ui.Answers.push_back(mrYes);
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QCOMPARE(f.Ui.MessageTexts(),
              (QStringList{QStringLiteral("gun.ent has been changed on the disk since it was read. Save over it anyway?"),
                           QStringLiteral("Could not write file!")}));
@@ -393,9 +393,9 @@ void TstReload::failedReloadKeepsDocument()
     };
     if (fromBar) {
         QTRY_VERIFY_WITH_TIMEOUT(BarShown(), 3000);
-        Form1->DiskChangeBar1->ReloadButton->click();
+        Form1->DiskChangeBar->ReloadButton->click();
     } else {
-        Form1->Reload1->trigger();
+        Form1->ReloadAction->trigger();
     }
     QCOMPARE(rowsSeen, rows);
     QStringList messages{QStringLiteral("Not a valid entity file!")};
@@ -407,20 +407,20 @@ void TstReload::failedReloadKeepsDocument()
     QCOMPARE(Form1->UndoStack->count(), edited ? 1 : 0);
     QCOMPARE(Form1->windowTitle(), caption);
     QCOMPARE(CurrentFileName, path);
-    QVERIFY(Form1->Save1->isEnabled());
-    QCOMPARE(NodePath(Form1->TreeView1->currentItem()), QStringLiteral("Gun"));
+    QVERIFY(Form1->SaveAction->isEnabled());
+    QCOMPARE(NodePath(Form1->BlockTree->currentItem()), QStringLiteral("Gun"));
     QCOMPARE(ListRows(), (QStringList{edited ? QStringLiteral("Magazine capacity=25") : QStringLiteral("Magazine capacity=30"),
                                       QStringLiteral("Range=5")}));
     QCOMPARE(Form1->SelectedRow(), 1);
     QVERIFY(BarShown());
-    QCOMPARE(Form1->DiskChangeBar1->Text->text(),
+    QCOMPARE(Form1->DiskChangeBar->Text->text(),
              QStringLiteral("gun.ent could not be read again: the document is kept as it was."));
-    QCOMPARE(Form1->DiskChangeBar1->ReloadButton->isHidden(), how == Write::Remove);
+    QCOMPARE(Form1->DiskChangeBar->ReloadButton->isHidden(), how == Write::Remove);
 
     // Saved back over the file another program has changed, after the question.
     f.Ui.Clear();
     f.Ui.Answers.push_back(mrYes);
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QCOMPARE(f.Ui.Messages.size(), how == Write::Remove ? 0 : 1);
     QCOMPARE(ReadFileBytes(path), edited ? FileWith(25) : FileWith(30));
     QVERIFY(!Modified);
@@ -462,11 +462,11 @@ void TstReload::reloadKeepsSelection()
     if (row >= 0)
         SelectRow(row);
     WriteAsAnotherProgram(path, after, Write::InPlace);
-    Form1->Reload1->trigger();
+    Form1->ReloadAction->trigger();
     QVERIFY(f.Ui.Messages.isEmpty());
     QCOMPARE(SelectionShown(), selected);
     if (row >= 0 && selected.contains(u':'))
-        QCOMPARE(Form1->Label10->text(), selected.section(u' ', 1).section(u'=', 0, 0));
+        QCOMPARE(Form1->PropertyNameText->text(), selected.section(u' ', 1).section(u'=', 0, 0));
 }
 
 void TstReload::dropThatDoesNotLoadChangesNothing_data()
@@ -502,7 +502,7 @@ void TstReload::dropThatDoesNotLoadChangesNothing()
     QCOMPARE(CurrentFileName, first);
     QCOMPARE(Modified, edited);
     QCOMPARE(Form1->UndoStack->count(), edited ? 1 : 0);
-    QVERIFY(Form1->Save1->isEnabled());
+    QVERIFY(Form1->SaveAction->isEnabled());
     QCOMPARE(ListRows().value(0), edited ? u"Magazine capacity=25"_s : u"Magazine capacity=30"_s);
 }
 
@@ -531,7 +531,7 @@ void TstReload::droppedJsonIsImported()
     const QString rifle = f.Write(QStringLiteral("rifle.ent"), FileWith(70, "Rifle"));
     f.Open(rifle);
     f.Ui.SaveAnswers.push_back(f.Path(QStringLiteral("export.json")));
-    Form1->ExportJson1->trigger();
+    Form1->ExportJsonAction->trigger();
     const QByteArray exported = ReadFileBytes(f.Path(QStringLiteral("export.json")));
     QVERIFY(!exported.isEmpty());
     f.Open(first);
@@ -549,8 +549,8 @@ void TstReload::droppedJsonIsImported()
         QVERIFY2(f.Ui.Messages.isEmpty(), qPrintable(f.Ui.MessageTexts().join(u'|')));
         QCOMPARE(SerialiseArray(EntityData), FileWith(70, "Rifle"));
         QCOMPARE(Form1->UndoStack->count(), 2);
-        QCOMPARE(Form1->Undo1->text(), QStringLiteral("&Undo Import from ") + name);
-        Form1->Undo1->trigger();
+        QCOMPARE(Form1->UndoAction->text(), QStringLiteral("&Undo Import from ") + name);
+        Form1->UndoAction->trigger();
     } else {
         QCOMPARE(f.Ui.Messages.size(), 1);
         QVERIFY2(f.Ui.Messages.first().Text.startsWith(message), qPrintable(f.Ui.Messages.first().Text));
@@ -567,7 +567,7 @@ void TstReload::jsonDropNeedsADocument()
     f.Start();
     QVERIFY(!DropOnWindow(f.Write(QStringLiteral("gun.json"), QByteArray("[]"))));
     QVERIFY(f.Ui.Messages.isEmpty());
-    QVERIFY(!Form1->Save1->isEnabled());
+    QVERIFY(!Form1->SaveAction->isEnabled());
     // An entity file still opens.
     QVERIFY(DropOnWindow(f.Write(QStringLiteral("gun.ent"), FileWith(30))));
     QCOMPARE(RootNode()->text(0), QStringLiteral("Gun"));

@@ -43,7 +43,7 @@ QString TipOver(int row, int column)
     QToolTip::hideText();
     if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
         return QStringLiteral("(the last tooltip stayed)");
-    QAbstractItemView *view = Form1->ListView1;
+    QAbstractItemView *view = Form1->PropertyView;
     const QPoint at = view->visualRect(view->model()->index(row, column)).center();
     QHelpEvent tip(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(view->viewport(), &tip);
@@ -83,13 +83,13 @@ void TstRowCopy::copy()
     f.Start({f.Write(QStringLiteral("gun.ent"), CopyFile())});
     SelectIn(node, row);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    QCOMPARE(Form1->Copy1->shortcut(), QKeySequence(QKeySequence::Copy));
-    Form1->Copy1->trigger();
+    QCOMPARE(Form1->CopyAction->shortcut(), QKeySequence(QKeySequence::Copy));
+    Form1->CopyAction->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     // The key in the list is the menu's, not the list's own copy of a cell.
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    Form1->ListView1->setFocus();
-    QTest::keyClick(Form1->ListView1, Qt::Key_C, Qt::ControlModifier);
+    Form1->PropertyView->setFocus();
+    QTest::keyClick(Form1->PropertyView, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
 
@@ -101,10 +101,10 @@ void TstRowCopy::copyWithoutRow()
     f.Start({f.Write(QStringLiteral("gun.ent"), CopyFile())});
     SelectNode(RootNode());
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    Form1->Copy1->trigger();
+    Form1->CopyAction->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     QVERIFY(CommitEdit(1, QStringLiteral("-7")));
-    Form1->Copy1->trigger();
+    Form1->CopyAction->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Slot#1 = -7"));
 }
 
@@ -126,14 +126,14 @@ void TstRowCopy::tooltipOfCutText()
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("gun.ent"), CopyFile())});
     SelectNode(RootNode());
-    QCOMPARE(TCutTextTip::IsCut(Form1->ListView1, Form1->ListView1->model()->index(row, column)), !tip.isEmpty());
+    QCOMPARE(TCutTextTip::IsCut(Form1->PropertyView, Form1->PropertyView->model()->index(row, column)), !tip.isEmpty());
     QCOMPARE(TipOver(row, column), tip);
     if (tip.isEmpty())
         return;
     // Widened until the text fits, the column shows it all and no tip comes.
-    QHeaderView *header = Form1->ListView1->header();
+    QHeaderView *header = Form1->PropertyView->header();
     header->setStretchLastSection(false);
-    header->resizeSection(column, Form1->ListView1->fontMetrics().horizontalAdvance(tip) + 40);
+    header->resizeSection(column, Form1->PropertyView->fontMetrics().horizontalAdvance(tip) + 40);
     QCOMPARE(TipOver(row, column), QString());
 }
 
@@ -142,7 +142,7 @@ void TstRowCopy::columnsResize()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("gun.ent"), CopyFile())});
-    QHeaderView *header = Form1->ListView1->header();
+    QHeaderView *header = Form1->PropertyView->header();
     QCOMPARE(header->sectionSize(0), 125);
     QCOMPARE(header->sectionResizeMode(0), QHeaderView::Interactive);
     const QPoint edge(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2);

@@ -2,8 +2,8 @@
 #include "support/GuiTestMain.h"
 #include "ui/JpegImage.h"
 #include "ui/StartUp.h"
-#include "ui/about.h"
-#include "ui/splash.h"
+#include "ui/AboutDialog.h"
+#include "ui/SplashScreen.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -34,8 +34,8 @@ void TstSplash::window()
     QVERIFY(Form3->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(Form3->windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(Form3->size(), QSize(500, 300));
-    QCOMPARE(Form3->Timer1->interval(), 3000);
-    QVERIFY(Form3->Timer1->isActive());  // counting from creation
+    QCOMPARE(Form3->Timer->interval(), 3000);
+    QVERIFY(Form3->Timer->isActive());  // counting from creation
     QVERIFY(!Form3->isVisible());
 }
 
@@ -52,9 +52,9 @@ void TstSplash::closes_data()
 void TstSplash::closes()
 {
     QFETCH(QString, event);
-    QSignalSpy fired(Form3->Timer1, &QTimer::timeout);
+    QSignalSpy fired(Form3->Timer, &QTimer::timeout);
     // A short interval keeps the timer case quick; the others must stop it.
-    Form3->Timer1->start(event == u"timer" ? 100 : 300);
+    Form3->Timer->start(event == u"timer" ? 100 : 300);
     QWidget other;
     bool acted = false;
     QTimer act;
@@ -64,7 +64,7 @@ void TstSplash::closes()
             return;
         acted = true;
         if (event == u"click") {
-            QTest::mouseClick(Form3->Image1, Qt::LeftButton, {}, QPoint(250, 150));
+            QTest::mouseClick(Form3->Picture, Qt::LeftButton, {}, QPoint(250, 150));
         } else if (event == u"key") {
             QTest::keyClick(Form3, Qt::Key_A);
         } else if (event == u"escape") {
@@ -82,7 +82,7 @@ void TstSplash::closes()
     Form3->ShowModal();
     QVERIFY(acted);
     QVERIFY(!Form3->isVisible());
-    QVERIFY(!Form3->Timer1->isActive());
+    QVERIFY(!Form3->Timer->isActive());
     if (event == u"timer")
         QVERIFY(clock.elapsed() >= 90);
     else
@@ -95,9 +95,9 @@ void TstSplash::closes()
 void TstSplash::timerElapsedBeforeShow()
 {
     // A start-up slower than the timer: the splash is over before it is shown.
-    Form3->Timer1->start(1);
+    Form3->Timer->start(1);
     QTest::qWait(30);
-    QVERIFY(!Form3->Timer1->isActive());
+    QVERIFY(!Form3->Timer->isActive());
     QElapsedTimer clock;
     clock.start();
     Form3->ShowModal();
@@ -107,13 +107,13 @@ void TstSplash::timerElapsedBeforeShow()
 
 void TstSplash::picture()
 {
-    const QImage image = Form3->Image1->pixmap().toImage();
+    const QImage image = Form3->Picture->pixmap().toImage();
     QCOMPARE(image.size(), QSize(500, 300));
     QVERIFY(!image.isGrayscale());
     // The About box shows the same picture, clipped to its 137-pixel strip.
     QCOMPARE(AboutBox->ProgramIcon->pixmap().toImage(), image);
     QCOMPARE(AboutBox->ProgramIcon->geometry(), QRect(1, 1, 137, 301));
-    QCOMPARE(AboutBox->Panel1->geometry(), QRect(8, 8, 139, 297));
+    QCOMPARE(AboutBox->IconFrame->geometry(), QRect(8, 8, 139, 297));
 }
 
 void TstSplash::decoderRefusesBadInput_data()

@@ -73,26 +73,26 @@ void TstUndo::undoRedoFollowSavedPoint()
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("gun.ent"), UndoFile())});
     SelectNode(RootNode());
-    QCOMPARE(MenuText(Form1->Undo1), QStringLiteral("(disabled)"));
+    QCOMPARE(MenuText(Form1->UndoAction), QStringLiteral("(disabled)"));
     const QByteArray saved = Capacity();
 
     QVERIFY(CommitEdit(0, entry));
     const QByteArray edited = Capacity();
     QVERIFY(Modified);
-    QCOMPARE(MenuText(Form1->Undo1), QStringLiteral("&Undo ") + change);
-    QCOMPARE(MenuText(Form1->Redo1), QStringLiteral("(disabled)"));
+    QCOMPARE(MenuText(Form1->UndoAction), QStringLiteral("&Undo ") + change);
+    QCOMPARE(MenuText(Form1->RedoAction), QStringLiteral("(disabled)"));
 
-    Form1->Undo1->trigger();
+    Form1->UndoAction->trigger();
     QCOMPARE(Capacity(), saved);
     QVERIFY(!Modified);
     QCOMPARE(ListRows().at(0), QStringLiteral("Magazine capacity=30"));
-    QCOMPARE(MenuText(Form1->Undo1), QStringLiteral("(disabled)"));
-    QCOMPARE(MenuText(Form1->Redo1), QStringLiteral("&Redo ") + change);
+    QCOMPARE(MenuText(Form1->UndoAction), QStringLiteral("(disabled)"));
+    QCOMPARE(MenuText(Form1->RedoAction), QStringLiteral("&Redo ") + change);
     // Back at the saved state: closing asks nothing.
     QVERIFY(Form1->FormClose());
     QVERIFY(f.Ui.Messages.isEmpty());
 
-    Form1->Redo1->trigger();
+    Form1->RedoAction->trigger();
     QCOMPARE(Capacity(), edited);
     QVERIFY(Modified);
     QCOMPARE(ListRows().at(0), QStringLiteral("Magazine capacity=") + entry);
@@ -109,28 +109,28 @@ void TstUndo::saveMovesSavedPoint()
     SelectNode(RootNode());
     QVERIFY(CommitEdit(0, QStringLiteral("25")));
     QVERIFY(CommitEdit(1, QStringLiteral("6")));
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QVERIFY(!Modified);
     const QByteArray savedFile = ReadFileBytes(path);
 
     // Undo past the save: modified again, though the value is the one read.
-    Form1->Undo1->trigger();
+    Form1->UndoAction->trigger();
     QVERIFY(Modified);
     QCOMPARE(ListRows().at(1), QStringLiteral("Range=5"));
-    Form1->Undo1->trigger();
+    Form1->UndoAction->trigger();
     QVERIFY(Modified);
     QCOMPARE(ListRows().at(0), QStringLiteral("Magazine capacity=30"));
-    Form1->Redo1->trigger();
-    Form1->Redo1->trigger();
+    Form1->RedoAction->trigger();
+    Form1->RedoAction->trigger();
     QVERIFY(!Modified);
     QVERIFY(Form1->FormClose());
     QVERIFY(f.Ui.Messages.isEmpty());
 
     // A new edit after undoing past the save leaves no way back to it.
-    Form1->Undo1->trigger();
+    Form1->UndoAction->trigger();
     QVERIFY(CommitEdit(1, QStringLiteral("5")));
     QVERIFY(Modified);
-    Form1->Undo1->trigger();
+    Form1->UndoAction->trigger();
     QVERIFY(Modified);
     QCOMPARE(ReadFileBytes(path), savedFile);
 }
@@ -152,15 +152,15 @@ void TstUndo::loadEmptiesStack()
     SelectNode(RootNode());
     QVERIFY(CommitEdit(0, QStringLiteral("25")));
     QVERIFY(CommitEdit(0, QStringLiteral("26")));
-    Form1->Undo1->trigger();
-    QVERIFY(Form1->Redo1->isEnabled());
+    Form1->UndoAction->trigger();
+    QVERIFY(Form1->RedoAction->isEnabled());
 
     f.Ui.Answers.push_back(mrNo);  // drop the edits
     f.Open(f.Write(QStringLiteral("next.ent"), next));
-    QCOMPARE(Form1->Save1->isEnabled(), loads);
+    QCOMPARE(Form1->SaveAction->isEnabled(), loads);
     QCOMPARE(Form1->UndoStack->count(), 0);
-    QVERIFY(!Form1->Undo1->isEnabled());
-    QVERIFY(!Form1->Redo1->isEnabled());
+    QVERIFY(!Form1->UndoAction->isEnabled());
+    QVERIFY(!Form1->RedoAction->isEnabled());
     QVERIFY(!Modified);
     QVERIFY(Form1->FormClose());
 }
@@ -179,25 +179,25 @@ void TstUndo::derivedAttributeUndoGivesFileBack()
     QVERIFY(CommitEdit(1, QStringLiteral("77")));
     QVERIFY(CommitEdit(7, QStringLiteral("-3")));
     const QStringList edited = ListRows();
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QVERIFY(ReadFileBytes(path) != UndoFile());
 
     // Away from the block, an undo shows where it changed something.
     SelectNode(RootNode());
-    Form1->Undo1->trigger();
-    QCOMPARE(Form1->TreeView1->currentItem(), stats);
+    Form1->UndoAction->trigger();
+    QCOMPARE(Form1->BlockTree->currentItem(), stats);
     QCOMPARE(Form1->SelectedRow(), 7);
     QCOMPARE(ListRows().at(7), before.at(7));
     SelectNode(RootNode());
-    Form1->Undo1->trigger();
+    Form1->UndoAction->trigger();
     QCOMPARE(Form1->SelectedRow(), 1);
     QCOMPARE(ListRows(), before);
     QVERIFY(Modified);
-    Form1->Save1Click();
+    Form1->SaveTriggered();
     QCOMPARE(ReadFileBytes(path), UndoFile());
 
-    Form1->Redo1->trigger();
-    Form1->Redo1->trigger();
+    Form1->RedoAction->trigger();
+    Form1->RedoAction->trigger();
     QCOMPARE(ListRows(), edited);
 }
 
@@ -210,14 +210,14 @@ void TstUndo::undoShowsRowHiddenByFilter()
     f.Start({f.Write(QStringLiteral("gun.ent"), UndoFile())});
     SelectNode(RootNode());
     QVERIFY(CommitEdit(0, QStringLiteral("25")));
-    Form1->FilterBar1->Open();
-    Form1->FilterBar1->Edit->setText(QStringLiteral("Range"));
+    Form1->FilterBar->Open();
+    Form1->FilterBar->Edit->setText(QStringLiteral("Range"));
     QCOMPARE(ListRows(), QStringList{QStringLiteral("Range=5")});
 
-    Form1->Undo1->trigger();
+    Form1->UndoAction->trigger();
     QCOMPARE(Capacity(), QByteArray::fromHex("0000001e"));
     QCOMPARE(ListRows().at(0), QStringLiteral("Magazine capacity=30"));
-    QCOMPARE(Form1->ListView1->currentIndex().row(), 0);
+    QCOMPARE(Form1->PropertyView->currentIndex().row(), 0);
     QCOMPARE(Form1->SelectedRow(), 0);
 }
 

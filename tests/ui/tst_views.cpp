@@ -4,7 +4,7 @@
 
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
-#include "ui/editwin.h"
+#include "ui/PropertyDialog.h"
 
 #include <QAction>
 #include <QLabel>
@@ -34,7 +34,7 @@ QByteArray ViewsFile(char version = '2')
     return EntityBlock("Obj", version) + EshBlock(10, props);
 }
 
-QTreeWidgetItem *Root() { return Form1->TreeView1->topLevelItem(0); }
+QTreeWidgetItem *Root() { return Form1->BlockTree->topLevelItem(0); }
 QTreeWidgetItem *Child(const QString &text)
 {
     for (int i = 0; i < Root()->childCount(); ++i)
@@ -49,8 +49,8 @@ QStringList Panel()
     auto pair = [](QLabel *caption, QLabel *value) {
         return (caption->isEnabled() ? u'+' : u'-') + caption->text() + u' ' + (value->isHidden() ? QStringLiteral("<hidden>") : value->text());
     };
-    return {pair(Form1->Label4, Form1->Label3), pair(Form1->Label1, Form1->Label5), pair(Form1->Label7, Form1->Label10),
-            pair(Form1->Label8, Form1->Label11)};
+    return {pair(Form1->BlockNameCaption, Form1->BlockNameText), pair(Form1->ObjectTypeCaption, Form1->ObjectTypeText), pair(Form1->PropertyNameCaption, Form1->PropertyNameText),
+            pair(Form1->PropertyTypeCaption, Form1->PropertyTypeText)};
 }
 
 } // namespace
@@ -82,14 +82,14 @@ void TstViews::rootSelection()
                                       QStringLiteral("Ctl\u2401=\u20ac x"), QStringLiteral("Odd=")}));
     QCOMPARE(Panel(), (QStringList{QStringLiteral("+Name: Obj"), QStringLiteral("+Object type: Obj"), QStringLiteral("-Name: "),
                                    QStringLiteral("-Type: ")}));
-    QCOMPARE(Form1->Label6->text(), QString());
+    QCOMPARE(Form1->BlockHelpText->text(), QString());
     QCOMPARE(Form1->SelectedRow(), -1);
     // The names are shown, not changed.
     QCOMPARE(EntityData.front().Children->at(8).Name, QByteArray("Ctl\x01", 4));
 
     // A file-level help text shows for a node with a known name.
     SelectNode(Child(QStringLiteral("Attr")));
-    QCOMPARE(Form1->Label3->text(), QStringLiteral("Attr"));
+    QCOMPARE(Form1->BlockNameText->text(), QStringLiteral("Attr"));
 }
 
 void TstViews::otherVersionHasNoObjectType()
@@ -128,11 +128,11 @@ void TstViews::rowSelection()
     SelectNode(Root());
     SelectRow(1);
     QCOMPARE(Panel().mid(2), (QStringList{QStringLiteral("+Name: Minimum Damage"), QStringLiteral("+Type: Integer")}));
-    QCOMPARE(Form1->Label12->text(), QStringLiteral("Defines minimum damage for this weapon before damage modifiers."));
+    QCOMPARE(Form1->PropertyHelpText->text(), QStringLiteral("Defines minimum damage for this weapon before damage modifiers."));
 
     SelectRow(2);
     QCOMPARE(Panel().mid(2), (QStringList{QStringLiteral("+Name: Packed"), QStringLiteral("+Type: esbin")}));
-    QCOMPARE(Form1->Label12->text(), QString());
+    QCOMPARE(Form1->PropertyHelpText->text(), QString());
 
     // A type without a name shows its code, not the type of the row before.
     SelectRow(4);
@@ -144,14 +144,14 @@ void TstViews::rowSelection()
 
     // Unselecting (a click on empty space) keeps the last row in the panel.
     SelectRow(3);
-    Form1->ListView1->clearSelection();
+    Form1->PropertyView->clearSelection();
     QCOMPARE(Form1->SelectedRow(), -1);
     QCOMPARE(Panel().at(2), QStringLiteral("+Name: Ctl\u2401"));
 
     // Another node empties the property group.
     SelectNode(Child(QStringLiteral("Inner")));
     QCOMPARE(Panel().mid(2), (QStringList{QStringLiteral("-Name: "), QStringLiteral("-Type: ")}));
-    QCOMPARE(Form1->Label12->text(), QString());
+    QCOMPARE(Form1->PropertyHelpText->text(), QString());
 }
 
 void TstViews::leavingTheList()
@@ -159,28 +159,28 @@ void TstViews::leavingTheList()
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile())});
     SelectNode(Root());
-    Form1->ListView1->setFocus();
-    const QRect rowRect = Form1->ListView1->visualRect(Form1->ListView1->model()->index(1, 0));
-    QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowRect.center());
+    Form1->PropertyView->setFocus();
+    const QRect rowRect = Form1->PropertyView->visualRect(Form1->PropertyView->model()->index(1, 0));
+    QTest::mouseClick(Form1->PropertyView->viewport(), Qt::LeftButton, {}, rowRect.center());
     QCOMPARE(Form1->SelectedRow(), 1);
     QCOMPARE(Panel().at(2), QStringLiteral("+Name: Minimum Damage"));
 
-    Form1->TreeView1->setFocus(Qt::TabFocusReason);
+    Form1->BlockTree->setFocus(Qt::TabFocusReason);
     QCOMPARE(Panel().mid(2), (QStringList{QStringLiteral("-Name: "), QStringLiteral("-Type: ")}));
-    QCOMPARE(Form1->Label12->text(), QString());
+    QCOMPARE(Form1->PropertyHelpText->text(), QString());
     QCOMPARE(Form1->SelectedRow(), 1);
-    QCOMPARE(Form1->TreeView1->selectedItems().value(0), Root());
+    QCOMPARE(Form1->BlockTree->selectedItems().value(0), Root());
 
     // The same row again shows it again, though its selection does not change.
-    QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowRect.center());
+    QTest::mouseClick(Form1->PropertyView->viewport(), Qt::LeftButton, {}, rowRect.center());
     QCOMPARE(Panel().mid(2), (QStringList{QStringLiteral("+Name: Minimum Damage"), QStringLiteral("+Type: Integer")}));
-    QVERIFY(!Form1->Label12->text().isEmpty());
+    QVERIFY(!Form1->PropertyHelpText->text().isEmpty());
 
     // Back by keyboard: the focus alone shows nothing, Space on the row does.
-    Form1->TreeView1->setFocus(Qt::TabFocusReason);
-    Form1->ListView1->setFocus(Qt::TabFocusReason);
+    Form1->BlockTree->setFocus(Qt::TabFocusReason);
+    Form1->PropertyView->setFocus(Qt::TabFocusReason);
     QCOMPARE(Panel().at(2), QStringLiteral("-Name: "));
-    QTest::keyClick(Form1->ListView1, Qt::Key_Space);
+    QTest::keyClick(Form1->PropertyView, Qt::Key_Space);
     QCOMPARE(Panel().at(2), QStringLiteral("+Name: Minimum Damage"));
     QCOMPARE(Form1->SelectedRow(), 1);
 }
@@ -201,7 +201,7 @@ void TstViews::menuBarKeepsThePanel()
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile())});
     SelectNode(Root());
-    Form1->ListView1->setFocus(Qt::TabFocusReason);
+    Form1->PropertyView->setFocus(Qt::TabFocusReason);
     SelectRow(1);
     const QStringList shown = Panel();
     QCOMPARE(shown.at(2), QStringLiteral("+Name: Minimum Damage"));
@@ -213,22 +213,22 @@ void TstViews::menuBarKeepsThePanel()
         QVERIFY(target);
         if (step == QLatin1String("alt-f")) {
             QTest::keyClick(target, Qt::Key_F, Qt::AltModifier);
-            QTRY_VERIFY(Form1->File1->isVisible());
+            QTRY_VERIFY(Form1->FileMenu->isVisible());
         } else if (step == QLatin1String("alt")) {
             QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
             QTest::keyRelease(target, Qt::Key_Alt, Qt::NoModifier);
-            QTRY_COMPARE(QApplication::focusWidget(), Form1->MainMenu1);
+            QTRY_COMPARE(QApplication::focusWidget(), Form1->MenuBar);
         } else if (step == QLatin1String("click")) {
-            const QPoint file = Form1->MainMenu1->actionGeometry(Form1->File1->menuAction()).center();
-            QTest::mouseClick(Form1->MainMenu1, Qt::LeftButton, {}, file);
-            QTRY_VERIFY(Form1->File1->isVisible());
+            const QPoint file = Form1->MenuBar->actionGeometry(Form1->FileMenu->menuAction()).center();
+            QTest::mouseClick(Form1->MenuBar, Qt::LeftButton, {}, file);
+            QTRY_VERIFY(Form1->FileMenu->isVisible());
         } else {
             QTest::keyClick(target, Qt::Key_Escape);
         }
         QCoreApplication::processEvents();
         QCOMPARE(Panel(), shown);
     }
-    QTRY_VERIFY(!Form1->File1->isVisible());
+    QTRY_VERIFY(!Form1->FileMenu->isVisible());
     QCOMPARE(Form1->SelectedRow(), 1);
     QCOMPARE(Panel(), shown);
 }
@@ -239,15 +239,15 @@ void TstViews::keyboardOnly()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("one.ent"), EntityBlock("One") + EshBlock(1, IntProp("Minimum Damage", 7)))});
-    QCOMPARE(QApplication::focusWidget(), Form1->TreeView1);
+    QCOMPARE(QApplication::focusWidget(), Form1->BlockTree);
     // At start nothing is selected; the first Down selects the only node.
-    QVERIFY(Form1->TreeView1->selectedItems().isEmpty());
-    QTest::keyClick(Form1->TreeView1, Qt::Key_Down);
-    QCOMPARE(Form1->TreeView1->selectedItems().value(0), Root());
+    QVERIFY(Form1->BlockTree->selectedItems().isEmpty());
+    QTest::keyClick(Form1->BlockTree, Qt::Key_Down);
+    QCOMPARE(Form1->BlockTree->selectedItems().value(0), Root());
     QCOMPARE(ListRows(), QStringList{QStringLiteral("Minimum Damage=7")});
 
-    QTest::keyClick(Form1->TreeView1, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), Form1->ListView1);
+    QTest::keyClick(Form1->BlockTree, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Form1->PropertyView);
     QCOMPARE(Form1->SelectedRow(), 0);
     QCOMPARE(Panel().at(2), QStringLiteral("+Name: Minimum Damage"));
     bool shown = false;
@@ -255,18 +255,18 @@ void TstViews::keyboardOnly()
         shown = Form2->isVisible();
         Form2->reject();
     });
-    QTest::keyClick(Form1->ListView1, Qt::Key_Return);
+    QTest::keyClick(Form1->PropertyView, Qt::Key_Return);
     QVERIFY(shown);
 
     // A current row that lost its selection: Enter takes it, no Space first.
-    Form1->ListView1->selectionModel()->clearSelection();
+    Form1->PropertyView->selectionModel()->clearSelection();
     QCOMPARE(Form1->SelectedRow(), -1);
     shown = false;
     QTimer::singleShot(0, [&] {
         shown = Form2->isVisible();
         Form2->reject();
     });
-    QTest::keyClick(Form1->ListView1, Qt::Key_Return);
+    QTest::keyClick(Form1->PropertyView, Qt::Key_Return);
     QVERIFY(shown);
 }
 
@@ -305,11 +305,11 @@ void TstViews::editKeys()
         rec->Value = BytesFromWord(-42);
         Form2->reject();
     });
-    QTest::keyClick(Form1->ListView1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(Form1->PropertyView, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCoreApplication::processEvents();
     QCOMPARE(shown, opens);
     if (opens) {
-        QCOMPARE(EditRec, rec);
+        QCOMPARE(Form2->Record(), rec);
         QCOMPARE(ListRows().at(1), QStringLiteral("Minimum Damage=-42"));
     } else {
         QCOMPARE(ListRows().at(1), QStringLiteral("Minimum Damage=7"));
@@ -331,15 +331,15 @@ void TstViews::doubleClick()
         }
     });
     closer.start();
-    const QPoint row0 = Form1->ListView1->visualRect(Form1->ListView1->model()->index(0, 0)).center();
+    const QPoint row0 = Form1->PropertyView->visualRect(Form1->PropertyView->model()->index(0, 0)).center();
     // Without a selected row nothing opens.
-    Form1->ListView1DblClick();
+    Form1->PropertyViewDoubleClick();
     QCOMPARE(opened, 0);
     // A double-click as the user makes it: the first click selects the row.
-    QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, row0);
-    QTest::mouseDClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, row0);
+    QTest::mouseClick(Form1->PropertyView->viewport(), Qt::LeftButton, {}, row0);
+    QTest::mouseDClick(Form1->PropertyView->viewport(), Qt::LeftButton, {}, row0);
     QTRY_COMPARE(opened, 1);
-    QCOMPARE(EditRec, &EntityData.front().Children->at(0));
+    QCOMPARE(Form2->Record(), &EntityData.front().Children->at(0));
     QCOMPARE(Form1->SelectedRow(), 0);
 }
 
@@ -352,8 +352,8 @@ void TstViews::bigBlockLists()
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("big.ent"), EntityBlock("Big") + EshBlock(100000, props))});
     SelectNode(Root());
-    QCOMPARE(Form1->ListView1->model()->rowCount(), 100000);
-    QCOMPARE(Form1->ListView1->model()->index(99999, 1).data().toString(), QStringLiteral("99999"));
+    QCOMPARE(Form1->PropertyView->model()->rowCount(), 100000);
+    QCOMPARE(Form1->PropertyView->model()->index(99999, 1).data().toString(), QStringLiteral("99999"));
 }
 
 KIVEE_GUI_TEST_MAIN(TstViews)
