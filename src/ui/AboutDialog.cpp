@@ -12,8 +12,6 @@
 
 namespace kivee {
 
-AboutDialog *AboutBox = nullptr;
-
 // A fixed-size dialog, so its controls sit at fixed places; Qt scales
 // these logical pixels on high-density screens.
 AboutDialog::AboutDialog(QWidget *parent)

@@ -28,6 +28,4 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-extern AboutDialog *AboutBox;
-
 } // namespace kivee

@@ -1,6 +1,7 @@
 #include "CompareDock.h"
 
 #include "CompareJump.h"
+#include "FileReportBox.h"
 #include "PropertyList.h"
 #include "document/ReadFile.h"
 #include "MainWindow.h"
@@ -64,20 +65,15 @@ QString AddressText(const TDiffEntry &e)
     return here.isEmpty() ? QStringLiteral("(top)") : here;
 }
 
-// Reads `path` into a tree of its own, as a load reports a failure; the open
-// tree is back in EntityData on every way out.
+// Reads `path` into a tree of its own, reporting a failure as a load does.
 std::optional<TKIVArr> ReadOtherTree(const QString &path)
 {
-    struct TKeepOpenTree {
-        TKIVArr Open;
-        TKeepOpenTree() { Open.swap(EntityData); }
-        ~TKeepOpenTree() { Open.swap(EntityData); }
-    } keep;
-    LoadEntityFile(path, TEmptyTree::Refuse, TOpenFor::Reading);
-    if (IOFailed)
-        return std::nullopt;
     TKIVArr other;
-    other.swap(EntityData);
+    if (const TFileReport report = LoadEntityFile(path, other, TEmptyTree::Refuse, TOpenFor::Reading);
+        report.Failed()) {
+        ShowFileReport(report);
+        return std::nullopt;
+    }
     return other;
 }
 
@@ -142,7 +138,7 @@ void TCompareDock::Update()
 {
     if (!Active || Suspended)
         return;
-    Diff = DiffTrees(Other, EntityData);
+    Diff = DiffTrees(Other, Form->Document.Tree());
     Marks.Set(Diff, QFileInfo(OtherPath).fileName());
     Rows->SetMarks(&Marks);
     Fill();

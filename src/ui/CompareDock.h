@@ -30,7 +30,7 @@ public:
 
     // Asks for the other file, then compares with it.
     void Choose();
-    // Reads `path` and shows the comparison; false (reported by the reader)
+    // Reads `path` and shows the comparison; false (and reported)
     // when the file could not be read, which keeps any earlier comparison.
     bool Compare(const QString &path);
     // Compares again after a change of the open tree.

@@ -13,10 +13,10 @@ namespace {
 
 // The node of the open file that an address in it names, walking up to the
 // nearest level that has a node.
-QTreeWidgetItem *NodeAt(QTreeWidget *tree, QString address)
+QTreeWidgetItem *NodeAt(QTreeWidget *tree, const TKIVArr &open, QString address)
 {
     while (!address.isEmpty()) {
-        if (QTreeWidgetItem *node = NodeOf(tree, ResolveAddress(EntityData, address).Record))
+        if (QTreeWidgetItem *node = NodeOf(tree, ResolveAddress(open, address).Record))
             return node;
         address = LevelAddress(address);
     }
@@ -47,7 +47,7 @@ bool ShowDifference(MainWindow &form, const TDiffEntry &difference)
         // The address in the open file: B's own where it differs from A's.
         const QString here = e.OtherAddress.isEmpty() ? e.Address : e.OtherAddress;
         const bool onlyThere = e.Kind == TDiffKind::OnlyInA || e.Kind == TDiffKind::BlockOnlyInA;
-        node = NodeAt(form.BlockTree, onlyThere ? LevelAddress(here) : here);
+        node = NodeAt(form.BlockTree, form.Document.Tree(), onlyThere ? LevelAddress(here) : here);
     }
     if (!node)
         return false;

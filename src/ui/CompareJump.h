@@ -8,7 +8,7 @@ namespace kivee {
 
 class MainWindow;
 
-// `difference` is one of DiffTrees(other, EntityData): its B side is the open
+// `difference` is one of DiffTrees(other, the open tree): its B side is the open
 // file. Selects B's row and its node; for a difference of a nested block the
 // block's node; for what the open file does not hold, the node of the level
 // that would hold it (the top node when there is none). False when nothing

@@ -152,7 +152,7 @@ void TFindBar::Search(TFindStep step)
     if (anchor.AtNodeStart && step == TFindStep::Next)
         step = TFindStep::Here;
     const Qt::CaseSensitivity cs = CaseBox->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    const TFindResult result = FindProperties(EntityData, text, cs, anchor.Record);
+    const TFindResult result = FindProperties(Form->Document.Tree(), text, cs, anchor.Record);
     const int index = StepMatch(result, step);
     if (index < 0)
         return ShowCount(QStringLiteral("No matches"), false);
@@ -160,7 +160,7 @@ void TFindBar::Search(TFindStep step)
     ShowRecord(*Form, match);
     ShownMatch = true;
     ShowCount(QStringLiteral("%1 of %2").arg(index + 1).arg(result.Matches.size()), true);
-    CountLabel->setToolTip(RowAddress(EntityData, *match));
+    CountLabel->setToolTip(RowAddress(Form->Document.Tree(), *match));
 }
 
 void TFindBar::ShowCount(const QString &text, bool found)

@@ -33,13 +33,13 @@ void RestoreSelection(MainWindow &form, const TKeptSelection &kept)
     if (!kept.Node)
         return;
     if (!kept.RowAddress.isEmpty()) {
-        const TKIVRec *row = ResolveAddress(EntityData, kept.RowAddress).Record;
+        const TKIVRec *row = ResolveAddress(form.Document.Tree(), kept.RowAddress).Record;
         if (row && IsAddressRow(*row) && ShowRecord(form, row))
             return;
     }
     QTreeWidgetItem *node = kept.NodeAddress.isEmpty()
         ? form.BlockTree->topLevelItem(0)
-        : NodeOf(form.BlockTree, ResolveAddress(EntityData, kept.NodeAddress).Record);
+        : NodeOf(form.BlockTree, ResolveAddress(form.Document.Tree(), kept.NodeAddress).Record);
     if (!node)
         return;
     form.BlockTree->setCurrentItem(node);

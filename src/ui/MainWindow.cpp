@@ -4,6 +4,7 @@
 #include "CutTextTip.h"
 #include "DiskChangeBar.h"
 #include "DiskWatch.h"
+#include "FileReportBox.h"
 #include "FileDrop.h"
 #include "FilterBar.h"
 #include "FindBar.h"
@@ -53,9 +54,6 @@
 #include <optional>
 
 namespace kivee {
-
-MainWindow *Form1 = nullptr;
-QStringList CommandLineArgs;
 
 namespace {
 
@@ -122,8 +120,8 @@ bool SameFile(const QString &a, const QString &b)
     return !real.isEmpty() && real == QFileInfo(b).canonicalFilePath();
 }
 
-// Reads `path` into a tree of its own; none after a failure, which the loader
-// has reported. The open document stays as it is, and in view while the
+// Reads `path` into a tree of its own; none after a failure, which it has
+// reported. The open document stays as it is, and in view while the
 // report is up. What identifies the file is noted before the read: a change
 // while it runs is a change since.
 std::optional<TFileRead> ReadTree(const QString &path)
@@ -133,15 +131,13 @@ std::optional<TFileRead> ReadTree(const QString &path)
     TReadState state;
     if (StateOf(path, state))
         read.State = state;
-    TKIVArr open;
-    open.swap(EntityData);
     // A file that may not be written is still shown; Save then asks for
     // another name.
-    LoadEntityFile(path, TEmptyTree::Refuse, TOpenFor::Reading);
-    read.Tree.swap(EntityData);
-    EntityData.swap(open);
-    if (IOFailed)
+    if (const TFileReport report = LoadEntityFile(path, read.Tree, TEmptyTree::Refuse, TOpenFor::Reading);
+        report.Failed()) {
+        ShowFileReport(report);
         return std::nullopt;
+    }
     return read;
 }
 
@@ -157,7 +153,7 @@ QString FirstAddresses(const QStringList &addresses)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(const QStringList &arguments, QWidget *parent) : QMainWindow(parent), Arguments(arguments)
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(InitialCaption());
@@ -173,6 +169,25 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     setMinimumSize(671, 393);
     CenterOnScreen(this);
     FormCreate();
+    CreateDialogs();
+}
+
+MainWindow::~MainWindow()
+{
+    // The undo stack tells its last change as it goes, and the views point
+    // into the tree: both go while the document is still whole.
+    delete UndoStack;
+    UndoStack = nullptr;
+    ListModel->Clear();
+    BlockTree->clear();
+}
+
+void MainWindow::CreateDialogs()
+{
+    Editor = new PropertyDialog(this);
+    Splash = new SplashScreen(this);  // its timer starts counting here
+    About = new AboutDialog(this);
+    About->ProgramIcon->setPixmap(Splash->Picture->pixmap());
 }
 
 void MainWindow::CreateMenu()
@@ -220,7 +235,7 @@ void MainWindow::CreateEditMenu()
     UndoStack = new QUndoStack(this);
     UndoStack->setObjectName(QStringLiteral("UndoStack"));
     // Undoing back to the saved state leaves nothing to save.
-    connect(UndoStack, &QUndoStack::cleanChanged, this, [](bool clean) { Modified = !clean; });
+    connect(UndoStack, &QUndoStack::cleanChanged, this, [this](bool clean) { Document.SetModified(!clean); });
     EditMenu = MenuBar->addMenu(QStringLiteral("&Edit"));
     EditMenu->setObjectName(QStringLiteral("EditMenu"));
     // The stack names the change: "Undo Magazine capacity = 25".
@@ -435,7 +450,7 @@ QWidget *MainWindow::CreatePanel()
 void MainWindow::FormCreate()
 {
     setWindowTitle(windowTitle() + CaptionVersion());
-    Modified = false;
+    Document.SetModified(false);
     SaveAction->setEnabled(false);
     SaveAsAction->setEnabled(false);
 }
@@ -452,13 +467,13 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::FormShow()
 {
-    Form3->ShowModal();
-    if (CommandLineArgs.isEmpty())
+    Splash->ShowModal();
+    if (Arguments.isEmpty())
         return;
-    CurrentFileName = AbsolutePath(CommandLineArgs.first());
+    Document.SetPath(AbsolutePath(Arguments.first()));
     if (!ReadCurrentFile())
         return OpenFailed();
-    BuildBlockTree();
+    BuildBlockTree(BlockTree, Document.Tree());
     SaveAction->setEnabled(true);
     SaveAsAction->setEnabled(true);
     BlockNameCaption->setEnabled(true);
@@ -468,7 +483,7 @@ void MainWindow::FormShow()
 int MainWindow::AskSaveChanges()
 {
     MessageBeep(TBeep::Warning);
-    return MessageDlg(QStringLiteral("Save changes to ") + QFileInfo(CurrentFileName).fileName() + u'?',
+    return MessageDlg(QStringLiteral("Save changes to ") + QFileInfo(Document.Path()).fileName() + u'?',
                       TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel);
 }
 
@@ -481,14 +496,14 @@ void MainWindow::OpenTriggered()
 
 bool MainWindow::MayReplaceEdits()
 {
-    if (!Modified)
+    if (!Document.Modified())
         return true;
     const int answer = AskSaveChanges();
     if (answer != mrYes)
         return answer == mrNo;
     if (!SaveDocument())
         return false;
-    Modified = false;
+    Document.SetModified(false);
     return true;
 }
 
@@ -496,17 +511,17 @@ void MainWindow::ReloadTriggered()
 {
     if (!SaveAction->isEnabled() || !MayReplaceEdits())
         return;
-    const TKeptSelection kept = KeepSelection(*this, EntityData);
+    const TKeptSelection kept = KeepSelection(*this, Document.Tree());
     // Noted before the read: a change while it runs is a change since.
-    std::optional<TFileRead> tree = ReadTree(CurrentFileName);
+    std::optional<TFileRead> tree = ReadTree(Document.Path());
     if (!tree) {
         // The document in memory may be the only good copy left.
-        const QFileInfo file(CurrentFileName);
+        const QFileInfo file(Document.Path());
         DiskChangeBar->ShowReadFailed(file.fileName(), !file.exists());
         return;
     }
     TakeTree(std::move(*tree));
-    BuildBlockTree();
+    BuildBlockTree(BlockTree, Document.Tree());
     FinishOpen();
     RestoreSelection(*this, kept);
 }
@@ -520,30 +535,30 @@ void MainWindow::FileDropped(const QString &dropped)
     std::optional<TFileRead> tree = ReadTree(path);
     if (!tree)
         return;
-    const bool editsOfThisFile = Modified && SameFile(path, CurrentFileName);
+    const bool editsOfThisFile = Document.Modified() && SameFile(path, Document.Path());
     if (!MayReplaceEdits())
         return;
     // The edits were saved over the dropped file itself: the document is what
     // the file holds now, and what was read before the save is out of date.
-    if (editsOfThisFile && !Modified)
+    if (editsOfThisFile && !Document.Modified())
         return;
-    CurrentFileName = path;
+    Document.SetPath(path);
     TakeTree(std::move(*tree));
-    BuildBlockTree();
+    BuildBlockTree(BlockTree, Document.Tree());
     FinishOpen();
 }
 
 void MainWindow::OpenFile(const QString &chosen)
 {
-    if (!Modified) {
-        CurrentFileName = chosen;
+    if (!Document.Modified()) {
+        Document.SetPath(chosen);
         ResetPanels();
         // Nothing shows the old tree any more: its memory goes before the
         // new one is read.
-        ClearEntityData();
+        Document.TakeTree(TKIVArr());
         if (!ReadCurrentFile())
             return OpenFailed();
-        BuildBlockTree();
+        BuildBlockTree(BlockTree, Document.Tree());
         return FinishOpen();
     }
     const int answer = AskSaveChanges();
@@ -553,10 +568,10 @@ void MainWindow::OpenFile(const QString &chosen)
         return;
     // The old tree stays in view while the file is read and while a failure
     // is reported.
-    CurrentFileName = chosen;
+    Document.SetPath(chosen);
     if (!ReadCurrentFile())
         return OpenFailed();
-    BuildBlockTree();
+    BuildBlockTree(BlockTree, Document.Tree());
     FinishOpen();
 }
 
@@ -565,7 +580,7 @@ bool MainWindow::ReadCurrentFile()
     // The comparison may point into a tree the open has emptied already.
     CompareDock->Suspend();
     // Noted before the read: a change while it runs is a change since.
-    std::optional<TFileRead> tree = ReadTree(CurrentFileName);
+    std::optional<TFileRead> tree = ReadTree(Document.Path());
     if (!tree)
         return false;
     TakeTree(std::move(*tree));
@@ -578,36 +593,36 @@ void MainWindow::TakeTree(TFileRead &&read)
     CompareDock->Suspend();
     UndoStack->clear();
     DiskChangeBar->hide();
-    DiskWatch->Track(CurrentFileName, read.AsRead);
+    DiskWatch->Track(Document.Path(), read.AsRead);
     LoadedFile = read.State;
     {
         // The views point into the tree they show: it goes once they are empty.
         TKIVArr shown;
-        shown.swap(EntityData);
-        EntityData.swap(read.Tree);
+        shown.swap(Document.Tree());
+        Document.Tree().swap(read.Tree);
         ResetPanels();
     }
     LossyFile.clear();
     ChangingFile.clear();
     ChangingAddresses.clear();
-    ReadOnly = !MayWriteFile(QFile::encodeName(CurrentFileName));
+    ReadOnly = !MayWriteFile(QFile::encodeName(Document.Path()));
     CheckSavedImage();
 }
 
 void MainWindow::CheckSavedImage()
 {
-    const std::optional<TImageDifference> difference = CompareSavedImage(CurrentFileName, EntityData);
+    const std::optional<TImageDifference> difference = CompareSavedImage(Document.Path(), Document.Tree());
     if (!difference || difference->ChangedBytes == 0)
         return;
     QString text = QStringLiteral("Saving will change this file: %1 of its %2 bytes are not kept as they are.")
                        .arg(difference->ChangedBytes)
                        .arg(difference->FileSize);
-    const std::optional<QStringList> changed = AddressesChangedBySave(EntityData);
+    const std::optional<QStringList> changed = AddressesChangedBySave(Document.Tree());
     if (changed && changed->isEmpty()) {
         // Only bytes the editor could not read go.
-        LossyFile = CurrentFileName;
+        LossyFile = Document.Path();
     } else {
-        ChangingFile = CurrentFileName;
+        ChangingFile = Document.Path();
         ChangingAddresses = changed.value_or(QStringList());
         text += changed ? QStringLiteral(" Values read from it would change: %1.").arg(FirstAddresses(*changed))
                         : QStringLiteral(" Values read from it could change.");
@@ -619,7 +634,7 @@ void MainWindow::CheckSavedImage()
 
 void MainWindow::FinishOpen()
 {
-    Modified = false;
+    Document.SetModified(false);
     SaveAction->setEnabled(true);
     SaveAsAction->setEnabled(true);
     BlockNameCaption->setEnabled(true);
@@ -637,12 +652,12 @@ void MainWindow::OpenFailed()
     DiskChangeBar->hide();
     DiskWatch->Stop();
     ResetPanels();
-    ClearEntityData();
+    Document.TakeTree(TKIVArr());
     LossyFile.clear();
     ChangingFile.clear();
     ChangingAddresses.clear();
     ReadOnly = false;
-    Modified = false;
+    Document.SetModified(false);
     SaveAction->setEnabled(false);
     SaveAsAction->setEnabled(false);
     setWindowTitle(InitialCaption() + CaptionVersion());
@@ -687,7 +702,7 @@ bool MainWindow::MayOverwriteDiskChange(const QString &path)
 
 bool MainWindow::SaveDocument()
 {
-    return ReadOnly ? SaveDocumentAs() : SaveDocumentTo(CurrentFileName);
+    return ReadOnly ? SaveDocumentAs() : SaveDocumentTo(Document.Path());
 }
 
 bool MainWindow::SaveDocumentTo(const QString &path)
@@ -700,11 +715,11 @@ bool MainWindow::SaveDocumentTo(const QString &path)
     // A change the user agreed to save over, or a file removed meanwhile:
     // what is there now is replaced, but never through a link. Another name
     // is saved by its name.
-    const bool overRead = LoadedFile && path == CurrentFileName;
+    const bool overRead = LoadedFile && path == Document.Path();
     if (overRead && DiskWatch->ChangedOnDisk())
         TakeStateAgain(*LoadedFile);
-    SaveEntityFile(path, overRead ? &*LoadedFile : nullptr);
-    if (IOFailed) {
+    if (const TSaveResult saved = Document.Save(path, overRead ? &*LoadedFile : nullptr); saved.Report.Failed()) {
+        ShowFileReport(saved.Report);
         DiskWatch->Resume();
         return false;
     }
@@ -724,13 +739,13 @@ bool MainWindow::SaveDocumentTo(const QString &path)
 
 bool MainWindow::SaveDocumentAs()
 {
-    SaveDialog.FileName = CurrentFileName;
+    SaveDialog.FileName = Document.Path();
     if (!Platform().SaveDialog(SaveDialog))
         return false;
     const QString target = AbsolutePath(SaveDialog.FileName);
     if (!SaveDocumentTo(target))
         return false;
-    CurrentFileName = target;
+    Document.SetPath(target);
     // Just written, so writable.
     ReadOnly = false;
     UpdateCaption();
@@ -743,13 +758,13 @@ bool MainWindow::SaveDocumentAs()
 void MainWindow::SaveTriggered()
 {
     if (SaveDocument())
-        Modified = false;
+        Document.SetModified(false);
 }
 
 void MainWindow::SaveAsTriggered()
 {
     if (SaveDocumentAs())
-        Modified = false;
+        Document.SetModified(false);
 }
 
 void MainWindow::ExitTriggered()
@@ -759,7 +774,7 @@ void MainWindow::ExitTriggered()
 
 void MainWindow::AboutTriggered()
 {
-    AboutBox->exec();
+    About->exec();
 }
 
 void MainWindow::CopyTriggered()
@@ -767,14 +782,14 @@ void MainWindow::CopyTriggered()
     const TKIVRec *rec = ListModel->RecordAt(SelectedRow());
     if (!rec)
         return;
-    const QString text = RowCopyText(EntityData, *rec);
+    const QString text = RowCopyText(Document.Tree(), *rec);
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
 }
 
 bool MainWindow::FormClose()
 {
-    if (!Modified)
+    if (!Document.Modified())
         return true;
     switch (AskSaveChanges()) {
     case mrYes:
@@ -814,7 +829,7 @@ void MainWindow::ResetPanels()
 void MainWindow::UpdateCaption()
 {
     // Qt reads "[*]" in a caption as the modified marker; "[*][*]" shows it.
-    QString name = QFileInfo(CurrentFileName).fileName();
+    QString name = QFileInfo(Document.Path()).fileName();
     name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     if (ReadOnly)
         name += QStringLiteral(" [read-only]");
@@ -893,9 +908,9 @@ void MainWindow::PropertyViewDoubleClick()
     TKIVRec *rec = ListModel->RecordAt(row);
     if (!rec)
         return;
-    Form2->PrepareEditor(rec, VisibleText(rec->Name));
-    connect(Form2, &PropertyDialog::Committed, this, &MainWindow::RecordCommit, Qt::UniqueConnection);
-    Form2->exec();
+    Editor->PrepareEditor(rec, VisibleText(rec->Name));
+    connect(Editor, &PropertyDialog::Committed, this, &MainWindow::RecordCommit, Qt::UniqueConnection);
+    Editor->exec();
     ListModel->SetValueText(row, FormatValue(*rec));
 }
 
@@ -909,6 +924,8 @@ bool MainWindow::PropertyViewKeyDown(int key)
 
 void MainWindow::RecordCommit(TKIVRec *rec, const QByteArray &before)
 {
+    // OK marks the document modified even when the value stayed the same.
+    Document.SetModified(true);
     UndoStack->push(new TSetValueCommand(*rec, before, [this](TKIVRec &changed) { ShowEditedRecord(changed); }));
 }
 

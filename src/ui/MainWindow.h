@@ -3,7 +3,7 @@
 #pragma once
 
 #include "DiskWatch.h"
-#include "EditorState.h"
+#include "document/EntityDocument.h"
 #include "document/FileReplace.h"
 #include "document/common.h"
 #include "platform/Dialogs.h"
@@ -30,6 +30,9 @@ class QUndoStack;
 namespace kivee {
 
 struct TKIVRec;
+class AboutDialog;
+class PropertyDialog;
+class SplashScreen;
 class TDiskChangeBar;
 class TDiskWatch;
 class TPropertyListModel;
@@ -45,9 +48,6 @@ struct TFileRead {
     std::optional<TReadState> State;
 };
 
-// The command-line arguments after the program name; only the first is used.
-extern QStringList CommandLineArgs;
-
 // The caption before a file is open, and the version every caption ends with.
 inline QString InitialCaption() { return QStringLiteral("Orv:Kiv Entities Editor"); }
 inline QString CaptionVersion() { return QStringLiteral(" v1.1b"); }
@@ -55,7 +55,14 @@ inline QString CaptionVersion() { return QStringLiteral(" v1.1b"); }
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // `arguments`: the command line after the program name; the first, if
+    // any, is the file to open once the window shows.
+    explicit MainWindow(const QStringList &arguments = {}, QWidget *parent = nullptr);
+
+    // The open file in memory: its tree, its name and whether it has edits
+    // that were not saved.
+    EntityDocument Document;
+    ~MainWindow() override;
 
     QMenuBar *MenuBar = nullptr;
     QMenu *FileMenu = nullptr;
@@ -112,6 +119,13 @@ public:
     TFileDialog OpenDialog;
     TFileDialog SaveDialog;
 
+    // The window's dialogs, made with it: the property editor, the splash
+    // shown once at start (its timer counts from the window's creation) and
+    // the About box.
+    PropertyDialog *Editor = nullptr;
+    SplashScreen *Splash = nullptr;
+    AboutDialog *About = nullptr;
+
     // Document commands.
     void FormCreate();
     void FormShow();
@@ -157,6 +171,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void CreateDialogs();
     void CreateMenu();
     void CreateEditMenu();
     void CreateViews();
@@ -168,10 +183,10 @@ private:
     // Asks about unsaved edits before they are replaced; false when the user
     // keeps them (Cancel, or a save that failed).
     bool MayReplaceEdits();
-    // Reads CurrentFileName and makes it the document; false after a failed
+    // Reads the document's file and makes it the document; false after a failed
     // load, which leaves the document as it was.
     bool ReadCurrentFile();
-    // Makes the tree read from CurrentFileName the document in place of the
+    // Makes the tree read from the document's file its tree in place of the
     // open one, whose edits and views go. Shows the warning when a save would
     // not give the file back.
     void TakeTree(TFileRead &&read);
@@ -191,7 +206,7 @@ private:
     // Asks before a save over the open file when another program has changed
     // it since it was read or saved; false when the user keeps it.
     bool MayOverwriteDiskChange(const QString &path);
-    // Save: to CurrentFileName, or as Save As while the file is read-only;
+    // Save: to the document's file, or as Save As while it is read-only;
     // false when nothing was written.
     bool SaveDocument();
     // Saves to `path`; false when nothing was written.
@@ -212,12 +227,12 @@ private:
     QStringList ChangingAddresses;
     // The open file may not be written: Save asks for a name, as Save As.
     bool ReadOnly = false;
-    // The file CurrentFileName was read from (or last saved to), as it was
+    // The file the document was read from (or last saved to), as it was
     // then: Save replaces only that file, never one a link put in its place.
     std::optional<TReadState> LoadedFile;
+    // The command line after the program name.
+    QStringList Arguments;
     bool Shown = false;
 };
-
-extern MainWindow *Form1;
 
 } // namespace kivee

@@ -1,6 +1,5 @@
 #include "PropertyDialog.h"
 
-#include "EditorState.h"
 #include "document/TypeCodes.h"
 #include "editing/SetValue.h"
 #include "editing/ValueEntries.h"
@@ -19,7 +18,6 @@
 
 namespace kivee {
 
-PropertyDialog *Form2 = nullptr;
 
 namespace {
 
@@ -409,8 +407,7 @@ void PropertyDialog::OkClicked()
             return;
         }
     }
-    // OK marks the document modified even when the value stayed the same.
-    Modified = true;
+    // Told even when the value stayed the same: OK marks the document modified.
     Q_EMIT Committed(EditRec, before);
     done(QDialog::Rejected);  // OK and Cancel both end with the same result
 }

@@ -78,7 +78,7 @@ public:
 
 Q_SIGNALS:
     // OK stored the entry in `record` (or found nothing to store); the record
-    // held `before` until then.
+    // held `before` until then. The document is modified either way.
     void Committed(kivee::TKIVRec *record, const QByteArray &before);
 
 protected:
@@ -97,8 +97,5 @@ private:
     QWidget *Active = nullptr;
     QString OpenedText;  // ValueEdit as PrepareEditor left it
 };
-
-// The one edit dialog, created at start-up.
-extern PropertyDialog *Form2;
 
 } // namespace kivee

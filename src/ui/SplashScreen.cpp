@@ -12,8 +12,6 @@
 
 namespace kivee {
 
-SplashScreen *Form3 = nullptr;
-
 QPixmap SplashPicture()
 {
     QFile file(QStringLiteral(":/kivee/splash.jpg"));
@@ -53,7 +51,7 @@ void SplashScreen::CloseSplash()
 {
     Timer->stop();
     Closed = true;
-    Form3->close();
+    close();
 }
 
 void SplashScreen::PictureClicked() { CloseSplash(); }

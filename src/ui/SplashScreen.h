@@ -36,8 +36,6 @@ private:
     bool Closed = false;
 };
 
-extern SplashScreen *Form3;
-
 // The splash picture stored in the program, decoded.
 QPixmap SplashPicture();
 

@@ -1,7 +1,6 @@
 // The property edit dialog, driven through real widgets on an active window:
 // what each type opens with, which entries the checks and the commit accept
 // or refuse, and the bytes OK stores.
-#include "ui/EditorState.h"
 #include "ui/PropertyDialog.h"
 #include "platform/gui/MaskEdit.h"
 #include "platform/gui/QtPlatformUi.h"
@@ -57,13 +56,20 @@ struct Dialog {
     RecordingPlatformUi Ui;
     PropertyDialog Dlg;
     TKIVRec Rec;
+    // Set when OK has told the edit (the main window then marks the
+    // document modified).
+    bool Committed = false;
+
+    Dialog()
+    {
+        QObject::connect(&Dlg, &PropertyDialog::Committed, [this] { Committed = true; });
+    }
 
     bool Open(qint32 type, const QByteArray &value, const QByteArray &name = "prop")
     {
         Rec.Name = name;
         Rec.ValueType = type;
         Rec.Value = value;
-        Modified = false;
         Dlg.PrepareEditor(&Rec, QString::fromLatin1(name));
         Dlg.show();
         Dlg.activateWindow();
@@ -108,7 +114,6 @@ struct Dialog {
 class TestEditWin : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { Modified = false; }
 
     // Each type opens in its editor, with its value, its height and the
     // focus on its active control; nothing else is shown.
@@ -298,14 +303,14 @@ private Q_SLOTS:
         if (message.isEmpty()) {
             QVERIFY(d.Ui.Log.isEmpty());
             QVERIFY(!d.Dlg.isVisible());
-            QVERIFY(Modified);
+            QVERIFY(d.Committed);
             QCOMPARE(d.Rec.Value, stored);
         } else {
             QVERIFY2(d.Refused(message), qPrintable(d.Ui.Log.join(u" | "_s)));
             QVERIFY(d.Dlg.isVisible());
             QCOMPARE(QApplication::focusWidget(), w);
             QVERIFY(d.Dlg.CheckFailed());
-            QVERIFY(!Modified);
+            QVERIFY(!d.Committed);
             QCOMPARE(d.Rec.Value, value);
         }
     }
@@ -355,7 +360,7 @@ private Q_SLOTS:
         QVERIFY(!d.Dlg.isVisible());
         QVERIFY(d.Ui.Log.isEmpty());
         QCOMPARE(d.Rec.Value, value);
-        QVERIFY(!Modified);
+        QVERIFY(!d.Committed);
     }
 
     // An entry whose check was skipped (the focus went toward Cancel) reaches
@@ -381,7 +386,7 @@ private Q_SLOTS:
         QVERIFY(d.Dlg.isVisible());
         QCOMPARE(QApplication::focusWidget(), w);
         QCOMPARE(d.Rec.Value, value);
-        QVERIFY(!Modified);
+        QVERIFY(!d.Committed);
     }
 
     // Hex entries with unfilled positions, refused at the field and again at
@@ -421,7 +426,7 @@ private Q_SLOTS:
         QVERIFY(d.Refused(MaskMessage));
         QCOMPARE(QApplication::focusWidget(), f);
         QCOMPARE(d.Rec.Value, value);
-        QVERIFY(!Modified);
+        QVERIFY(!d.Committed);
     }
 
     // The hex key filter: refused characters beep, lower case shows upper
@@ -447,7 +452,7 @@ private Q_SLOTS:
         QCOMPARE(f->EditText(), u"FAEB2C3D"_s);
         QTest::keyClick(f, Qt::Key_Return);
         QCOMPARE(d.Rec.Value, Hex("FAEB2C3D"));
-        QVERIFY(Modified);
+        QVERIFY(d.Committed);
     }
 
     // Cancel, Esc and the close box change nothing, after a valid change.
@@ -473,10 +478,10 @@ private Q_SLOTS:
         QVERIFY(!d.Dlg.isVisible());
         QVERIFY(d.Ui.Log.isEmpty());
         QCOMPARE(d.Rec.Value, Hex("0000002A"));
-        QVERIFY(!Modified);
+        QVERIFY(!d.Committed);
     }
 
-    // OK with nothing changed: Modified is set and every Value stays byte
+    // OK with nothing changed: the commit is told and every Value stays byte
     // for byte, including values the dialog cannot edit.
     void okUnchanged_data()
     {
@@ -517,7 +522,7 @@ private Q_SLOTS:
         QTest::mouseClick(d.Dlg.OkButton, Qt::LeftButton);
         QVERIFY2(d.Ui.Log.isEmpty(), qPrintable(d.Ui.Log.join(u" | "_s)));
         QVERIFY(!d.Dlg.isVisible());
-        QVERIFY(Modified);
+        QVERIFY(d.Committed);
         QCOMPARE(d.Rec.Value, value);
         QCOMPARE(d.Rec.Children != nullptr, nested);
     }
@@ -532,7 +537,7 @@ private Q_SLOTS:
         d.Dlg.OkButton->click();
         QVERIFY(d.Ui.Log.isEmpty());
         QVERIFY(!d.Dlg.isVisible());
-        QVERIFY(Modified);
+        QVERIFY(d.Committed);
         QCOMPARE(d.Rec.Value, QByteArray("\x01\x02", 2));
     }
 
@@ -564,7 +569,7 @@ private Q_SLOTS:
         QVERIFY(d.Dlg.isVisible());
         QCOMPARE(d.Dlg.focusWidget(), d.Dlg.ValueEdit);
         QCOMPARE(d.Rec.Value, value);
-        QVERIFY(!Modified);
+        QVERIFY(!d.Committed);
     }
 
     // With the real message box: after it closes, the focus is back on the
@@ -637,7 +642,7 @@ private Q_SLOTS:
         if (message.isEmpty()) {
             QVERIFY(d.Ui.Log.isEmpty());
             QCOMPARE(d.Rec.Value, stored);
-            QVERIFY(Modified);
+            QVERIFY(d.Committed);
         } else {
             QCOMPARE(d.Ui.Messages.size(), 1);
             QVERIFY2(d.Ui.Messages.at(0).Text.contains(message), qPrintable(d.Ui.Messages.at(0).Text));
@@ -645,7 +650,7 @@ private Q_SLOTS:
             QVERIFY(d.Dlg.isVisible());
             QCOMPARE(QApplication::focusWidget(), f);
             QCOMPARE(d.Rec.Value, value);
-            QVERIFY(!Modified);
+            QVERIFY(!d.Committed);
         }
     }
 
