@@ -112,13 +112,13 @@ void BM_Load(benchmark::State &state, std::string name)
 {
     const QString path = QString::fromStdString(In(name));
     for (auto _ : state) {
-        LoadEntityFile(path);
-        if (IOFailed) {
+        TKIVArr tree;
+        if (LoadEntityFile(path, tree).Failed()) {
             state.SkipWithError("load failed");
             return;
         }
         state.PauseTiming();
-        ClearEntityData();
+        tree = TKIVArr();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * qint64(FileSize(In(name))));
@@ -126,16 +126,15 @@ void BM_Load(benchmark::State &state, std::string name)
 
 void BM_Save(benchmark::State &state, std::string name)
 {
-    LoadEntityFile(QString::fromStdString(In(name)));
+    TKIVArr tree;
+    LoadEntityFile(QString::fromStdString(In(name)), tree);
     const QString out = QString::fromStdString(Out + "/save-" + name + ".ent");
     for (auto _ : state) {
-        SaveEntityFile(out);
-        if (IOFailed) {
+        if (SaveEntityFile(tree, out).Report.Failed()) {
             state.SkipWithError("save failed");
             break;
         }
     }
-    ClearEntityData();
     state.SetBytesProcessed(state.iterations() * qint64(FileSize(In(name))));
 }
 

@@ -12,9 +12,8 @@
 #include "platform/Dialogs.h"
 #include "ui/FilterBar.h"
 #include "ui/FindBar.h"
-#include "ui/StartUp.h"
-#include "ui/editor.h"
-#include "ui/splash.h"
+#include "ui/MainWindow.h"
+#include "ui/SplashScreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -127,7 +126,8 @@ constexpr unsigned long TypistPause = TFindBar::TypingPauseMs + 50;
 // timer the step started). The longer of the two is how long the window
 // did not answer; the processor time is that of both.
 struct TSteps {
-    explicit TSteps(const char *name) : Name(name) {}
+    TSteps(MainWindow &w, const char *name) : W(w), Name(name) {}
+    MainWindow &W;
     const char *Name;
     std::vector<double> Now, Later, Frozen, Cpu;
 
@@ -138,12 +138,12 @@ struct TSteps {
         t.start();
         act();
         QApplication::processEvents();
-        Form1->ListView1->viewport()->repaint();
+        W.PropertyView->viewport()->repaint();
         const double now = Ms(t);
         QThread::msleep(TypistPause);
         t.restart();
         QApplication::processEvents();
-        Form1->ListView1->viewport()->repaint();
+        W.PropertyView->viewport()->repaint();
         const double later = Ms(t);
         Cpu.push_back(CpuMs() - cpu);
         Now.push_back(now);
@@ -165,7 +165,7 @@ void PrintHeader(const char *what, int count, int rounds)
     std::printf("  %-32s %9s %9s %9s %9s\n", "", "(median)", "pause", "freeze", "(median)");
 }
 
-int ListedRows() { return Form1->ListView1->model()->rowCount(); }
+int ListedRows(MainWindow &w) { return w.PropertyView->model()->rowCount(); }
 
 bool Check(bool ok, const char *what)
 {
@@ -177,29 +177,29 @@ bool Check(bool ok, const char *what)
 // The row filter on the root node's `count` rows: a row in the middle is
 // selected; "7" typed (about half the rows stay, spread over the block),
 // "3" (a few), Backspace, and Esc (every row back, the row still selected).
-bool TimeFilter(int count, int rounds)
+bool TimeFilter(MainWindow &w, int count, int rounds)
 {
-    TSteps first{"filter: first key \"7\""}, second{"filter: second key \"3\""},
-        back{"filter: Backspace"}, esc{"filter: Esc (clear and close)"};
+    TSteps first{w, "filter: first key \"7\""}, second{w, "filter: second key \"3\""},
+        back{w, "filter: Backspace"}, esc{w, "filter: Esc (clear and close)"};
     const int with7 = Holding(count, "7");
     const int with73 = Holding(count, "73");
     const int selected = count / 2 + 73;
-    QLineEdit *edit = Form1->FilterBar1->Edit;
+    QLineEdit *edit = w.FilterBar->Edit;
     for (int r = 0; r < rounds; ++r) {
-        Form1->ListView1->setFocus();
-        Form1->ListView1->setCurrentIndex(Form1->ListView1->model()->index(selected, 0));
-        Form1->FilterRows1->trigger();
+        w.PropertyView->setFocus();
+        w.PropertyView->setCurrentIndex(w.PropertyView->model()->index(selected, 0));
+        w.FilterRowsAction->trigger();
         first.Time([&] { QTest::keyClick(edit, Qt::Key_7); });
-        if (!Check(ListedRows() == with7, "rows holding 7"))
+        if (!Check(ListedRows(w) == with7, "rows holding 7"))
             return false;
         second.Time([&] { QTest::keyClick(edit, Qt::Key_3); });
-        if (!Check(ListedRows() == with73, "rows holding 73"))
+        if (!Check(ListedRows(w) == with73, "rows holding 73"))
             return false;
         back.Time([&] { QTest::keyClick(edit, Qt::Key_Backspace); });
-        if (!Check(ListedRows() == with7, "rows holding 7 again"))
+        if (!Check(ListedRows(w) == with7, "rows holding 7 again"))
             return false;
         esc.Time([&] { QTest::keyClick(edit, Qt::Key_Escape); });
-        if (!Check(ListedRows() == count && Form1->SelectedRow() == selected, "every row, the same selected"))
+        if (!Check(ListedRows(w) == count && w.SelectedRow() == selected, "every row, the same selected"))
             return false;
     }
     PrintHeader("The row filter", count, rounds);
@@ -211,23 +211,23 @@ bool TimeFilter(int count, int rounds)
 
 // The find bar: "Property 5" typed a key at a time from the first row, then
 // Enter steps through its matches (the numbers starting with 5).
-bool TimeFind(int count, int rounds)
+bool TimeFind(MainWindow &w, int count, int rounds)
 {
-    TSteps typing{"find: a key typed"}, next{"find: Enter (next match)"};
+    TSteps typing{w, "find: a key typed"}, next{w, "find: Enter (next match)"};
     const QString text = QStringLiteral("Property 5");
     const QString total = QString::number(Starting(count, '5'));
-    QLineEdit *edit = Form1->FindBar1->Edit;
+    QLineEdit *edit = w.FindBar->Edit;
     for (int r = 0; r < rounds; ++r) {
-        Form1->ListView1->setCurrentIndex(Form1->ListView1->model()->index(0, 0));
-        Form1->Find1->trigger();
+        w.PropertyView->setCurrentIndex(w.PropertyView->model()->index(0, 0));
+        w.FindAction->trigger();
         edit->clear();
         for (const QChar c : text)
             typing.Time([&] { QTest::keyClicks(edit, QString(c)); });
-        if (!Check(Form1->FindBar1->CountLabel->text() == QStringLiteral("1 of ") + total, "the first match"))
+        if (!Check(w.FindBar->CountLabel->text() == QStringLiteral("1 of ") + total, "the first match"))
             return false;
         for (int k = 2; k <= 5; ++k) {
             next.Time([&] { QTest::keyClick(edit, Qt::Key_Return); });
-            if (!Check(Form1->FindBar1->CountLabel->text() == QStringLiteral("%1 of %2").arg(k).arg(total),
+            if (!Check(w.FindBar->CountLabel->text() == QStringLiteral("%1 of %2").arg(k).arg(total),
                        "the next match"))
                 return false;
         }
@@ -258,10 +258,10 @@ int main(int argc, char *argv[])
 
     AnswerOpen ui;
     SetPlatformUi(&ui);
-    CreateForms();
-    Form3->Image1Click();  // the splash is not part of this figure
-    Form1->show();
-    if (!QTest::qWaitForWindowExposed(Form1))
+    MainWindow w;
+    w.Splash->PictureClicked();  // the splash is not part of this figure
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
         return 1;
     const double startMs = double(sinceStart.nsecsElapsed()) / 1e6;
     QApplication::processEvents();
@@ -275,19 +275,19 @@ int main(int argc, char *argv[])
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         t.start();
-        Form1->Open1Click();
+        w.OpenTriggered();
         open.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (Form1->TreeView1->topLevelItemCount() != 1)
+        if (w.BlockTree->topLevelItemCount() != 1)
             return 1;
 
         t.restart();
-        Form1->TreeView1->setCurrentItem(Form1->TreeView1->topLevelItem(0));
+        w.BlockTree->setCurrentItem(w.BlockTree->topLevelItem(0));
         select.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (Form1->ListView1->model()->rowCount() != 100000)
+        if (w.PropertyView->model()->rowCount() != 100000)
             return 1;
 
         t.restart();
-        Form1->ListView1->viewport()->repaint();
+        w.PropertyView->viewport()->repaint();
         paint.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::printf("start-up to main window shown (no splash): %.1f ms\n", startMs);
@@ -301,16 +301,15 @@ int main(int argc, char *argv[])
     for (const int count : counts) {
         if (!WriteBigFile(ui.Path, count))
             return 1;
-        Form1->Open1Click();
-        Form1->TreeView1->setCurrentItem(Form1->TreeView1->topLevelItem(0));
-        if (Form1->ListView1->model()->rowCount() != count)
+        w.OpenTriggered();
+        w.BlockTree->setCurrentItem(w.BlockTree->topLevelItem(0));
+        if (w.PropertyView->model()->rowCount() != count)
             return 1;
         // Few rounds of the large block: each takes seconds.
         const int blockRounds = count > 200000 ? 1 : rounds;
-        if (!TimeFilter(count, blockRounds) || !TimeFind(count, blockRounds))
+        if (!TimeFilter(w, count, blockRounds) || !TimeFind(w, count, blockRounds))
             return 1;
     }
-    DestroyForms();
     SetPlatformUi(nullptr);
     return 0;
 }

@@ -75,7 +75,7 @@ endfunction()
 # The check must catch a broken edge, a GUI header below the widgets and an
 # unknown folder; otherwise a mistake in this script would pass everything.
 set(selftest "")
-check_includes(document/a.cpp document "#include \"ui/editor.h\"" selftest)
+check_includes(document/a.cpp document "#include \"ui/MainWindow.h\"" selftest)
 check_includes(editing/b.cpp editing "#include <QLineEdit>" selftest)
 check_includes(cli/c.cpp cli "#include \"platform/gui/MaskEdit.h\"" selftest)
 check_includes(new/d.cpp new "#include <QString>" selftest)

@@ -45,7 +45,7 @@ int RunBuild(const QStringList &args)
     const QString &jsonFile = files.at(0);
     const QString &outFile = files.at(1);
 
-    CommandReporting reporting;
+    const CommandReporting reporting;
     // The trees outlive the command: the process ends right after it, and
     // freeing a large tree record by record costs more than reading it.
     static std::optional<TKIVArr> base;
@@ -55,32 +55,27 @@ int RunBuild(const QStringList &args)
             return 1;
     }
 
-    reporting.SetFile(jsonFile);
     // Read whole, a file or a stream alike ("-": standard input).
     const TWholeInput json = ReadWholeInput(jsonFile);
     if (!json.Error.isEmpty()) {
-        MessageDlg(QStringLiteral("Could not read the file!"), TMsgDlgType::mtError, mbOK,
-                   {jsonFile, json.Error, false});
+        reporting.Print(jsonFile, QStringLiteral("Could not read the file!"), {jsonFile, json.Error, false});
         return 1;
     }
     static TJsonImport imported;
     imported = ImportJson(json.Bytes, base ? &*base : nullptr);
     if (!imported.Ok) {
-        MessageDlg(imported.Error, TMsgDlgType::mtError, mbOK);
+        reporting.Print(jsonFile, imported.Error);
         return 1;
     }
 
-    reporting.SetFile(outFile);
     const TKIVRec *tooLarge = nullptr;
     // A failed save leaves the errno of the call that failed.
     errno = 0;
     if (!ReplaceFileContents(outFile, [&tooLarge](QIODevice &to) { return WriteImage(imported.Tree, to, &tooLarge); })) {
         if (tooLarge) {
-            reporting.SetFile(jsonFile);
-            MessageDlg(TooLargeText(*tooLarge), TMsgDlgType::mtError, mbOK);
+            reporting.Print(jsonFile, TooLargeText(*tooLarge));
         } else {
-            MessageDlg(QStringLiteral("Could not write file!"), TMsgDlgType::mtError, mbOK,
-                       {outFile, SystemReason(errno), false});
+            reporting.Print(outFile, QStringLiteral("Could not write file!"), {outFile, SystemReason(errno), false});
         }
         return 1;
     }

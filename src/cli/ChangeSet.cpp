@@ -68,9 +68,8 @@ public:
         const EntityFiles files = ExpandInputs(inputs);
         m_failed = files.Failed;
         {
-            CommandReporting reporting;
             ProgressLine progress(QStringLiteral("Reading"), files.Files.size());
-            const ClearingProgress clearing(progress);
+            const CommandReporting reporting(&progress);
             m_progress = &progress;
             std::set<std::pair<dev_t, ino_t>> seen;
             for (qsizetype i = 0; i < files.Files.size(); ++i) {
@@ -143,7 +142,7 @@ private:
     }
 
     // Phase one for a file: loaded, every change made in memory.
-    void Prepare(const QString &file, InputFile &input, CommandReporting &reporting)
+    void Prepare(const QString &file, InputFile &input, const CommandReporting &reporting)
     {
         // Read as a search reads: a file that needs no change need not be writable.
         std::optional<TKIVArr> loaded = input.Load(reporting);

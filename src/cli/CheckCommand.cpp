@@ -15,9 +15,9 @@ namespace {
 
 // With --strict: false, after a message, when saving the loaded tree would
 // not give back the file as it is.
-bool SavesBack(const QString &file)
+bool SavesBack(const QString &file, const TKIVArr &tree)
 {
-    const std::optional<TImageDifference> diff = CompareSavedImage(file, EntityData);
+    const std::optional<TImageDifference> diff = CompareSavedImage(file, tree);
     const QByteArray name = EscapedFileName(file).toUtf8();
     if (!diff) {
         std::fprintf(stderr, "%s: could not read the file again to compare it with a save\n", name.constData());
@@ -44,12 +44,14 @@ int RunCheck(const QStringList &args)
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty())
         return UsageError(cmd, QStringLiteral("no file given"));
-    CommandReporting reporting;
+    const CommandReporting reporting;
     int status = 0;
     for (const QString &file : files) {
-        reporting.SetFile(file);
-        LoadEntityFile(file);
-        if (IOFailed || (strict && !SavesBack(file)))
+        TKIVArr tree;
+        const TFileReport report = LoadEntityFile(file, tree);
+        if (report.Failed())
+            reporting.Print(file, report);
+        if (report.Failed() || (strict && !SavesBack(file, tree)))
             status = 1;
     }
     return status;

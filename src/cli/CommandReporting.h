@@ -1,26 +1,24 @@
-// While a command runs, the document layer's messages go to standard error as
-// "file: message", the file being the one the command is at.
+// What a command says about one of its files: a line on standard error,
+// "FILE: message (reason)", after wiping the progress line if one is shown.
 #pragma once
 
+#include "document/FileReport.h"
 #include "platform/Dialogs.h"
 
 namespace kivee::cli {
 
-// Installs itself for its lifetime and puts back what was installed before,
-// on every way out of the command, a thrown bad_alloc included.
+class ProgressLine;
+
 class CommandReporting {
 public:
-    CommandReporting() : m_previous(&Platform()) { SetPlatformUi(&m_ui); }
-    ~CommandReporting() { SetPlatformUi(m_previous); }
-    CommandReporting(const CommandReporting &) = delete;
-    CommandReporting &operator=(const CommandReporting &) = delete;
+    explicit CommandReporting(ProgressLine *progress = nullptr) : m_progress(progress) {}
 
-    // The file the next messages are about.
-    void SetFile(const QString &file) { m_ui.Prefix = file; }
+    void Print(const QString &file, const QString &text, const TMessageDetail &detail = {}) const;
+    // A failed load's or save's report.
+    void Print(const QString &file, const TFileReport &report) const { Print(file, report.Text, report.Detail); }
 
 private:
-    StderrPlatformUi m_ui;
-    PlatformUi *m_previous;
+    ProgressLine *m_progress;
 };
 
 } // namespace kivee::cli

@@ -122,7 +122,6 @@ int RunCommand(const Command &cmd, const QStringList &args)
     try {
         return cmd.Run(args);
     } catch (const std::bad_alloc &) {
-        // The command's reporting has put back the previous one on the way out.
         std::fputs("kivee-ent: not enough memory\n", stderr);
         return 1;
     }

@@ -31,12 +31,13 @@ int RunDump(const QStringList &args)
         return UsageError(cmd, files.isEmpty() ? QStringLiteral("no file given")
                                                : QStringLiteral("expected one FILE"));
 
-    CommandReporting reporting;
-    reporting.SetFile(files.front());
-    LoadEntityFile(files.front(), TEmptyTree::Accept, TOpenFor::Reading);
-    if (IOFailed)
+    TKIVArr tree;
+    if (const TFileReport report = LoadEntityFile(files.front(), tree, TEmptyTree::Accept, TOpenFor::Reading);
+        report.Failed()) {
+        CommandReporting().Print(files.front(), report);
         return 1;
-    if (!(paths ? WritePathDump(stdout, EntityData) : WriteDump(stdout, EntityData, json)))
+    }
+    if (!(paths ? WritePathDump(stdout, tree) : WriteDump(stdout, tree, json)))
         return OutputError(cmd.Name, errno);
     return 0;
 }

@@ -182,14 +182,12 @@ int RunFind(const QStringList &args)
     bool failed = files.Failed > 0;
     bool matched = false;
     Search search(std::move(filter));
-    CommandReporting reporting;
     ProgressLine progress(QStringLiteral("Searching"), files.Files.size());
-    const ClearingProgress clearing(progress);
+    const CommandReporting reporting(&progress);
     QByteArray out;
     for (qsizetype i = 0; i < files.Files.size(); ++i) {
         const QString &file = files.Files.at(i);
         progress.Step();
-        reporting.SetFile(file);
         // A small file is read in one piece, as set reads it.
         InputFile input(file, files.Regular.at(i));
         const std::optional<TKIVArr> tree = input.Load(reporting);

@@ -65,8 +65,7 @@ int RunGet(const QStringList &args)
     const QString &file = words.front();
     const PathLines::Value value = parser.isSet(rawOption) ? PathLines::Hex : PathLines::Text;
 
-    CommandReporting reporting;
-    const std::optional<TKIVArr> tree = LoadTree(file, reporting, TOpenFor::Reading);
+    const std::optional<TKIVArr> tree = LoadTree(file, CommandReporting(), TOpenFor::Reading);
     if (!tree)
         return 1;
     int status = 0;

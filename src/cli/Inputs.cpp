@@ -114,14 +114,13 @@ EntityFiles ExpandInputs(const QStringList &inputs)
     return result;
 }
 
-std::optional<TKIVArr> LoadTree(const QString &file, CommandReporting &reporting, TOpenFor openFor)
+std::optional<TKIVArr> LoadTree(const QString &file, const CommandReporting &reporting, TOpenFor openFor)
 {
-    reporting.SetFile(file);
-    LoadEntityFile(file, TEmptyTree::Accept, openFor);
-    if (IOFailed)
-        return std::nullopt;
     TKIVArr tree;
-    tree.swap(EntityData);
+    if (const TFileReport report = LoadEntityFile(file, tree, TEmptyTree::Accept, openFor); report.Failed()) {
+        reporting.Print(file, report);
+        return std::nullopt;
+    }
     return tree;
 }
 
@@ -163,7 +162,7 @@ bool InputFile::Identity(dev_t &device, ino_t &inode) const
     return m_known;
 }
 
-std::optional<TKIVArr> InputFile::Load(CommandReporting &reporting)
+std::optional<TKIVArr> InputFile::Load(const CommandReporting &reporting)
 {
     const int fd = std::exchange(m_fd, -1);
     // A small regular file read whole into memory and parsed, with one read
@@ -221,7 +220,7 @@ bool InputFile::StillAsOpened(int fd) const
 
 bool LoadTwoTrees(const QStringList &files, TKIVArr &a, TKIVArr &b)
 {
-    CommandReporting reporting;
+    const CommandReporting reporting;
     std::optional<TKIVArr> first = LoadTree(files.at(0), reporting, TOpenFor::Reading);
     std::optional<TKIVArr> second = LoadTree(files.at(1), reporting, TOpenFor::Reading);
     if (!first || !second)

@@ -38,7 +38,7 @@ EntityFiles ExpandInputs(const QStringList &inputs);
 // Loads `file` into a tree of its own, opened as `openFor` says; a file that
 // fails is reported through `reporting` ("FILE: message" on standard error)
 // and gives nothing.
-std::optional<TKIVArr> LoadTree(const QString &file, CommandReporting &reporting, TOpenFor openFor);
+std::optional<TKIVArr> LoadTree(const QString &file, const CommandReporting &reporting, TOpenFor openFor);
 
 // A file of the inputs, read for a search or a change: opened once, it tells
 // which file it is (two names of one file are one) and loads as LoadTree
@@ -59,7 +59,7 @@ public:
 
     // The file's device and inode; false when the file cannot be asked.
     bool Identity(dev_t &device, ino_t &inode) const;
-    std::optional<TKIVArr> Load(CommandReporting &reporting);
+    std::optional<TKIVArr> Load(const CommandReporting &reporting);
     // After a load for a change: the file read, or none when it was not read
     // through one open of it or changed while it was read.
     const std::optional<TReadState> &ReadState() const { return m_read; }

@@ -11,14 +11,18 @@ int RunRoundtrip(const QStringList &args)
 {
     if (args.size() != 2)
         return UsageError(FindCommand("roundtrip"), QStringLiteral("expected IN and OUT"));
-    CommandReporting reporting;
-    reporting.SetFile(args.at(0));
-    LoadEntityFile(args.at(0), TEmptyTree::Accept, TOpenFor::Reading);
-    if (IOFailed)
+    const CommandReporting reporting;
+    TKIVArr tree;
+    if (const TFileReport report = LoadEntityFile(args.at(0), tree, TEmptyTree::Accept, TOpenFor::Reading);
+        report.Failed()) {
+        reporting.Print(args.at(0), report);
         return 1;
-    reporting.SetFile(args.at(1));
-    SaveEntityFile(args.at(1));
-    return IOFailed ? 1 : 0;
+    }
+    if (const TSaveResult saved = SaveEntityFile(tree, args.at(1)); saved.Report.Failed()) {
+        reporting.Print(args.at(1), saved.Report);
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace kivee::cli

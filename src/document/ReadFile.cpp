@@ -172,16 +172,6 @@ bool ReadBlock(TEntityStream &file, TKIVArr &target, qint32 size)
     return goOn;
 }
 
-// The earlier tree lives until the report is over: a window may still paint
-// it while the box is up.
-void ReportLoadFailure(const QString &text, const TMessageDetail &detail)
-{
-    MessageBeep(TBeep::Error);
-    MessageDlg(text, TMsgDlgType::mtError, mbOK, detail);
-    ClearEntityData();
-    IOFailed = true;
-}
-
 QString NotValidText() { return QStringLiteral("Not a valid entity file!"); }
 
 // Whether the parse goes past the image's first zero byte: only when the
@@ -336,9 +326,8 @@ bool ParseEntityImage(QByteArray image, TKIVArr &target)
     return ParseOwnedImage(image, target);
 }
 
-void LoadEntityFile(const QString &path, TEmptyTree emptyTree, TOpenFor openFor)
+TFileReport LoadEntityFile(const QString &path, TKIVArr &into, TEmptyTree emptyTree, TOpenFor openFor)
 {
-    IOFailed = false;
     TKIVArr tree;
     bool loaded = false;
     // Why the file could not be opened or read, when the system said why.
@@ -366,16 +355,12 @@ void LoadEntityFile(const QString &path, TEmptyTree emptyTree, TOpenFor openFor)
         }
     } catch (const std::bad_alloc &) {
         tree = TKIVArr();  // what was read goes first: the report needs memory too
-        ReportLoadFailure(QStringLiteral("Not enough memory to open ") + path, {});
-        return;
+        return {QStringLiteral("Not enough memory to open ") + path, {}, TBeep::Error};
     }
-    if (!loaded) {
-        tree = TKIVArr();
-        ReportLoadFailure(NotValidText(), detail);
-        return;
-    }
-    // Nothing of an earlier tree survives a load.
-    EntityData = std::move(tree);
+    if (!loaded)
+        return {NotValidText(), detail, TBeep::Error};
+    into = std::move(tree);
+    return {};
 }
 
 } // namespace kivee

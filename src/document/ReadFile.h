@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BlockDepth.h"
+#include "FileReport.h"
 #include "common.h"
 
 #include <QString>
@@ -19,15 +20,14 @@ enum class TEmptyTree {
 // only reads (a search, a dump, a comparison) opens it for reading alone.
 enum class TOpenFor { Editing, Reading };
 
-// Reads the file into EntityData. On failure the error sound and "Not a valid
-// entity file!" (or "Not enough memory to open FILE") are given, with the file
-// and, where it could not be opened or read, the system's reason as the
-// message's detail (TMessageDetail, Unreadable set then); EntityData is
-// left empty and IOFailed is set. An earlier tree stays in place until the new
-// one is ready or the failure has been reported. Never creates the file.
-void LoadEntityFile(const QString &path, TEmptyTree emptyTree = TEmptyTree::Accept,
-                    TOpenFor openFor = TOpenFor::Editing);
-
+// Reads the file into `into`, which gets the new tree only after a successful
+// load (nothing of its earlier tree survives then) and is left as it was after
+// a failure. The report after a failure: "Not a valid entity file!" (or "Not
+// enough memory to open FILE") with the error sound, the file and, where it
+// could not be opened or read, the system's reason as the message's detail
+// (Unreadable set then). Never creates the file.
+TFileReport LoadEntityFile(const QString &path, TKIVArr &into, TEmptyTree emptyTree = TEmptyTree::Accept,
+                           TOpenFor openFor = TOpenFor::Editing);
 // The same parse over bytes already in memory; returns false on a malformed
 // image without reporting anything. The caller's bytes stay as they are; an
 // image moved in is parsed where it is, without a copy.

@@ -409,11 +409,9 @@ void WalkTree(const TKIVArr &arr, Writer &w)
         w.Array(arr);
 }
 
-void ReportSaveFailure(const TMessageDetail &detail)
+TFileReport SaveFailure(const TMessageDetail &detail)
 {
-    MessageBeep(TBeep::Error);
-    MessageDlg(QStringLiteral("Could not write file!"), TMsgDlgType::mtError, mbOK, detail);
-    IOFailed = true;
+    return {QStringLiteral("Could not write file!"), detail, TBeep::Error};
 }
 
 } // namespace
@@ -499,30 +497,29 @@ QByteArray SerialiseArray(const TKIVArr &arr)
     return bytes ? std::move(*bytes) : QByteArray();
 }
 
-TSaveOutcome SaveEntityFile(const QString &path, const TReadState *loaded)
+TSaveResult SaveEntityFile(const TKIVArr &tree, const QString &path, const TReadState *loaded)
 {
-    IOFailed = false;
-    TSaveOutcome outcome = TSaveOutcome::Failed;
+    TSaveResult result;
     int error = 0;
-    const auto write = [](QIODevice &to) { return WriteImage(EntityData, to); };
+    const auto write = [&tree](QIODevice &to) { return WriteImage(tree, to); };
     try {
         // A failed save leaves the errno of the call that failed (open,
         // write, sync, rename) as it returns.
         errno = 0;
         if (loaded)
-            outcome = ReplaceReadFile(*loaded, write);
+            result.Outcome = ReplaceReadFile(*loaded, write);
         else
-            outcome = ReplaceFileContents(path, write) ? TSaveOutcome::Saved : TSaveOutcome::Failed;
+            result.Outcome = ReplaceFileContents(path, write) ? TSaveOutcome::Saved : TSaveOutcome::Failed;
         error = errno;
     } catch (const std::bad_alloc &) {
         // The in-place route builds the image in memory; the file is untouched then.
         error = ENOMEM;
     }
-    if (outcome == TSaveOutcome::ChangedSinceRead)
-        ReportSaveFailure({path, QStringLiteral("changed since it was read; left alone"), false});
-    else if (outcome != TSaveOutcome::Saved)
-        ReportSaveFailure({path, SystemReason(error), false});
-    return outcome;
+    if (result.Outcome == TSaveOutcome::ChangedSinceRead)
+        result.Report = SaveFailure({path, QStringLiteral("changed since it was read; left alone"), false});
+    else if (result.Outcome != TSaveOutcome::Saved)
+        result.Report = SaveFailure({path, SystemReason(error), false});
+    return result;
 }
 
 } // namespace kivee

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FileReplace.h"
+#include "FileReport.h"
 #include "common.h"
 
 #include <QString>
@@ -13,15 +14,21 @@ class QIODevice;
 
 namespace kivee {
 
-// Writes EntityData to the file, which stays the same file (owner, mode,
-// attributes, other names: ReplaceFileContents). On any failure the error
-// sound and "Could not write file!" are given and IOFailed is set; an existing
-// file keeps its bytes unless the failure came while it was written in place.
+// What a save did, and what to report when it failed.
+struct TSaveResult {
+    TSaveOutcome Outcome = TSaveOutcome::Failed;
+    // After a failure: "Could not write file!" with the error sound, the
+    // file and the system's reason.
+    TFileReport Report;
+};
+
+// Writes the tree to the file, which stays the same file (owner, mode,
+// attributes, other names: ReplaceFileContents). An existing file keeps its
+// bytes after a failure unless it came while the file was written in place.
 // With `loaded`, only the very file it describes is replaced, and only while
 // it is as it was then (ReplaceReadFile); `path` is then the name it was
-// loaded by. Returns what happened.
-TSaveOutcome SaveEntityFile(const QString &path, const TReadState *loaded = nullptr);
-
+// loaded by.
+TSaveResult SaveEntityFile(const TKIVArr &tree, const QString &path, const TReadState *loaded = nullptr);
 // Every length and count of the file is a 32-bit signed field. A tree with a
 // record whose name, value, nested block or list of records is longer than
 // its field can say is not written: the writer fails and names the record.

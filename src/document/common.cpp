@@ -12,9 +12,6 @@
 
 namespace kivee {
 
-TKIVArr EntityData;
-bool IOFailed = false;
-
 const char *const DerivedAttributeNames[8] = {
     "strength", "perception", "endurance", "charisma",
     "intelligence", "agility", "luck", "age",
@@ -43,12 +40,6 @@ TKIVRec::~TKIVRec()
     if (Children && std::any_of(Children->begin(), Children->end(),
                                 [](const TKIVRec &r) { return r.Children != nullptr; }))
         ReleaseIteratively(std::move(Children));
-}
-
-void ClearEntityData()
-{
-    TKIVArr old;
-    old.swap(EntityData);
 }
 
 bool IsBlockRecord(const TKIVRec &rec)

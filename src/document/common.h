@@ -1,5 +1,5 @@
-// The in-memory entity tree, its byte and block-name helpers, the global
-// document state, and which files the document reads and saves over.
+// The in-memory entity tree, its byte and block-name helpers, and which
+// files the document reads and saves over.
 #pragma once
 
 #include <QByteArray>
@@ -50,14 +50,6 @@ public:
     }
     static void operator delete(void *p) noexcept { FreeTreeMemory(p); }
 };
-
-// The root of the open file; after a regular load it holds one entity record.
-extern TKIVArr EntityData;
-// Set by LoadEntityFile and SaveEntityFile once they have reported a failure.
-extern bool IOFailed;
-
-// Empties EntityData and everything below it.
-void ClearEntityData();
 
 // A record whose name begins with "<" is a block record.
 bool IsBlockRecord(const TKIVRec &rec);

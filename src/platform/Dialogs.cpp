@@ -56,16 +56,20 @@ QString MessageCaption(TMsgDlgType type)
     return QString();
 }
 
-int StderrPlatformUi::MessageDlg(const QString &msg, TMsgDlgType, TMsgDlgButtons buttons,
-                                 const TMessageDetail &detail)
+QString MessageLine(const QString &file, const QString &msg, const TMessageDetail &detail)
 {
-    const QString &file = Prefix.isEmpty() ? detail.File : Prefix;
     QString text = msg;
     if (detail.Unreadable && !detail.Reason.isEmpty())
         text = detail.Reason;
     else if (!detail.Reason.isEmpty())
         text += QStringLiteral(" (") + detail.Reason + u')';
-    const QByteArray line = (file.isEmpty() ? text : EscapedFileName(file) + QStringLiteral(": ") + text).toUtf8();
+    return file.isEmpty() ? text : EscapedFileName(file) + QStringLiteral(": ") + text;
+}
+
+int StderrPlatformUi::MessageDlg(const QString &msg, TMsgDlgType, TMsgDlgButtons buttons,
+                                 const TMessageDetail &detail)
+{
+    const QByteArray line = MessageLine(Prefix.isEmpty() ? detail.File : Prefix, msg, detail).toUtf8();
     std::fprintf(stderr, "%s\n", line.constData());
     std::fflush(stderr);
     if (buttons & mbOK) return mrOk;

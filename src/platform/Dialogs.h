@@ -71,6 +71,11 @@ void MessageBeep(TBeep kind);
 // The caption of a message box of the given kind.
 QString MessageCaption(TMsgDlgType type);
 
+// A message as one line of text: "FILE: message (reason)"; a file that could
+// not be opened gives "FILE: reason". The file name is escaped
+// (EscapedFileName); without a file the line is the message alone.
+QString MessageLine(const QString &file, const QString &msg, const TMessageDetail &detail);
+
 // Writes every message to standard error as one line, "FILE: message
 // (reason)", and answers with the box's first button; sounds and dialogs do
 // nothing. FILE is the Prefix, else the detail's file; a file that could not

@@ -1,9 +1,10 @@
 #include "CompareDock.h"
 
 #include "CompareJump.h"
+#include "FileReportBox.h"
 #include "PropertyList.h"
 #include "document/ReadFile.h"
-#include "editor.h"
+#include "MainWindow.h"
 #include "presentation/HelpTable.h"
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
@@ -64,26 +65,21 @@ QString AddressText(const TDiffEntry &e)
     return here.isEmpty() ? QStringLiteral("(top)") : here;
 }
 
-// Reads `path` into a tree of its own, as a load reports a failure; the open
-// tree is back in EntityData on every way out.
+// Reads `path` into a tree of its own, reporting a failure as a load does.
 std::optional<TKIVArr> ReadOtherTree(const QString &path)
 {
-    struct TKeepOpenTree {
-        TKIVArr Open;
-        TKeepOpenTree() { Open.swap(EntityData); }
-        ~TKeepOpenTree() { Open.swap(EntityData); }
-    } keep;
-    LoadEntityFile(path, TEmptyTree::Refuse, TOpenFor::Reading);
-    if (IOFailed)
-        return std::nullopt;
     TKIVArr other;
-    other.swap(EntityData);
+    if (const TFileReport report = LoadEntityFile(path, other, TEmptyTree::Refuse, TOpenFor::Reading);
+        report.Failed()) {
+        ShowFileReport(report);
+        return std::nullopt;
+    }
     return other;
 }
 
 } // namespace
 
-TCompareDock::TCompareDock(TForm1 *form) : QDockWidget(form), Form(form), Rows(form->ListModel)
+TCompareDock::TCompareDock(MainWindow *form) : QDockWidget(form), Form(form), Rows(form->ListModel)
 {
     setObjectName(QStringLiteral("CompareDock"));
     setWindowTitle(QStringLiteral("Compare"));
@@ -142,7 +138,7 @@ void TCompareDock::Update()
 {
     if (!Active || Suspended)
         return;
-    Diff = DiffTrees(Other, EntityData);
+    Diff = DiffTrees(Other, Form->Document.Tree());
     Marks.Set(Diff, QFileInfo(OtherPath).fileName());
     Rows->SetMarks(&Marks);
     Fill();

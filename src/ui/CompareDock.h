@@ -15,14 +15,14 @@ class QTreeWidget;
 
 namespace kivee {
 
-class TForm1;
+class MainWindow;
 class TPropertyListModel;
 
 class TCompareDock : public QDockWidget {
     Q_OBJECT
 public:
     // Made after the window's property list.
-    explicit TCompareDock(TForm1 *form);
+    explicit TCompareDock(MainWindow *form);
 
     // One line per difference: the address, then the change.
     QTreeWidget *List = nullptr;
@@ -30,7 +30,7 @@ public:
 
     // Asks for the other file, then compares with it.
     void Choose();
-    // Reads `path` and shows the comparison; false (reported by the reader)
+    // Reads `path` and shows the comparison; false (and reported)
     // when the file could not be read, which keeps any earlier comparison.
     bool Compare(const QString &path);
     // Compares again after a change of the open tree.
@@ -53,7 +53,7 @@ private:
     void Fill();
     void Jump(int entry);
 
-    TForm1 *Form;
+    MainWindow *Form;
     // The window's list, kept apart from the window: the undo stack reports
     // a last change while the window is being destroyed.
     TPropertyListModel *Rows;

@@ -3,7 +3,7 @@
 #include "RecordNavigation.h"
 #include "TreeBuild.h"
 #include "editing/Address.h"
-#include "editor.h"
+#include "MainWindow.h"
 
 #include <QTreeWidget>
 
@@ -13,10 +13,10 @@ namespace {
 
 // The node of the open file that an address in it names, walking up to the
 // nearest level that has a node.
-QTreeWidgetItem *NodeAt(QTreeWidget *tree, QString address)
+QTreeWidgetItem *NodeAt(QTreeWidget *tree, const TKIVArr &open, QString address)
 {
     while (!address.isEmpty()) {
-        if (QTreeWidgetItem *node = NodeOf(tree, ResolveAddress(EntityData, address).Record))
+        if (QTreeWidgetItem *node = NodeOf(tree, ResolveAddress(open, address).Record))
             return node;
         address = LevelAddress(address);
     }
@@ -37,22 +37,22 @@ QString LevelAddress(const QString &address)
     return address.left(cut);
 }
 
-bool ShowDifference(TForm1 &form, const TDiffEntry &difference)
+bool ShowDifference(MainWindow &form, const TDiffEntry &difference)
 {
     const TDiffEntry &e = difference;
     if (e.B && IsAddressRow(*e.B))
         return ShowRecord(form, e.B);
-    QTreeWidgetItem *node = NodeOf(form.TreeView1, e.B);
+    QTreeWidgetItem *node = NodeOf(form.BlockTree, e.B);
     if (!node) {
         // The address in the open file: B's own where it differs from A's.
         const QString here = e.OtherAddress.isEmpty() ? e.Address : e.OtherAddress;
         const bool onlyThere = e.Kind == TDiffKind::OnlyInA || e.Kind == TDiffKind::BlockOnlyInA;
-        node = NodeAt(form.TreeView1, onlyThere ? LevelAddress(here) : here);
+        node = NodeAt(form.BlockTree, form.Document.Tree(), onlyThere ? LevelAddress(here) : here);
     }
     if (!node)
         return false;
-    form.TreeView1->setCurrentItem(node);
-    form.TreeView1->scrollToItem(node);
+    form.BlockTree->setCurrentItem(node);
+    form.BlockTree->scrollToItem(node);
     return true;
 }
 

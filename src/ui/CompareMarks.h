@@ -12,7 +12,7 @@ namespace kivee {
 
 class TCompareMarks : public TRowMarks {
 public:
-    // `diff` is DiffTrees(other, EntityData): its B side is the open file.
+    // `diff` is DiffTrees(other, the open tree): its B side is the open file.
     // `otherName` names the other file in the notes.
     void Set(const TTreeDiff &diff, const QString &otherName);
     void Clear() { Notes.clear(); }

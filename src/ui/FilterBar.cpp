@@ -16,7 +16,7 @@ namespace kivee {
 TFilterBar::TFilterBar(TRowFilterModel *filter, QAbstractItemView *list, QWidget *parent)
     : QWidget(parent), Filter(filter), List(list)
 {
-    setObjectName(QStringLiteral("FilterBar1"));
+    setObjectName(QStringLiteral("FilterBar"));
     auto *label = new QLabel(QStringLiteral("Fi&lter:"), this);
     Edit = new QLineEdit(this);
     Edit->setObjectName(QStringLiteral("FilterEdit"));

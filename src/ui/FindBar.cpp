@@ -1,7 +1,7 @@
 #include "FindBar.h"
 
 #include "RecordNavigation.h"
-#include "editor.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,9 +33,9 @@ QToolButton *BarButton(QWidget *parent, const char *name, const QIcon &icon, con
 
 } // namespace
 
-TFindBar::TFindBar(TForm1 *form, QWidget *parent) : QWidget(parent), Form(form)
+TFindBar::TFindBar(MainWindow *form, QWidget *parent) : QWidget(parent), Form(form)
 {
-    setObjectName(QStringLiteral("FindBar1"));
+    setObjectName(QStringLiteral("FindBar"));
     auto *label = new QLabel(QStringLiteral("Fin&d:"), this);  // Alt+F stays with the File menu
     Edit = new QLineEdit(this);
     Edit->setObjectName(QStringLiteral("FindEdit"));
@@ -103,9 +103,9 @@ void TFindBar::Close()
 {
     SearchTyped();
     if (isAncestorOf(QApplication::focusWidget())) {
-        QWidget *back = ShownMatch ? Form->ListView1 : ReturnFocus.data();
+        QWidget *back = ShownMatch ? Form->PropertyView : ReturnFocus.data();
         if (!back || !back->isVisible())
-            back = Form->ListView1;
+            back = Form->PropertyView;
         // Before hiding: a hidden focus widget would pass the focus on as a
         // Tab does, and a view that gets it so selects an item.
         back->setFocus(Qt::OtherFocusReason);
@@ -152,7 +152,7 @@ void TFindBar::Search(TFindStep step)
     if (anchor.AtNodeStart && step == TFindStep::Next)
         step = TFindStep::Here;
     const Qt::CaseSensitivity cs = CaseBox->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    const TFindResult result = FindProperties(EntityData, text, cs, anchor.Record);
+    const TFindResult result = FindProperties(Form->Document.Tree(), text, cs, anchor.Record);
     const int index = StepMatch(result, step);
     if (index < 0)
         return ShowCount(QStringLiteral("No matches"), false);
@@ -160,7 +160,7 @@ void TFindBar::Search(TFindStep step)
     ShowRecord(*Form, match);
     ShownMatch = true;
     ShowCount(QStringLiteral("%1 of %2").arg(index + 1).arg(result.Matches.size()), true);
-    CountLabel->setToolTip(RowAddress(EntityData, *match));
+    CountLabel->setToolTip(RowAddress(Form->Document.Tree(), *match));
 }
 
 void TFindBar::ShowCount(const QString &text, bool found)

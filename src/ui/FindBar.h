@@ -17,12 +17,12 @@ class QToolButton;
 
 namespace kivee {
 
-class TForm1;
+class MainWindow;
 
 class TFindBar : public QWidget {
     Q_OBJECT
 public:
-    explicit TFindBar(TForm1 *form, QWidget *parent = nullptr);
+    explicit TFindBar(MainWindow *form, QWidget *parent = nullptr);
 
     QLineEdit *Edit = nullptr;
     QToolButton *PreviousButton = nullptr;
@@ -56,7 +56,7 @@ private:
     void Search(TFindStep step);
     void ShowCount(const QString &text, bool found);
 
-    TForm1 *Form;
+    MainWindow *Form;
     QPointer<QWidget> ReturnFocus;
     bool ShownMatch = false;
 };

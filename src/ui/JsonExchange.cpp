@@ -5,7 +5,7 @@
 #include "TreeBuild.h"
 #include "cli/Dump.h"
 #include "editing/JsonImport.h"
-#include "editor.h"
+#include "MainWindow.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>
@@ -23,14 +23,14 @@ namespace kivee {
 
 namespace {
 
-TFileDialog JsonDialog(const QString &title)
+TFileDialog JsonDialog(const QString &title, const QString &openFile)
 {
     TFileDialog dlg;
     dlg.Title = title;
     dlg.Filter = QStringLiteral("JSON files (*.json) |*.JSON");
     dlg.DefaultExt = QStringLiteral("json");
     // Beside the open file, under its name.
-    const QFileInfo open(CurrentFileName);
+    const QFileInfo open(openFile);
     dlg.FileName = open.absoluteDir().filePath(open.completeBaseName() + QStringLiteral(".json"));
     return dlg;
 }
@@ -69,16 +69,16 @@ std::optional<QByteArray> ReadJson(const QString &path)
     return std::nullopt;
 }
 
-// Shows the tree now in EntityData as a load does, keeping the warning that
+// Shows the document's tree as a load does, keeping the warning that
 // a save will not give the file back (it still concerns the file) and, by
 // address, the block and row selected in `before`, the tree shown until now.
-void ShowNewTree(TForm1 &form, const TKIVArr &before)
+void ShowNewTree(MainWindow &form, const TKIVArr &before)
 {
     const TKeptSelection kept = KeepSelection(form, before);
     const bool warned = !form.ImageWarning->isHidden();
     form.ResetPanels();
-    BuildBlockTree();
-    form.Label4->setEnabled(true);
+    BuildBlockTree(form.BlockTree, form.Document.Tree());
+    form.BlockNameCaption->setEnabled(true);
     form.ImageWarning->setVisible(warned);
     RestoreSelection(form, kept);
 }
@@ -101,18 +101,18 @@ bool WriteJsonFile(const QString &path, const TKIVArr &tree)
     return ok;
 }
 
-void ExportJson(TForm1 &form)
+void ExportJson(MainWindow &form)
 {
-    TFileDialog dlg = JsonDialog(QStringLiteral("Export as JSON"));
+    TFileDialog dlg = JsonDialog(QStringLiteral("Export as JSON"), form.Document.Path());
     dlg.OverwritePrompt = true;
-    if (form.SaveAs1->isEnabled() && Platform().SaveDialog(dlg))
-        WriteJsonFile(QFileInfo(dlg.FileName).absoluteFilePath(), EntityData);
+    if (form.SaveAsAction->isEnabled() && Platform().SaveDialog(dlg))
+        WriteJsonFile(QFileInfo(dlg.FileName).absoluteFilePath(), form.Document.Tree());
 }
 
-void ImportJson(TForm1 &form)
+void ImportJson(MainWindow &form)
 {
-    TFileDialog dlg = JsonDialog(QStringLiteral("Import from JSON"));
-    if (!form.SaveAs1->isEnabled() || !Platform().OpenDialog(dlg))
+    TFileDialog dlg = JsonDialog(QStringLiteral("Import from JSON"), form.Document.Path());
+    if (!form.SaveAsAction->isEnabled() || !Platform().OpenDialog(dlg))
         return;
     ImportJsonFile(form, dlg.FileName);
 }
@@ -122,16 +122,16 @@ bool IsJsonFileName(const QString &path)
     return path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
 }
 
-void ImportJsonFile(TForm1 &form, const QString &path)
+void ImportJsonFile(MainWindow &form, const QString &path)
 {
-    if (!form.SaveAs1->isEnabled())
+    if (!form.SaveAsAction->isEnabled())
         return;
     const QFileInfo chosen(path);
     const std::optional<QByteArray> json = ReadJson(chosen.absoluteFilePath());
     if (!json)
         return;
     // The open tree tells which of a record's text and value was edited.
-    TJsonImport imported = ImportJson(*json, &EntityData);
+    TJsonImport imported = ImportJson(*json, &form.Document.Tree());
     if (imported.Ok && imported.Tree.empty())
         imported.Error = QStringLiteral("it holds no records");
     if (!imported.Ok || imported.Tree.empty()) {
@@ -141,7 +141,8 @@ void ImportJsonFile(TForm1 &form, const QString &path)
     // The menu reads "&" as the mark of a key.
     QString name = chosen.fileName();
     name.replace(u'&', QStringLiteral("&&"));
-    form.UndoStack->push(new TReplaceTreeCommand(std::move(imported.Tree), QStringLiteral("Import from ") + name,
+    form.UndoStack->push(new TReplaceTreeCommand(form.Document.Tree(), std::move(imported.Tree),
+                                                 QStringLiteral("Import from ") + name,
                                                  [&form](const TKIVArr &before) { ShowNewTree(form, before); }));
 }
 

@@ -10,17 +10,17 @@
 
 namespace kivee {
 
-class TForm1;
+class MainWindow;
 
 // Asks for a file name, then writes the open tree there.
-void ExportJson(TForm1 &form);
+void ExportJson(MainWindow &form);
 // Asks for a JSON file; what it holds replaces the open tree as one command
 // on the window's undo stack. JSON that cannot be read changes nothing and
 // is reported with its line, column and address.
-void ImportJson(TForm1 &form);
+void ImportJson(MainWindow &form);
 // The same with the file at `path`, as a file dropped on the window; nothing
 // while no document is open.
-void ImportJsonFile(TForm1 &form, const QString &path);
+void ImportJsonFile(MainWindow &form, const QString &path);
 // Whether a file goes to the import by its name (".json" in any case).
 bool IsJsonFileName(const QString &path);
 

@@ -4,16 +4,16 @@
 #include "RecordNavigation.h"
 #include "TreeBuild.h"
 #include "editing/Address.h"
-#include "editor.h"
+#include "MainWindow.h"
 
 #include <QTreeWidget>
 
 namespace kivee {
 
-TKeptSelection KeepSelection(const TForm1 &form, const TKIVArr &shown)
+TKeptSelection KeepSelection(const MainWindow &form, const TKIVArr &shown)
 {
     TKeptSelection kept;
-    const QList<QTreeWidgetItem *> nodes = form.TreeView1->selectedItems();
+    const QList<QTreeWidgetItem *> nodes = form.BlockTree->selectedItems();
     if (nodes.isEmpty())
         return kept;
     QTreeWidgetItem *node = nodes.first();
@@ -28,22 +28,22 @@ TKeptSelection KeepSelection(const TForm1 &form, const TKIVArr &shown)
     return kept;
 }
 
-void RestoreSelection(TForm1 &form, const TKeptSelection &kept)
+void RestoreSelection(MainWindow &form, const TKeptSelection &kept)
 {
     if (!kept.Node)
         return;
     if (!kept.RowAddress.isEmpty()) {
-        const TKIVRec *row = ResolveAddress(EntityData, kept.RowAddress).Record;
+        const TKIVRec *row = ResolveAddress(form.Document.Tree(), kept.RowAddress).Record;
         if (row && IsAddressRow(*row) && ShowRecord(form, row))
             return;
     }
     QTreeWidgetItem *node = kept.NodeAddress.isEmpty()
-        ? form.TreeView1->topLevelItem(0)
-        : NodeOf(form.TreeView1, ResolveAddress(EntityData, kept.NodeAddress).Record);
+        ? form.BlockTree->topLevelItem(0)
+        : NodeOf(form.BlockTree, ResolveAddress(form.Document.Tree(), kept.NodeAddress).Record);
     if (!node)
         return;
-    form.TreeView1->setCurrentItem(node);
-    form.TreeView1->scrollToItem(node);
+    form.BlockTree->setCurrentItem(node);
+    form.BlockTree->scrollToItem(node);
 }
 
 } // namespace kivee

@@ -9,7 +9,7 @@
 
 namespace kivee {
 
-class TForm1;
+class MainWindow;
 
 struct TKeptSelection {
     bool Node = false;    // a node was selected:
@@ -18,9 +18,9 @@ struct TKeptSelection {
 };
 
 // What `form` selects now in `shown`, the tree its views show.
-TKeptSelection KeepSelection(const TForm1 &form, const TKIVArr &shown);
+TKeptSelection KeepSelection(const MainWindow &form, const TKIVArr &shown);
 // Selects again in the tree now shown what it still has of `kept`: the row
 // with its node, else the node; nothing where the node is gone.
-void RestoreSelection(TForm1 &form, const TKeptSelection &kept);
+void RestoreSelection(MainWindow &form, const TKeptSelection &kept);
 
 } // namespace kivee

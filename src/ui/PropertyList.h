@@ -1,5 +1,6 @@
 // The rows of the main window's property list: one per record, pointing
-// into EntityData, with the record's name and the display text of its value.
+// into the document's tree, with the record's name and the display text of
+// its value.
 #pragma once
 
 #include "document/common.h"

@@ -6,7 +6,7 @@
 
 namespace kivee {
 
-class TForm1;
+class MainWindow;
 
 // Where a walk through the tree starts from: the selected row, else the
 // first row of the selected node (AtNodeStart), else nothing.
@@ -14,10 +14,10 @@ struct TRowAnchor {
     const TKIVRec *Record = nullptr;
     bool AtNodeStart = false;
 };
-TRowAnchor CurrentAnchor(const TForm1 &form);
+TRowAnchor CurrentAnchor(const MainWindow &form);
 
 // Selects the node whose list holds `rec` and the row, scrolled into view.
 // A row filter that hides the row is emptied. False when no node lists it.
-bool ShowRecord(TForm1 &form, const TKIVRec *rec);
+bool ShowRecord(MainWindow &form, const TKIVRec *rec);
 
 } // namespace kivee

@@ -1,7 +1,7 @@
 #include "RecordNode.h"
 
 #include "TreeBuild.h"
-#include "editor.h"
+#include "MainWindow.h"
 
 #include <QTreeWidgetItemIterator>
 
@@ -15,7 +15,7 @@ QTreeWidgetItem *NodeListing(QTreeWidget *tree, const TKIVRec &rec)
     // within the array's storage.
     const std::less<const TKIVRec *> before;
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        const TKIVRec *shown = TForm1::ShownRecord(NodeRecord(*it));
+        const TKIVRec *shown = MainWindow::ShownRecord(NodeRecord(*it));
         if (!shown || !shown->Children || shown->Children->empty())
             continue;
         const TKIVRec *first = shown->Children->data();

@@ -2,15 +2,15 @@
 
 namespace kivee {
 
-TReplaceTreeCommand::TReplaceTreeCommand(TKIVArr tree, const QString &text, TShow show)
-    : Tree(std::move(tree)), Show(std::move(show))
+TReplaceTreeCommand::TReplaceTreeCommand(TKIVArr &document, TKIVArr tree, const QString &text, TShow show)
+    : Document(document), Tree(std::move(tree)), Show(std::move(show))
 {
     setText(text);
 }
 
 void TReplaceTreeCommand::Swap()
 {
-    Tree.swap(EntityData);
+    Tree.swap(Document);
     if (Show)
         Show(Tree);
 }

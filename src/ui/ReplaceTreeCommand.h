@@ -1,5 +1,5 @@
 // A change of the whole open tree, as the window's undo stack keeps it: the
-// command holds the tree that is not in EntityData and swaps the two.
+// command holds the tree that is not the document's and swaps the two.
 #pragma once
 
 #include "document/common.h"
@@ -12,13 +12,14 @@ namespace kivee {
 
 class TReplaceTreeCommand : public QUndoCommand {
 public:
-    // Called after every swap, to show the tree now in EntityData; given
+    // Called after every swap, to show the document's tree now; given
     // the tree shown until then, which the views still point into.
     using TShow = std::function<void(const TKIVArr &before)>;
 
     // Records never move in a swap of the two arrays, so the other commands
     // on the stack still point at theirs, in whichever tree holds them.
-    TReplaceTreeCommand(TKIVArr tree, const QString &text, TShow show);
+    // `document` is the document's tree, which the command swaps with `tree`.
+    TReplaceTreeCommand(TKIVArr &document, TKIVArr tree, const QString &text, TShow show);
 
     void undo() override { Swap(); }
     void redo() override { Swap(); }
@@ -26,6 +27,7 @@ public:
 private:
     void Swap();
 
+    TKIVArr &Document;
     TKIVArr Tree;
     TShow Show;
 };

@@ -1,6 +1,5 @@
 #include "TreeBuild.h"
 
-#include "editor.h"
 #include "presentation/Win1252.h"
 
 #include <QTreeWidget>
@@ -8,15 +7,12 @@
 
 namespace kivee {
 
-QTreeWidgetItem *CurrentNode = nullptr;
-bool FirstNode = true;
-
 namespace {
 
 constexpr int RecordRole = Qt::UserRole;
 constexpr int TextRole = Qt::UserRole + 1;
 
-QTreeWidgetItem *AddNode(TKIVRec &rec, const QByteArray &text, QTreeWidgetItem *parent)
+QTreeWidgetItem *AddNode(QTreeWidget *view, TKIVRec &rec, const QByteArray &text, QTreeWidgetItem *parent)
 {
     auto *node = new QTreeWidgetItem;
     node->setText(0, VisibleText(text));
@@ -25,7 +21,7 @@ QTreeWidgetItem *AddNode(TKIVRec &rec, const QByteArray &text, QTreeWidgetItem *
     if (parent)
         parent->addChild(node);
     else
-        Form1->TreeView1->addTopLevelItem(node);
+        view->addTopLevelItem(node);
     return node;
 }
 
@@ -49,35 +45,49 @@ QByteArray NodeText(const QTreeWidgetItem *node)
     return node ? node->data(0, TextRole).toByteArray() : QByteArray();
 }
 
-void BuildBlockTree()
-{
-    FirstNode = true;
-    CurrentNode = nullptr;
-    if (!EntityData.empty())
-        AddBlockNodes(EntityData.front());
-    if (QTreeWidgetItem *root = Form1->TreeView1->topLevelItem(0))
-        root->setExpanded(true);
-}
+namespace {
 
-void AddBlockNodes(TKIVRec &rec)
-{
-    if (IsBlockRecord(rec)) {
-        if (FirstNode) {
-            CurrentNode = AddNode(rec, rec.Value, nullptr);
-            FirstNode = false;
+// One build: the first block record met becomes the root node, and every
+// property record that holds records goes below the node of its level.
+struct TBlockTreeBuild {
+    QTreeWidget *View;
+    // The node under which the next property node goes; none at the start.
+    QTreeWidgetItem *Current = nullptr;
+    // True until the first block record met has become the root node.
+    bool First = true;
+
+    // Adds the nodes of one record and of the records below it.
+    void Add(TKIVRec &rec)
+    {
+        if (IsBlockRecord(rec)) {
+            if (First) {
+                Current = AddNode(View, rec, rec.Value, nullptr);
+                First = false;
+            }
+        } else if (!OpensEmptyBlock(rec)) {
+            Current = AddNode(View, rec, rec.Name, Current);
         }
-    } else if (!OpensEmptyBlock(rec)) {
-        CurrentNode = AddNode(rec, rec.Name, CurrentNode);
+        if (!rec.Children)
+            return;
+        for (TKIVRec &child : *rec.Children) {
+            if (!child.Children)
+                continue;
+            QTreeWidgetItem *noted = Current;
+            Add(child);
+            Current = noted;
+        }
     }
-    if (!rec.Children)
-        return;
-    for (TKIVRec &child : *rec.Children) {
-        if (!child.Children)
-            continue;
-        QTreeWidgetItem *noted = CurrentNode;
-        AddBlockNodes(child);
-        CurrentNode = noted;
-    }
+};
+
+} // namespace
+
+void BuildBlockTree(QTreeWidget *view, TKIVArr &tree)
+{
+    TBlockTreeBuild build{view};
+    if (!tree.empty())
+        build.Add(tree.front());
+    if (QTreeWidgetItem *root = view->topLevelItem(0))
+        root->setExpanded(true);
 }
 
 QTreeWidgetItem *NodeOf(QTreeWidget *tree, const TKIVRec *rec)

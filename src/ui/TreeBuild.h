@@ -1,4 +1,4 @@
-// Fills the main window's block tree from EntityData.
+// Fills the main window's block tree from the document's tree.
 #pragma once
 
 #include "document/common.h"
@@ -10,15 +10,9 @@ class QTreeWidgetItem;
 
 namespace kivee {
 
-// The node under which the next property node goes; none at the start of a build.
-extern QTreeWidgetItem *CurrentNode;
-// True until the first block record met has become the root node.
-extern bool FirstNode;
-
-// Fills the empty TreeView1 of Form1 and expands its root by one level.
-void BuildBlockTree();
-// Adds the nodes of one record and of the records below it.
-void AddBlockNodes(TKIVRec &rec);
+// Fills the empty view with a node for each block of `tree` and expands its
+// root by one level. The nodes point into the tree.
+void BuildBlockTree(QTreeWidget *view, TKIVArr &tree);
 
 // What a node keeps: its record, and its text as bytes (the record's Value
 // for a block record's node, its Name otherwise).

@@ -1,7 +1,6 @@
 // kivee [FILE]: the entity file editor.
-#include "StartUp.h"
+#include "MainWindow.h"
 #include "Version.h"
-#include "editor.h"
 #include "platform/FileNames.h"
 #include "platform/gui/QtPlatformUi.h"
 
@@ -23,21 +22,23 @@ int main(int argc, char *argv[])
 
     QtPlatformUi ui;
     SetPlatformUi(&ui);
-    CommandLineArgs = QApplication::arguments().mid(1);
+    QStringList arguments = QApplication::arguments().mid(1);
     // A name that is not UTF-8 would decode to another file's name.
     if (argc > 1 && !FileNameFromArgument(argv[1])) {
-        CommandLineArgs.clear();
+        arguments.clear();
         MessageBeep(TBeep::Error);
         MessageDlg(QStringLiteral("Cannot open %1: its name is not valid UTF-8.").arg(EscapedFileName(argv[1])),
                    TMsgDlgType::mtError, mbOK);
     }
 
-    CreateForms();
-    // The program's title; X11 shows it for the window when it is iconified.
-    Form1->setWindowIconText(QStringLiteral("KivEE v1.1b"));
-    Form1->show();
-    const int result = QApplication::exec();
-    DestroyForms();
+    int result = 0;
+    {
+        MainWindow window(arguments);
+        // The program's title; X11 shows it for the window when it is iconified.
+        window.setWindowIconText(QStringLiteral("KivEE v1.1b"));
+        window.show();
+        result = QApplication::exec();
+    }
     SetPlatformUi(nullptr);
     return result;
 }

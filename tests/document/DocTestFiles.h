@@ -1,6 +1,7 @@
 // Helpers of the document tests: files on disk and a readable form of a tree.
 #pragma once
 
+#include "document/FileReport.h"
 #include "document/common.h"
 #include "support/TestFiles.h"
 
@@ -49,11 +50,22 @@ inline QStringList Describe(const TKIVArr &arr)
     return out;
 }
 
-// A small tree that a test puts into EntityData to see what a load leaves of it.
-inline void FillWithOldTree()
+// What the editor would show of a load's or save's report, in the form of
+// the recording platform's log: the sound, then the message; nothing after
+// success.
+inline QStringList Shown(const TFileReport &report)
 {
-    EntityData.clear();
-    TKIVRec &root = EntityData.emplace_back();
+    if (!report.Failed())
+        return {};
+    static const char *const sounds[] = {"default", "error", "warning"};
+    return {QStringLiteral("beep:") + QLatin1String(sounds[int(report.Sound)]), QStringLiteral("message:") + report.Text};
+}
+
+// A small tree that a test loads into to see what a load leaves of it.
+inline void FillWithOldTree(TKIVArr &tree)
+{
+    tree.clear();
+    TKIVRec &root = tree.emplace_back();
     root.Name = BlockName("<entity>", '2');
     root.Value = "old";
     root.ValueType = 77;

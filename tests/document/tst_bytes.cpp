@@ -106,12 +106,11 @@ private Q_SLOTS:
         QVERIFY(!IsBlockRecord(rec));
     }
 
-    // Emptying EntityData releases a tree of any depth without recursing
-    // once per level.
+    // Releasing a tree of any depth does not recurse once per level.
     void deepTreeIsReleased()
     {
-        EntityData.clear();
-        TKIVArr *level = &EntityData;
+        auto tree = std::make_unique<TKIVArr>();
+        TKIVArr *level = tree.get();
         for (int i = 0; i < 300000; ++i) {
             TKIVRec &rec = level->emplace_back();
             rec.Name = "P";
@@ -119,8 +118,8 @@ private Q_SLOTS:
             rec.Children = std::make_unique<TKIVArr>();
             level = rec.Children.get();
         }
-        ClearEntityData();
-        QVERIFY(EntityData.empty());
+        tree.reset();
+        QVERIFY(!tree);
     }
 };
 

@@ -1,5 +1,6 @@
-// Every way a load or a save fails: one error sound, then one error box with
-// the fixed text, IOFailed set, and no damage to the user's files.
+// Every way a load or a save fails: one report of the error sound and the
+// fixed text, nothing shown by the document layer itself, and no damage to
+// the user's files.
 #include "DocTestFiles.h"
 #include "document/ReadFile.h"
 #include "document/WriteFile.h"
@@ -51,42 +52,43 @@ class FailuresTest : public QObject {
         return WriteFileBytes(path, bytes) ? path : QString();
     }
 
-    // Exactly one report, the sound before the box: an error box with one OK,
-    // the file and the system's reason (empty: none) as its detail.
-    static void VerifyOneReport(const RecordingPlatformUi &ui, const QString &text, const QString &path,
-                                const QString &reason)
+    // One report: the error sound and the text, with the file and the
+    // system's reason (empty: none) as its detail. The document layer itself
+    // shows nothing.
+    static void VerifyOneReport(const RecordingPlatformUi &ui, const TFileReport &report, const QString &text,
+                                const QString &path, const QString &reason)
     {
-        QCOMPARE(ui.Log, (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + text}));
-        QCOMPARE(ui.Messages.size(), 1);
-        QCOMPARE(ui.Messages.front().Type, TMsgDlgType::mtError);
-        QCOMPARE(ui.Messages.front().Buttons, TMsgDlgButtons(mbOK));
-        QCOMPARE(ui.Messages.front().Detail.File, path);
-        QCOMPARE(ui.Messages.front().Detail.Reason, reason);
+        QVERIFY(ui.Log.isEmpty());
+        QCOMPARE(Shown(report), (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + text}));
+        QCOMPARE(report.Detail.File, path);
+        QCOMPARE(report.Detail.Reason, reason);
     }
 
-    // Loads the file over an earlier tree: the failure leaves nothing of either.
+    // Loads the file over an earlier tree: the failure leaves it as it was.
     void VerifyLoadFails(const QString &path, const QString &reason = QString())
     {
-        FillWithOldTree();
+        TKIVArr tree;
+        FillWithOldTree(tree);
+        const QStringList old = Describe(tree);
         RecordingPlatformUi ui;
-        LoadEntityFile(path);
-        QVERIFY(IOFailed);
-        QVERIFY(EntityData.empty());
-        VerifyOneReport(ui, NotValid, path, reason);
+        const TFileReport report = LoadEntityFile(path, tree);
+        QVERIFY(report.Failed());
+        QCOMPARE(Describe(tree), old);
+        VerifyOneReport(ui, report, NotValid, path, reason);
         // A reason is given only where the file could not be opened or read.
-        QCOMPARE(ui.Messages.front().Detail.Unreadable, !reason.isEmpty());
+        QCOMPARE(report.Detail.Unreadable, !reason.isEmpty());
     }
 
     void VerifySaveFails(const QString &path, const QString &reason)
     {
-        EntityData.clear();
-        QCOMPARE(ParseEntityImage(RichFile(), EntityData), true);
-        const QByteArray before = SerialiseArray(EntityData);
+        TKIVArr tree;
+        QCOMPARE(ParseEntityImage(RichFile(), tree), true);
+        const QByteArray before = SerialiseArray(tree);
         RecordingPlatformUi ui;
-        SaveEntityFile(path);
-        QVERIFY(IOFailed);
-        VerifyOneReport(ui, NotWritten, path, reason);
-        QCOMPARE(SerialiseArray(EntityData), before);
+        const TSaveResult saved = SaveEntityFile(tree, path);
+        QCOMPARE(saved.Outcome, TSaveOutcome::Failed);
+        VerifyOneReport(ui, saved.Report, NotWritten, path, reason);
+        QCOMPARE(SerialiseArray(tree), before);
     }
 
 private Q_SLOTS:
@@ -95,7 +97,6 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         QCOMPARE(MessageCaption(TMsgDlgType::mtError), QStringLiteral("Error"));
     }
-    void cleanupTestCase() { ClearEntityData(); }
 
     void malformed_data()
     {
@@ -141,21 +142,23 @@ private Q_SLOTS:
         QList<qsizetype> badReports;
         for (qsizetype n = 0; n < file.size(); ++n) {
             QVERIFY(WriteFileBytes(path, file.left(n)));
-            FillWithOldTree();
+            TKIVArr tree;
+            FillWithOldTree(tree);
+            const QStringList old = Describe(tree);
             RecordingPlatformUi ui;
-            LoadEntityFile(path);
-            if (!IOFailed)
+            const TFileReport report = LoadEntityFile(path, tree);
+            if (!report.Failed())
                 loaded.append(n);
-            else if (ui.Log != QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotValid} || !EntityData.empty())
+            else if (Shown(report) != QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotValid}
+                     || !ui.Log.isEmpty() || Describe(tree) != old)
                 badReports.append(n);
         }
         QCOMPARE(loaded, (QList<qsizetype>{0, entityEnd}));
         QCOMPARE(badReports, QList<qsizetype>());
         // The whole file loads.
         QVERIFY(WriteFileBytes(path, file));
-        RecordingPlatformUi ui;
-        LoadEntityFile(path);
-        QVERIFY(!IOFailed);
+        TKIVArr tree;
+        QVERIFY(!LoadEntityFile(path, tree).Failed());
     }
 
     void notAFile_data()
@@ -239,21 +242,24 @@ private Q_SLOTS:
             return;
         }
         RecordingPlatformUi ui;
-        LoadEntityFile(path);
-        QVERIFY(!IOFailed);
+        TKIVArr tree;
+        QVERIFY(!LoadEntityFile(path, tree).Failed());
         QVERIFY(ui.Log.isEmpty());
     }
 
-    // IOFailed speaks of the last call only.
-    void successClearsIOFailed()
+    // A report speaks of its own call only: after a failure, the next load
+    // and save succeed without a word.
+    void successAfterFailureReportsNothing()
     {
         VerifyLoadFails(dir.filePath(QStringLiteral("missing.ent")), QStringLiteral("No such file or directory"));
         RecordingPlatformUi ui;
-        LoadEntityFile(Fixture(QStringLiteral("good.ent"), ExampleFile()));
-        QVERIFY(!IOFailed);
-        IOFailed = true;
-        SaveEntityFile(dir.filePath(QStringLiteral("good-out.ent")));
-        QVERIFY(!IOFailed);
+        TKIVArr tree;
+        const TFileReport loaded = LoadEntityFile(Fixture(QStringLiteral("good.ent"), ExampleFile()), tree);
+        QVERIFY(!loaded.Failed());
+        QVERIFY(loaded.Detail.File.isEmpty());
+        const TSaveResult saved = SaveEntityFile(tree, dir.filePath(QStringLiteral("good-out.ent")));
+        QCOMPARE(saved.Outcome, TSaveOutcome::Saved);
+        QVERIFY(!saved.Report.Failed());
         QVERIFY(ui.Log.isEmpty());
     }
 
@@ -303,19 +309,20 @@ private Q_SLOTS:
         small.rlim_cur = 4096;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
 
-        EntityData = TKIVArr();
-        QVERIFY(ParseEntityImage(EntityBlock("big") + EshBlock(1, StrProp("s", QByteArray(100000, 's'))), EntityData));
+        TKIVArr tree;
+        QVERIFY(ParseEntityImage(EntityBlock("big") + EshBlock(1, StrProp("s", QByteArray(100000, 's'))), tree));
         RecordingPlatformUi ui;
-        SaveEntityFile(path);
-        const bool failed = IOFailed;
-        const QStringList log = ui.Log;
+        const TSaveResult saved = SaveEntityFile(tree, path);
+        const bool failed = saved.Report.Failed();
+        const QStringList log = Shown(saved.Report);
 
         ::setrlimit(RLIMIT_FSIZE, &old);
         std::signal(SIGXFSZ, oldHandler);
 
         QVERIFY(failed);
         QCOMPARE(log, (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotWritten}));
-        QCOMPARE(ui.MessageDetails(), QStringList{path + QStringLiteral(": File too large")});
+        QVERIFY(ui.Log.isEmpty());
+        QCOMPARE(DetailText(saved.Report.Detail), path + QStringLiteral(": File too large"));
         QCOMPARE(ReadFileBytes(path), ExampleFile());
         QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("keep.ent")});
     }

@@ -18,6 +18,8 @@ class ReaderTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
+    // The tree every load of a test goes into.
+    TKIVArr Tree;
 
     // Loads the bytes from a file; the test fails on any report.
     QStringList LoadTree(const QByteArray &bytes)
@@ -26,10 +28,10 @@ class ReaderTest : public QObject {
         if (!WriteFileBytes(path, bytes))
             return {QStringLiteral("cannot write fixture")};
         RecordingPlatformUi ui;
-        LoadEntityFile(path);
-        if (IOFailed || !ui.Log.isEmpty())
-            return QStringList{QStringLiteral("failed")} + ui.Log;
-        return Describe(EntityData);
+        const TFileReport report = LoadEntityFile(path, Tree);
+        if (report.Failed() || !ui.Log.isEmpty())
+            return QStringList{QStringLiteral("failed")} + Shown(report) + ui.Log;
+        return Describe(Tree);
     }
 
 private Q_SLOTS:
@@ -173,8 +175,8 @@ private Q_SLOTS:
     {
         QCOMPARE(ExampleFile().size(), 47);
         QCOMPARE(LoadTree(ExampleFile()).size(), 2);
-        QCOMPARE(EntityData.size(), size_t(1));
-        const TKIVRec &root = EntityData[0];
+        QCOMPARE(Tree.size(), size_t(1));
+        const TKIVRec &root = Tree[0];
         QCOMPARE(root.Name, Bytes({0x3C, 0x65, 0x6E, 0x74, 0x69, 0x74, 0x79, 0x3E, 0x00, 0x32, 0x00}));
         QCOMPARE(root.Value, QByteArray("abc"));
         QCOMPARE(root.ValueType, 0);
@@ -195,9 +197,9 @@ private Q_SLOTS:
         payload.replace(0, 4, I32(5));
         payload.replace(24, 4, I32(-1));
         payload.replace(56, 4, I32(30));
-        LoadTree(EntityBlock("Dude") + EshBlock(1, NestedProp("Attributes", AttribsBlock(payload))));
-        QVERIFY(!IOFailed);
-        const TKIVRec &prop = EntityData.at(0).Children->at(0);
+        const QStringList loaded = LoadTree(EntityBlock("Dude") + EshBlock(1, NestedProp("Attributes", AttribsBlock(payload))));
+        QCOMPARE(loaded.value(0).left(6), EntityLine.left(6));
+        const TKIVRec &prop = Tree.at(0).Children->at(0);
         QVERIFY(prop.Value.isEmpty());
         QCOMPARE(prop.Children->size(), size_t(1));
         const TKIVRec &block = prop.Children->front();
@@ -219,7 +221,7 @@ private Q_SLOTS:
     }
 
     // Nothing of an earlier tree survives a load, whatever the new file holds.
-    void loadEmptiesEntityDataFirst_data()
+    void loadReplacesTheEarlierTree_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("tree");
@@ -227,11 +229,11 @@ private Q_SLOTS:
         QTest::newRow("unknown tag") << QByteArray("<x>\0", 4) << QStringList();
         QTest::newRow("entity without esh") << EntityBlock("n") << QStringList{EntityLine + QStringLiteral("6e")};
     }
-    void loadEmptiesEntityDataFirst()
+    void loadReplacesTheEarlierTree()
     {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, tree);
-        FillWithOldTree();
+        FillWithOldTree(Tree);
         QCOMPARE(LoadTree(file), tree);
     }
 
@@ -242,8 +244,7 @@ private Q_SLOTS:
         QVERIFY(WriteFileBytes(path, ExampleFile()));
         const QDateTime before = QFileInfo(path).lastModified();
         RecordingPlatformUi ui;
-        LoadEntityFile(path);
-        QVERIFY(!IOFailed);
+        QVERIFY(!LoadEntityFile(path, Tree).Failed());
         QCOMPARE(ReadFileBytes(path), ExampleFile());
         QCOMPARE(QFileInfo(path).lastModified(), before);
     }
@@ -276,7 +277,6 @@ private Q_SLOTS:
         QCOMPARE(valueOf(fromGiven), turned);
     }
 
-    void cleanupTestCase() { ClearEntityData(); }
 };
 
 QTEST_GUILESS_MAIN(ReaderTest)

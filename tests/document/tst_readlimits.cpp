@@ -1,7 +1,6 @@
 // What a load reads and what it holds: no more of the file than the parse
 // needs, files whose size the system does not know, memory that runs out, and
-// the earlier tree, which lives until the new one is ready or the failure has
-// been reported.
+// the earlier tree, which a failed load leaves as it was.
 #include "DocTestFiles.h"
 #include "document/ReadFile.h"
 #include "document/WriteFile.h"
@@ -46,18 +45,6 @@ bool WriteSparse(const QString &path, const QByteArray &head, qint64 size)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(head) == head.size() && f.resize(size);
 }
 
-// A message box that sees what the tree holds while it is up.
-class TreeProbe : public RecordingPlatformUi {
-public:
-    QStringList TreeAtMessage;
-    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
-                   const TMessageDetail &detail) override
-    {
-        TreeAtMessage = Describe(EntityData);
-        return RecordingPlatformUi::MessageDlg(msg, type, buttons, detail);
-    }
-};
-
 // A file of a little over 6 MB, of the kind a large load parses while it
 // is still being read: blocks nested in properties, one value spanning more
 // than a megabyte, and an "<entity>" tag that straddles `boundary`.
@@ -93,7 +80,6 @@ class ReadLimitsTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(dir.isValid()); }
-    void cleanupTestCase() { ClearEntityData(); }
 
     // A file that does not begin with a block the reader knows ends the parse
     // at its first zero byte: the rest is never read, however large.
@@ -113,12 +99,14 @@ private Q_SLOTS:
         const qint64 size = qint64(512) << 20;
         QVERIFY(WriteSparse(path, head, size));
         RecordingPlatformUi ui;
+        TKIVArr tree;
         const qint64 before = BytesRead();
-        LoadEntityFile(path);
+        const TFileReport report = LoadEntityFile(path, tree);
         const qint64 read = BytesRead() - before;
         QFile::remove(path);
-        QCOMPARE(IOFailed, fails);
-        QVERIFY(EntityData.empty());
+        QCOMPARE(report.Failed(), fails);
+        QVERIFY(tree.empty());
+        QVERIFY(ui.Log.isEmpty());
         QVERIFY2(read < head.size() + (qint64(1) << 20), qPrintable(QStringLiteral("read %1 bytes").arg(read)));
     }
 
@@ -128,12 +116,15 @@ private Q_SLOTS:
     {
         const QString path = QStringLiteral("/proc/self/status");
         QCOMPARE(QFileInfo(path).size(), 0);
-        FillWithOldTree();
+        TKIVArr tree;
+        FillWithOldTree(tree);
+        const QStringList old = Describe(tree);
         RecordingPlatformUi ui;
-        LoadEntityFile(path);
-        QVERIFY(IOFailed);
-        QVERIFY(EntityData.empty());
-        QCOMPARE(ui.MessageTexts(), QStringList{NotValid});
+        const TFileReport report = LoadEntityFile(path, tree);
+        QVERIFY(report.Failed());
+        QCOMPARE(Describe(tree), old);
+        QCOMPARE(report.Text, NotValid);
+        QVERIFY(ui.Log.isEmpty());
     }
 
     // A one-byte value shares the file's image like every other value, and
@@ -149,7 +140,7 @@ private Q_SLOTS:
         const QByteArray file = EntityBlock("x") + EshBlock(Count, props);
         const QString path = dir.filePath(QStringLiteral("bytes.ent"));
         QVERIFY(WriteFileBytes(path, file));
-        ClearEntityData();
+        TKIVArr tree;
         RecordingPlatformUi ui;
         // Small blocks and the mapped ones (the image) together.
         const auto heap = [] {
@@ -157,14 +148,13 @@ private Q_SLOTS:
             return m.uordblks + m.hblkhd;
         };
         const size_t before = heap();
-        LoadEntityFile(path);
+        const TFileReport report = LoadEntityFile(path, tree);
         const size_t held = heap() - before;
-        QVERIFY(!IOFailed);
-        QCOMPARE(EntityData.front().Children->size(), size_t(Count));
+        QVERIFY(!report.Failed());
+        QCOMPARE(tree.front().Children->size(), size_t(Count));
         // The image and one record of 64 bytes per property, nothing more.
         const size_t bound = size_t(file.size()) + Count * sizeof(TKIVRec) + 4096;
         QVERIFY2(held <= bound, qPrintable(QStringLiteral("%1 bytes held, at most %2 expected").arg(held).arg(bound)));
-        ClearEntityData();
     }
 
     // Memory that runs out is reported as such, and nothing is left held.
@@ -184,20 +174,23 @@ private Q_SLOTS:
         QFile maps(QStringLiteral("/proc/self/statm"));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         tight.rlim_cur += rlim_t(maps.readAll().split(' ').value(0).toLongLong()) * rlim_t(getpagesize());
-        FillWithOldTree();
+        TKIVArr tree;
+        FillWithOldTree(tree);
+        const QStringList oldTree = Describe(tree);
         RecordingPlatformUi ui;
         QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
-        LoadEntityFile(path);
+        const TFileReport report = LoadEntityFile(path, tree);
         setrlimit(RLIMIT_AS, &old);
         QFile::remove(path);
-        QVERIFY(IOFailed);
-        QVERIFY(EntityData.empty());
-        QCOMPARE(ui.Log, (QStringList{QStringLiteral("beep:error"),
-                                      QStringLiteral("message:Not enough memory to open ") + path}));
+        QVERIFY(report.Failed());
+        QCOMPARE(Describe(tree), oldTree);
+        QVERIFY(ui.Log.isEmpty());
+        QCOMPARE(Shown(report), (QStringList{QStringLiteral("beep:error"),
+                                            QStringLiteral("message:Not enough memory to open ") + path}));
     }
 
-    // While a failure is reported the earlier tree is still whole (a window
-    // may paint it); afterwards nothing of it is left.
+    // A failed load leaves the earlier tree whole (a window may still show
+    // it while the failure is reported); a load that succeeds replaces it.
     void earlierTreeLivesUntilTheFailureIsReported_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -209,13 +202,18 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         const QString path = dir.filePath(QStringLiteral("bad.ent"));
         QVERIFY(WriteFileBytes(path, file));
-        FillWithOldTree();
-        const QStringList old = Describe(EntityData);
-        TreeProbe ui;
-        LoadEntityFile(path);
-        QVERIFY(IOFailed);
-        QCOMPARE(ui.TreeAtMessage, old);
-        QVERIFY(EntityData.empty());
+        TKIVArr tree;
+        FillWithOldTree(tree);
+        const QStringList old = Describe(tree);
+        RecordingPlatformUi ui;
+        const TFileReport report = LoadEntityFile(path, tree);
+        QVERIFY(report.Failed());
+        QCOMPARE(Describe(tree), old);
+        QCOMPARE(Shown(report), (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotValid}));
+        QVERIFY(ui.Log.isEmpty());
+        QVERIFY(WriteFileBytes(path, ExampleFile()));
+        QVERIFY(!LoadEntityFile(path, tree).Failed());
+        QVERIFY(Describe(tree) != old);
     }
 
     // A large file is parsed while it is read; whatever its bytes, the load
@@ -242,14 +240,14 @@ private Q_SLOTS:
         TKIVArr expected;
         const bool parses = ParseEntityImage(file, expected);
         RecordingPlatformUi ui;
-        LoadEntityFile(path);
+        TKIVArr tree;
+        const TFileReport report = LoadEntityFile(path, tree);
         QFile::remove(path);
-        QCOMPARE(IOFailed, !parses);
+        QCOMPARE(report.Failed(), !parses);
         if (!parses)
             return;
-        QCOMPARE(Describe(EntityData), Describe(expected));
-        QCOMPARE(SerialiseArray(EntityData), SerialiseArray(expected));
-        ClearEntityData();
+        QCOMPARE(Describe(tree), Describe(expected));
+        QCOMPARE(SerialiseArray(tree), SerialiseArray(expected));
     }
 
     // Where an empty tree is refused, only an empty file gives one.
@@ -267,12 +265,11 @@ private Q_SLOTS:
         QFETCH(bool, fails);
         const QString path = dir.filePath(QStringLiteral("e.ent"));
         QVERIFY(WriteFileBytes(path, file));
-        RecordingPlatformUi ui;
-        LoadEntityFile(path, TEmptyTree::Refuse);
-        QCOMPARE(IOFailed, fails);
-        QCOMPARE(ui.MessageTexts(), fails ? QStringList{NotValid} : QStringList());
-        LoadEntityFile(path);
-        QVERIFY(!IOFailed);
+        TKIVArr tree;
+        const TFileReport refusing = LoadEntityFile(path, tree, TEmptyTree::Refuse);
+        QCOMPARE(refusing.Failed(), fails);
+        QCOMPARE(refusing.Text, fails ? NotValid : QString());
+        QVERIFY(!LoadEntityFile(path, tree).Failed());
     }
 };
 

@@ -29,13 +29,13 @@ private Q_SLOTS:
     {
         const QByteArray committed = ReadFileBytes(QStringLiteral(SAMPLE_PATH));
         RecordingPlatformUi ui;
-        LoadEntityFile(QStringLiteral(SAMPLE_PATH));
-        QVERIFY(!IOFailed);
+        TKIVArr tree;
+        QVERIFY(!LoadEntityFile(QStringLiteral(SAMPLE_PATH), tree).Failed());
         QVERIFY(ui.Log.isEmpty());
-        QCOMPARE(SerialiseArray(EntityData), committed);
+        QCOMPARE(SerialiseArray(tree), committed);
 
-        QCOMPARE(EntityData.size(), size_t(1));
-        const TKIVArr &props = *EntityData.front().Children;
+        QCOMPARE(tree.size(), size_t(1));
+        const TKIVArr &props = *tree.front().Children;
         QStringList kinds;
         for (const TKIVRec &rec : props)
             kinds.append(QString::number(rec.ValueType) + (rec.Children ? QStringLiteral("+") : QString()));
@@ -49,7 +49,6 @@ private Q_SLOTS:
         const TKIVRec &attribs = props.at(14).Children->front();
         QCOMPARE(attribs.Name, BlockName("<attribs>", '3'));
         QCOMPARE(WordFromBytes(attribs.Children->front().Value), 6);
-        ClearEntityData();
     }
 };
 

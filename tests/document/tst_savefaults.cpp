@@ -61,23 +61,24 @@ class SaveFaultsTest : public QObject {
     QTemporaryDir dir;
     QByteArray oldFile;  // what every target holds before the save
     QByteArray newImage; // what a successful save would write
+    TKIVArr Tree;        // what the saves write
 
     void LoadTree(const QByteArray &image)
     {
-        ClearEntityData();
-        QVERIFY(ParseEntityImage(image, EntityData));
-        newImage = SerialiseArray(EntityData);
+        Tree.clear();
+        QVERIFY(ParseEntityImage(image, Tree));
+        newImage = SerialiseArray(Tree);
     }
 
-    // Saves EntityData to the path and checks the one report and that the
+    // Saves the tree to the path and checks the one report and that the
     // file there, if any, kept its bytes.
     void VerifySaveFails(const QString &path, const QByteArray &before)
     {
         RecordingPlatformUi ui;
-        SaveEntityFile(path);
-        QVERIFY(IOFailed);
-        QCOMPARE(ui.Log, (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotWritten}));
-        QCOMPARE(ui.Messages.front().Type, TMsgDlgType::mtError);
+        const TSaveResult saved = SaveEntityFile(Tree, path);
+        QVERIFY(saved.Report.Failed());
+        QCOMPARE(Shown(saved.Report), (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotWritten}));
+        QVERIFY(ui.Log.isEmpty());
         if (!before.isNull())
             QCOMPARE(ReadFileBytes(path), before);
     }
@@ -89,7 +90,6 @@ private Q_SLOTS:
         oldFile = ExampleFile();
         LoadTree(ManyStrings("New", 2000, 40));
     }
-    void cleanupTestCase() { ClearEntityData(); }
 
     // The save cannot start: neither a new file beside the target nor the
     // target itself may be written (a folder that only refuses new names
@@ -133,8 +133,7 @@ private Q_SLOTS:
         QCOMPARE(FilesIn(mount.Path), QStringList{QStringLiteral("keep.ent")});
         LoadTree(oldFile);
         RecordingPlatformUi ui;
-        SaveEntityFile(target);
-        QVERIFY(!IOFailed);
+        QVERIFY(!SaveEntityFile(Tree, target).Report.Failed());
         QCOMPARE(ReadFileBytes(target), newImage);
         LoadTree(ManyStrings("New", 2000, 40));
     }
@@ -150,10 +149,10 @@ private Q_SLOTS:
         const QString second = dir.filePath(QStringLiteral("second-name.ent"));
         QVERIFY(WriteFileBytes(target, oldFile));
         QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(second).constData()), 0);
-        ClearEntityData();
-        QVERIFY(ParseEntityImage(oldFile, EntityData));
+        Tree.clear();
+        QVERIFY(ParseEntityImage(oldFile, Tree));
         // A value of 256 MB: its image does not fit under the limit below.
-        EntityData.front().Children->front().Value = QByteArray(qsizetype(256) << 20, 'v');
+        Tree.front().Children->front().Value = QByteArray(qsizetype(256) << 20, 'v');
         rlimit old{};
         QCOMPARE(getrlimit(RLIMIT_AS, &old), 0);
         QFile statm(QStringLiteral("/proc/self/statm"));
@@ -162,10 +161,10 @@ private Q_SLOTS:
         tight.rlim_cur = rlim_t(statm.readAll().split(' ').value(0).toLongLong()) * rlim_t(getpagesize()) + (rlim_t(128) << 20);
         QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
         RecordingPlatformUi ui;
-        SaveEntityFile(target);
+        const TSaveResult saved = SaveEntityFile(Tree, target);
         setrlimit(RLIMIT_AS, &old);
-        QVERIFY(IOFailed);
-        QCOMPARE(ui.MessageTexts(), QStringList{NotWritten});
+        QVERIFY(saved.Report.Failed());
+        QCOMPARE(saved.Report.Text, NotWritten);
         QCOMPARE(ReadFileBytes(target), oldFile);
         QCOMPARE(ReadFileBytes(second), oldFile);
         QFile::remove(second);
@@ -235,8 +234,7 @@ private Q_SLOTS:
         const auto startSave = [&]() -> pid_t {
             const pid_t pid = ::fork();
             if (pid == 0) {
-                SaveEntityFile(target);
-                ::_exit(IOFailed ? 1 : 0);
+                ::_exit(SaveEntityFile(Tree, target).Report.Failed() ? 1 : 0);
             }
             return pid;
         };
@@ -317,10 +315,12 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         RecordingPlatformUi ui;
-        LoadEntityFile(path);
-        QVERIFY(IOFailed);
-        QVERIFY(EntityData.empty());
-        QCOMPARE(ui.Log, (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotValid}));
+        TKIVArr tree;
+        const TFileReport report = LoadEntityFile(path, tree);
+        QVERIFY(report.Failed());
+        QVERIFY(tree.empty());
+        QCOMPARE(Shown(report), (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotValid}));
+        QVERIFY(ui.Log.isEmpty());
         QVERIFY(timer.elapsed() < 5000);
         LoadTree(ManyStrings("New", 2000, 40));
     }
@@ -366,14 +366,16 @@ private Q_SLOTS:
         int status = 0;
         while (::waitpid(writer, &status, WNOHANG) == 0) {
             RecordingPlatformUi ui;
-            LoadEntityFile(path);
+            TKIVArr tree;
+            const TFileReport report = LoadEntityFile(path, tree);
             ++loads;
-            if (IOFailed) {
+            if (report.Failed()) {
                 ++failures;
-                if (!EntityData.empty() || ui.Log != QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotValid})
+                if (!tree.empty() || !ui.Log.isEmpty()
+                    || Shown(report) != QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotValid})
                     wrong << QStringLiteral("failure reported wrongly");
-            } else if (!ui.Log.isEmpty() || !allowed.contains(SerialiseArray(EntityData))) {
-                wrong << QStringLiteral("loaded %1 bytes' worth of tree").arg(SerialiseArray(EntityData).size());
+            } else if (!ui.Log.isEmpty() || !allowed.contains(SerialiseArray(tree))) {
+                wrong << QStringLiteral("loaded %1 bytes' worth of tree").arg(SerialiseArray(tree).size());
             }
         }
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -100,15 +100,17 @@ QByteArray Acl(std::initializer_list<std::array<quint32, 3>> entries)
     return out;
 }
 
-// Saves EntityData to the path: 0 when it saved without a word, 1 when it
+// Saves the tree to the path: 0 when it saved without a word, 1 when it
 // failed with the one report, 2 for anything else.
-int Save(const QString &path)
+int Save(const TKIVArr &tree, const QString &path)
 {
     RecordingPlatformUi ui;
-    SaveEntityFile(path);
-    if (!IOFailed)
-        return ui.Log.isEmpty() ? 0 : 2;
-    return ui.Log == QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotWritten} ? 1 : 2;
+    const TSaveResult saved = SaveEntityFile(tree, path);
+    if (!ui.Log.isEmpty())
+        return 2;
+    if (!saved.Report.Failed())
+        return saved.Outcome == TSaveOutcome::Saved ? 0 : 2;
+    return Shown(saved.Report) == QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotWritten} ? 1 : 2;
 }
 
 // Runs `body` in a child process, as uid:gid with no other groups when
@@ -177,6 +179,7 @@ class SaveIdentityTest : public QObject {
 
     QTemporaryDir dir;
     QByteArray oldFile;  // what every target holds before the save
+    TKIVArr Tree;        // what the saves write
     QByteArray newImage; // what a successful save writes
     uid_t nobody = 0;
     gid_t nogroup = 0;
@@ -185,9 +188,9 @@ class SaveIdentityTest : public QObject {
 
     void LoadTree(const QByteArray &image)
     {
-        ClearEntityData();
-        QVERIFY(ParseEntityImage(image, EntityData));
-        newImage = SerialiseArray(EntityData);
+        Tree.clear();
+        QVERIFY(ParseEntityImage(image, Tree));
+        newImage = SerialiseArray(Tree);
     }
 
     // "user:group" of root and nobody:nogroup as ids.
@@ -222,7 +225,6 @@ private Q_SLOTS:
             nogroup = gr->gr_gid;
         }
     }
-    void cleanupTestCase() { ClearEntityData(); }
 
     // An existing file saved, by root or by nobody: the new bytes, and
     // everything else of the file as it was; no other name in its folder.
@@ -332,7 +334,7 @@ private Q_SLOTS:
         const QString before = IdentityOf(target);
         const QStringList listing = FilesIn(folder);
         const int result =
-            asNobody ? RunInChild(true, nobody, nogroup, [&] { return Save(savePath); }) : Save(savePath);
+            asNobody ? RunInChild(true, nobody, nogroup, [&] { return Save(Tree, savePath); }) : Save(Tree, savePath);
         lock.reset();
         QCOMPARE(result, 0);
         QCOMPARE(ReadFileBytes(target), newImage);
@@ -367,7 +369,7 @@ private Q_SLOTS:
         QVERIFY(!folder.isEmpty());
         const QString target = folder + QLatin1Char('/') + name;
         const mode_t oldMask = ::umask(mode_t(mask));
-        const int result = Save(target);
+        const int result = Save(Tree, target);
         ::umask(oldMask);
         QCOMPARE(result, 0);
         QCOMPARE(ReadFileBytes(target), newImage);
@@ -429,7 +431,7 @@ private Q_SLOTS:
                 if (::setrlimit(RLIMIT_FSIZE, &size) != 0)
                     return 101;
             }
-            return Save(target);
+            return Save(Tree, target);
         });
         LoadTree(EntityBlock("New") + EshBlock(2, IntProp("A", 7) + StrProp("Note", "saved again")));
         QCOMPARE(newImage, keptImage);
@@ -473,7 +475,7 @@ private Q_SLOTS:
             QCOMPARE(::chmod(Path8(target).constData(), 0200), 0);
         }
         const QString before = IdentityOf(target);
-        QCOMPARE(RunInChild(asNobody, nobody, nogroup, [&] { return Save(target); }), 0);
+        QCOMPARE(RunInChild(asNobody, nobody, nogroup, [&] { return Save(Tree, target); }), 0);
         QCOMPARE(ReadFileBytes(target), newImage);
         QCOMPARE(ReadFileBytes(second), newImage);
         QCOMPARE(IdentityOf(target), before);

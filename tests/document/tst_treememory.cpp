@@ -126,11 +126,11 @@ private Q_SLOTS:
         out.close();
         const std::size_t before = TreeChunksInUse();
         RecordingPlatformUi ui;
-        LoadEntityFile(path);
-        QVERIFY(!IOFailed);
+        auto tree = std::make_unique<TKIVArr>();
+        QVERIFY(!LoadEntityFile(path, *tree).Failed());
         QCOMPARE(TreeChunksInUse() > before, cut);
-        QCOMPARE(SerialiseArray(EntityData), file);
-        ClearEntityData();
+        QCOMPARE(SerialiseArray(*tree), file);
+        tree.reset();
         QCOMPARE(TreeChunksInUse(), before);
     }
 };

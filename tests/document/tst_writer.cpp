@@ -92,6 +92,8 @@ class WriterTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
+    // What LoadAndSave loaded last.
+    TKIVArr Tree;
 
     // Loads the file and saves the tree; returns the saved bytes, or a marker
     // of what went wrong.
@@ -103,18 +105,15 @@ class WriterTest : public QObject {
         if (!WriteFileBytes(inPath, in))
             return "fixture not written";
         RecordingPlatformUi ui;
-        LoadEntityFile(inPath);
-        if (IOFailed)
+        if (LoadEntityFile(inPath, Tree).Failed())
             return "load failed";
-        SaveEntityFile(outPath);
-        if (IOFailed || !ui.Log.isEmpty())
+        if (SaveEntityFile(Tree, outPath).Report.Failed() || !ui.Log.isEmpty())
             return "save reported a failure";
         return ReadFileBytes(outPath);
     }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(dir.isValid()); }
-    void cleanupTestCase() { ClearEntityData(); }
 
     void canonicalRoundTrip_data()
     {
@@ -321,11 +320,11 @@ private Q_SLOTS:
         const QByteArray payload = Payload788(5);
         const QByteArray file = EntityBlock("Dude") + EshBlock(1, NestedProp("Attributes", AttribsBlock(payload)));
         QCOMPARE(LoadAndSave(file), file);
-        TKIVRec &block = EntityData.at(0).Children->at(0).Children->at(0);
+        TKIVRec &block = Tree.at(0).Children->at(0).Children->at(0);
         block.Children->at(7).Value = BytesFromWord(30);    // age
         block.Children->at(0).Value = BytesFromWord(-2);    // strength
         block.Value.replace(4, 4, QByteArray(4, '\x55'));   // ignored: perception comes from its record
-        const QByteArray image = SerialiseArray(EntityData);
+        const QByteArray image = SerialiseArray(Tree);
 
         const qsizetype at = image.indexOf(QByteArray("<attribs>\0" "3\0", 12));
         QVERIFY(at > 8);
@@ -373,13 +372,12 @@ private Q_SLOTS:
         QVERIFY(WriteFileBytes(path, file));
         QVERIFY(!inPlace || ::link(QFile::encodeName(path).constData(), QFile::encodeName(second).constData()) == 0);
         RecordingPlatformUi ui;
-        LoadEntityFile(path);
-        QVERIFY(!IOFailed);
-        SaveEntityFile(path);
-        QVERIFY(!IOFailed);
+        TKIVArr tree;
+        QVERIFY(!LoadEntityFile(path, tree).Failed());
+        QVERIFY(!SaveEntityFile(tree, path).Report.Failed());
         QVERIFY(ui.Log.isEmpty());
         QVERIFY(ReadFileBytes(path) == file);
-        QVERIFY(SerialiseArray(EntityData) == file);
+        QVERIFY(SerialiseArray(tree) == file);
         if (inPlace)
             QVERIFY(ReadFileBytes(second) == file);
         QFile::remove(second);
@@ -464,14 +462,12 @@ private Q_SLOTS:
 
         const QString path = dir.filePath(QStringLiteral("too-large.ent"));
         QVERIFY(WriteFileBytes(path, ExampleFile()));
-        EntityData = std::move(tree);
         RecordingPlatformUi ui;
-        SaveEntityFile(path);
-        QVERIFY(IOFailed);
-        QVERIFY2(ui.Log.join(QLatin1Char('\n')).contains(QStringLiteral("Could not write file!")),
-                 qPrintable(ui.Log.join(QLatin1Char('\n'))));
+        const TSaveResult saved = SaveEntityFile(tree, path);
+        QVERIFY(saved.Report.Failed());
+        QCOMPARE(saved.Report.Text, QStringLiteral("Could not write file!"));
+        QVERIFY(ui.Log.isEmpty());
         QCOMPARE(ReadFileBytes(path), ExampleFile());
-        ClearEntityData();
     }
 
     void saveReplacesAnExistingFile()
@@ -479,12 +475,12 @@ private Q_SLOTS:
         QTemporaryDir own;
         const QString path = own.filePath(QStringLiteral("existing.ent"));
         QVERIFY(WriteFileBytes(path, QByteArray(5000, 'z')));
-        EntityData = EntityWith({});
-        EntityData.front().Children->push_back(Rec("A", 3, BytesFromWord(42)));
+        TKIVArr tree = EntityWith({});
+        tree.front().Children->push_back(Rec("A", 3, BytesFromWord(42)));
         RecordingPlatformUi ui;
-        IOFailed = true;
-        SaveEntityFile(path);
-        QVERIFY(!IOFailed);
+        const TSaveResult saved = SaveEntityFile(tree, path);
+        QCOMPARE(saved.Outcome, TSaveOutcome::Saved);
+        QVERIFY(!saved.Report.Failed());
         QVERIFY(ui.Log.isEmpty());
         QCOMPARE(ReadFileBytes(path), ExampleFile());
         // The save left no temporary file behind.

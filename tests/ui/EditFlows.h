@@ -3,7 +3,7 @@
 #pragma once
 
 #include "UiFixture.h"
-#include "ui/editwin.h"
+#include "ui/PropertyDialog.h"
 
 #include <QLineEdit>
 
@@ -11,30 +11,32 @@ namespace kivee::test {
 
 // Opens the row in the edit dialog, types `entry` into its text field and
 // presses OK. False when the dialog did not take the entry.
-inline bool CommitEdit(int row, const QString &entry)
+inline bool CommitEdit(MainWindow &w, int row, const QString &entry)
 {
-    SelectRow(row);
+    SelectRow(w, row);
     bool committed = false;
+    PropertyDialog *dialog = w.Editor;
     QTimer::singleShot(0, [&] {
-        if (!Form2->isVisible())
+        if (!dialog->isVisible())
             return;
-        Form2->Edit2->setText(entry);
-        Form2->Button1Click();
-        committed = !Form2->isVisible();
+        dialog->ValueEdit->setText(entry);
+        dialog->OkClicked();
+        committed = !dialog->isVisible();
         if (!committed)
-            Form2->reject();
+            dialog->reject();
     });
-    Form1->ListView1DblClick();
+    w.PropertyViewDoubleClick();
     return committed;
 }
 
-inline QTreeWidgetItem *RootNode() { return Form1->TreeView1->topLevelItem(0); }
+inline QTreeWidgetItem *RootNode(MainWindow &w) { return w.BlockTree->topLevelItem(0); }
 
-inline QTreeWidgetItem *ChildNode(const QString &text)
+inline QTreeWidgetItem *ChildNode(MainWindow &w, const QString &text)
 {
-    for (int i = 0; i < RootNode()->childCount(); ++i)
-        if (RootNode()->child(i)->text(0) == text)
-            return RootNode()->child(i);
+    QTreeWidgetItem *root = RootNode(w);
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == text)
+            return root->child(i);
     return nullptr;
 }
 

@@ -7,10 +7,9 @@
 #include "presentation/ValueDisplay.h"
 #include "support/RecordingPlatformUi.h"
 #include "support/TestFiles.h"
+#include "ui/MainWindow.h"
 #include "ui/PropertyList.h"
-#include "ui/StartUp.h"
-#include "ui/editor.h"
-#include "ui/splash.h"
+#include "ui/SplashScreen.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -21,6 +20,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <functional>
+#include <memory>
 
 namespace kivee::test {
 
@@ -70,19 +70,19 @@ inline QString NodePath(const QTreeWidgetItem *node)
 }
 
 // The node of the main window's block tree at such a path, or none.
-inline QTreeWidgetItem *NodeAt(const QString &path)
+inline QTreeWidgetItem *NodeAt(MainWindow &w, const QString &path)
 {
-    for (QTreeWidgetItemIterator it(Form1->TreeView1); *it; ++it)
+    for (QTreeWidgetItemIterator it(w.BlockTree); *it; ++it)
         if (NodePath(*it) == path)
             return *it;
     return nullptr;
 }
 
 // The list's rows as "name=value" pairs, in order.
-inline QStringList ListRows()
+inline QStringList ListRows(MainWindow &w)
 {
     QStringList out;
-    const auto *model = Form1->ListView1->model();
+    const auto *model = w.PropertyView->model();
     for (int r = 0; r < model->rowCount(); ++r)
         out.append(model->index(r, 0).data().toString() + u'=' + model->index(r, 1).data().toString());
     return out;
@@ -90,11 +90,11 @@ inline QStringList ListRows()
 
 // What is selected: "Gun/Mode: Speed=4" (the node's path, then the row), the
 // node alone, or "(none)".
-inline QString SelectionShown()
+inline QString SelectionShown(MainWindow &w)
 {
-    const QList<QTreeWidgetItem *> nodes = Form1->TreeView1->selectedItems();
+    const QList<QTreeWidgetItem *> nodes = w.BlockTree->selectedItems();
     QString out = nodes.isEmpty() ? QStringLiteral("(none)") : NodePath(nodes.first());
-    const QModelIndexList rows = Form1->ListView1->selectionModel()->selectedRows();
+    const QModelIndexList rows = w.PropertyView->selectionModel()->selectedRows();
     if (!rows.isEmpty())
         out += QStringLiteral(": ") + rows.first().data().toString() + u'='
             + rows.first().siblingAtColumn(1).data().toString();
@@ -104,6 +104,8 @@ inline QString SelectionShown()
 struct EditorFixture {
     QTemporaryDir Dir;
     ProbingPlatformUi Ui;
+    // The window under test, made by Start.
+    std::unique_ptr<MainWindow> Window;
     bool SplashSeen = false;
 
     QString Path(const QString &name) const { return Dir.filePath(name); }
@@ -119,24 +121,20 @@ struct EditorFixture {
     // the log at that moment.
     void Start(const QStringList &args = {})
     {
-        CommandLineArgs = args;
-        Modified = false;
-        CurrentFileName.clear();
-        ClearEntityData();
-        CreateForms();
+        Window = std::make_unique<MainWindow>(args);
         QTimer poll;
         poll.setInterval(5);
         QObject::connect(&poll, &QTimer::timeout, [this] {
-            if (Form3->isVisible() && !SplashSeen) {
+            if (Window->Splash->isVisible() && !SplashSeen) {
                 SplashSeen = true;
                 Ui.Log.append(QStringLiteral("splash"));
-                Form3->Image1Click();
+                Window->Splash->PictureClicked();
             }
         });
         poll.start();
-        Form1->show();
+        Window->show();
         // FormShow runs queued after the show and returns after the splash.
-        QTRY_VERIFY_WITH_TIMEOUT(SplashSeen && !Form3->isVisible(), 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(SplashSeen && !Window->Splash->isVisible(), 2500);
         QCoreApplication::processEvents();
         // The offscreen platform activates a window it shows later, from its
         // event queue: the splash, closed at once, can become the active
@@ -144,36 +142,34 @@ struct EditorFixture {
         // the main window. A request queued behind the splash's settles it.
         // (qWaitForWindowActive cannot tell: it counts the main window active
         // while its child window, the splash, has the focus.)
-        Form1->activateWindow();
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == Form1, 2500);
+        Window->activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == Window.get(), 2500);
     }
 
     // The document state after a successful open of the file.
     void Open(const QString &path)
     {
         Ui.OpenAnswers.push_back(path);
-        Form1->Open1Click();
+        Window->OpenTriggered();
     }
 
     ~EditorFixture()
     {
-        Modified = false;  // the window may close without a question
-        DestroyForms();
-        ClearEntityData();
-        CurrentFileName.clear();
-        CommandLineArgs.clear();
+        if (Window)
+            Window->Document.SetModified(false);  // the window may close without a question
+        Window.reset();
     }
 };
 
 // Selects a node or a row as a user's click does.
-inline void SelectNode(QTreeWidgetItem *node)
+inline void SelectNode(MainWindow &w, QTreeWidgetItem *node)
 {
-    Form1->TreeView1->setCurrentItem(node);
+    w.BlockTree->setCurrentItem(node);
 }
 
-inline void SelectRow(int row)
+inline void SelectRow(MainWindow &w, int row)
 {
-    Form1->ListView1->setCurrentIndex(Form1->ListView1->model()->index(row, 0));
+    w.PropertyView->setCurrentIndex(w.PropertyView->model()->index(row, 0));
 }
 
 } // namespace kivee::test

@@ -67,32 +67,33 @@ void TstBlockTree::shape()
     QFETCH(QByteArray, file);
     QFETCH(QString, expected);
     EditorFixture f;
-    CreateForms();
-    QVERIFY(ParseEntityImage(file, EntityData));
-    BuildBlockTree();
-    QCOMPARE(TreeShape(Form1->TreeView1), expected);
-    QVERIFY(Form1->TreeView1->selectedItems().isEmpty());
-    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
+    f.Window = std::make_unique<MainWindow>();
+    QVERIFY(ParseEntityImage(file, f.Window->Document.Tree()));
+    BuildBlockTree(f.Window->BlockTree, f.Window->Document.Tree());
+    QCOMPARE(TreeShape(f.Window->BlockTree), expected);
+    QVERIFY(f.Window->BlockTree->selectedItems().isEmpty());
+    QCOMPARE(f.Window->PropertyView->model()->rowCount(), 0);
 }
 
 void TstBlockTree::nodesKeepTheirRecords()
 {
     EditorFixture f;
-    CreateForms();
-    QVERIFY(ParseEntityImage(EntityBlock("abc") + EshBlock(1, NestedProp("N", EntityBlock("in") + EshBlock(0, {}))), EntityData));
-    BuildBlockTree();
-    QTreeWidgetItem *root = Form1->TreeView1->topLevelItem(0);
-    QCOMPARE(NodeRecord(root), &EntityData.front());
+    f.Window = std::make_unique<MainWindow>();
+    QVERIFY(ParseEntityImage(EntityBlock("abc") + EshBlock(1, NestedProp("N", EntityBlock("in") + EshBlock(0, {}))),
+                             f.Window->Document.Tree()));
+    BuildBlockTree(f.Window->BlockTree, f.Window->Document.Tree());
+    QTreeWidgetItem *root = f.Window->BlockTree->topLevelItem(0);
+    QCOMPARE(NodeRecord(root), &f.Window->Document.Tree().front());
     QCOMPARE(NodeText(root), QByteArray("abc"));
     QTreeWidgetItem *n = root->child(0);
-    QCOMPARE(NodeRecord(n), &EntityData.front().Children->front());
+    QCOMPARE(NodeRecord(n), &f.Window->Document.Tree().front().Children->front());
     QCOMPARE(NodeText(n), QByteArray("N"));
 
     // An empty tree gives no node; nothing to expand.
-    Form1->TreeView1->clear();
-    ClearEntityData();
-    BuildBlockTree();
-    QCOMPARE(Form1->TreeView1->topLevelItemCount(), 0);
+    f.Window->BlockTree->clear();
+    f.Window->Document.TakeTree(TKIVArr());
+    BuildBlockTree(f.Window->BlockTree, f.Window->Document.Tree());
+    QCOMPARE(f.Window->BlockTree->topLevelItemCount(), 0);
 }
 
 KIVEE_GUI_TEST_MAIN(TstBlockTree)

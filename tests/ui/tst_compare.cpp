@@ -49,25 +49,25 @@ QStringList HereVersusThere()
 }
 
 // "node | selected row's name", "-" for no row.
-QString Selection()
+QString Selection(MainWindow &w)
 {
-    const TKIVRec *rec = Form1->ListModel->RecordAt(Form1->SelectedRow());
-    return NodePath(Form1->TreeView1->currentItem()) + QStringLiteral(" | ")
+    const TKIVRec *rec = w.ListModel->RecordAt(w.SelectedRow());
+    return NodePath(w.BlockTree->currentItem()) + QStringLiteral(" | ")
         + (rec ? QString::fromLatin1(rec->Name) : QStringLiteral("-"));
 }
 
-QStringList DockLines()
+QStringList DockLines(MainWindow &w)
 {
     QStringList out;
-    const QTreeWidget *list = Form1->CompareDock1->List;
+    const QTreeWidget *list = w.CompareDock->List;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         out.append(list->topLevelItem(i)->text(0) + QStringLiteral(" | ") + list->topLevelItem(i)->text(1));
     return out;
 }
 
-QTreeWidgetItem *DockLine(const QString &address)
+QTreeWidgetItem *DockLine(MainWindow &w, const QString &address)
 {
-    const QTreeWidget *list = Form1->CompareDock1->List;
+    const QTreeWidget *list = w.CompareDock->List;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->text(0) == address)
             return list->topLevelItem(i);
@@ -79,9 +79,9 @@ struct TRowMark {
     bool Bold = false;
     QString Tip;
 };
-TRowMark MarkOf(const QString &name)
+TRowMark MarkOf(MainWindow &w, const QString &name)
 {
-    const QAbstractItemModel *model = Form1->ListView1->model();
+    const QAbstractItemModel *model = w.PropertyView->model();
     for (int r = 0; r < model->rowCount(); ++r) {
         if (model->index(r, 0).data().toString() != name)
             continue;
@@ -104,7 +104,7 @@ struct CompareFixture : EditorFixture {
     void CompareWithThere()
     {
         Ui.OpenAnswers.push_back(There);
-        Form1->Compare1->trigger();
+        Window->CompareAction->trigger();
     }
     void Compare()
     {
@@ -168,18 +168,18 @@ void TstCompare::listsDifferencesByAddress()
     CompareFixture f;
     f.StartHere(here, there);
     // The window at start shows no dock.
-    QVERIFY(Form1->CompareDock1->isHidden());
+    QVERIFY(f.Window->CompareDock->isHidden());
     f.CompareWithThere();
     QCOMPARE(f.Ui.OpenRequests.last().Title, QStringLiteral("Compare With"));
     QVERIFY(f.Ui.Messages.isEmpty());
-    QVERIFY(Form1->CompareDock1->Comparing());
-    QVERIFY(Form1->CompareDock1->isVisible());
-    QCOMPARE(DockLines(), lines);
-    QCOMPARE(Form1->CompareDock1->windowTitle(), title);
-    QCOMPARE(Form1->CompareDock1->List->headerItem()->text(1), QStringLiteral("orig.ent \u2192 this file"));
+    QVERIFY(f.Window->CompareDock->Comparing());
+    QVERIFY(f.Window->CompareDock->isVisible());
+    QCOMPARE(DockLines(*f.Window), lines);
+    QCOMPARE(f.Window->CompareDock->windowTitle(), title);
+    QCOMPARE(f.Window->CompareDock->List->headerItem()->text(1), QStringLiteral("orig.ent \u2192 this file"));
     // Comparing changes nothing of the open document.
-    QVERIFY(!Modified);
-    QCOMPARE(Form1->UndoStack->count(), 0);
+    QVERIFY(!f.Window->Document.Modified());
+    QCOMPARE(f.Window->UndoStack->count(), 0);
 }
 
 void TstCompare::lineSelectsNodeAndRow_data()
@@ -205,10 +205,10 @@ void TstCompare::lineSelectsNodeAndRow()
     CompareFixture f;
     f.Compare();
     // Start away from the line's node, with another row selected.
-    SelectNode(NodeAt(QStringLiteral("Obj/Mode[0]")));
-    SelectRow(0);
-    QTreeWidget *list = Form1->CompareDock1->List;
-    QTreeWidgetItem *line = DockLine(address);
+    SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Obj/Mode[0]")));
+    SelectRow(*f.Window, 0);
+    QTreeWidget *list = f.Window->CompareDock->List;
+    QTreeWidgetItem *line = DockLine(*f.Window, address);
     QVERIFY(line);
     list->setCurrentItem(line);
     if (doubleClick) {
@@ -222,10 +222,10 @@ void TstCompare::lineSelectsNodeAndRow()
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Return);
     }
-    QCOMPARE(Selection(), selection);
+    QCOMPARE(Selection(*f.Window), selection);
     // The panel shows the row jumped to.
     if (!selection.endsWith(u'-'))
-        QCOMPARE(Form1->Label10->text(), selection.section(QStringLiteral(" | "), 1));
+        QCOMPARE(f.Window->PropertyNameText->text(), selection.section(QStringLiteral(" | "), 1));
 }
 
 void TstCompare::marksChangedRows_data()
@@ -253,12 +253,12 @@ void TstCompare::marksChangedRows()
     QFETCH(QString, tip);
     CompareFixture f;
     f.Compare();
-    SelectNode(NodeAt(node));
-    const TRowMark mark = MarkOf(row);
+    SelectNode(*f.Window, NodeAt(*f.Window, node));
+    const TRowMark mark = MarkOf(*f.Window, row);
     QCOMPARE(mark.Bold, bold);
     QCOMPARE(mark.Tip, tip);
     // The name column is never bold: the value is what differs.
-    const QAbstractItemModel *model = Form1->ListView1->model();
+    const QAbstractItemModel *model = f.Window->PropertyView->model();
     for (int r = 0; r < model->rowCount(); ++r)
         QVERIFY(!model->index(r, 0).data(Qt::FontRole).value<QFont>().bold());
 }
@@ -285,36 +285,36 @@ void TstCompare::editsAndUndoUpdateList()
     QFETCH(QString, countTip);
     CompareFixture f;
     f.Compare();
-    SelectNode(RootNode());
-    QVERIFY(CommitEdit(row, entry));
-    QCOMPARE(DockLines(), edited);
-    QCOMPARE(MarkOf(QStringLiteral("Count")).Tip, countTip);
-    QCOMPARE(MarkOf(QStringLiteral("Minimum Damage")).Bold, row != 1);
+    SelectNode(*f.Window, RootNode(*f.Window));
+    QVERIFY(CommitEdit(*f.Window, row, entry));
+    QCOMPARE(DockLines(*f.Window), edited);
+    QCOMPARE(MarkOf(*f.Window, QStringLiteral("Count")).Tip, countTip);
+    QCOMPARE(MarkOf(*f.Window, QStringLiteral("Minimum Damage")).Bold, row != 1);
 
-    Form1->Undo1->trigger();
-    QCOMPARE(DockLines(), HereVersusThere());
-    QCOMPARE(MarkOf(QStringLiteral("Count")).Tip, QString());
-    QVERIFY(MarkOf(QStringLiteral("Minimum Damage")).Bold);
-    Form1->Redo1->trigger();
-    QCOMPARE(DockLines(), edited);
+    f.Window->UndoAction->trigger();
+    QCOMPARE(DockLines(*f.Window), HereVersusThere());
+    QCOMPARE(MarkOf(*f.Window, QStringLiteral("Count")).Tip, QString());
+    QVERIFY(MarkOf(*f.Window, QStringLiteral("Minimum Damage")).Bold);
+    f.Window->RedoAction->trigger();
+    QCOMPARE(DockLines(*f.Window), edited);
 }
 
 void TstCompare::reloadUpdatesList()
 {
     CompareFixture f;
     f.Compare();
-    SelectNode(RootNode());
-    QVERIFY(CommitEdit(3, QStringLiteral("6")));
+    SelectNode(*f.Window, RootNode(*f.Window));
+    QVERIFY(CommitEdit(*f.Window, 3, QStringLiteral("6")));
     // Another program makes the file the other one; the unsaved edit is dropped.
     WriteFileBytes(f.Here, ThereFile());
     f.Ui.Answers.push_back(mrNo);
-    Form1->Reload1->trigger();
-    QVERIFY(!Modified);
-    QVERIFY(Form1->CompareDock1->Comparing());
-    QCOMPARE(DockLines(), QStringList());
-    QCOMPARE(Form1->CompareDock1->windowTitle(), QStringLiteral("Compare with orig.ent: no differences"));
-    SelectNode(RootNode());
-    QVERIFY(!MarkOf(QStringLiteral("Minimum Damage")).Bold);
+    f.Window->ReloadAction->trigger();
+    QVERIFY(!f.Window->Document.Modified());
+    QVERIFY(f.Window->CompareDock->Comparing());
+    QCOMPARE(DockLines(*f.Window), QStringList());
+    QCOMPARE(f.Window->CompareDock->windowTitle(), QStringLiteral("Compare with orig.ent: no differences"));
+    SelectNode(*f.Window, RootNode(*f.Window));
+    QVERIFY(!MarkOf(*f.Window, QStringLiteral("Minimum Damage")).Bold);
 }
 
 void TstCompare::comparisonEnds_data()
@@ -329,25 +329,25 @@ void TstCompare::comparisonEnds()
     QFETCH(QString, how);
     CompareFixture f;
     f.Compare();
-    SelectNode(RootNode());
-    QVERIFY(MarkOf(QStringLiteral("Minimum Damage")).Bold);
+    SelectNode(*f.Window, RootNode(*f.Window));
+    QVERIFY(MarkOf(*f.Window, QStringLiteral("Minimum Damage")).Bold);
     if (how == QLatin1String("close")) {
-        QVERIFY(Form1->CompareDock1->close());
+        QVERIFY(f.Window->CompareDock->close());
     } else {
         f.Open(f.Write(QStringLiteral("bad.ent"), QByteArray("not an entity file")));
         QCOMPARE(f.Ui.Messages.size(), 1);
     }
-    QVERIFY(!Form1->CompareDock1->Comparing());
-    QVERIFY(Form1->CompareDock1->isHidden());
-    QCOMPARE(DockLines(), QStringList());
+    QVERIFY(!f.Window->CompareDock->Comparing());
+    QVERIFY(f.Window->CompareDock->isHidden());
+    QCOMPARE(DockLines(*f.Window), QStringList());
     if (how == QLatin1String("close")) {
         // The rows are plain again, and stay so through an edit.
-        QCOMPARE(MarkOf(QStringLiteral("Minimum Damage")).Tip, QString());
-        QVERIFY(!MarkOf(QStringLiteral("Minimum Damage")).Bold);
-        QVERIFY(CommitEdit(0, QStringLiteral("3")));
-        QVERIFY(!MarkOf(QStringLiteral("Count")).Bold);
-        QVERIFY(Form1->CompareDock1->isHidden());
-        QCOMPARE(DockLines(), QStringList());
+        QCOMPARE(MarkOf(*f.Window, QStringLiteral("Minimum Damage")).Tip, QString());
+        QVERIFY(!MarkOf(*f.Window, QStringLiteral("Minimum Damage")).Bold);
+        QVERIFY(CommitEdit(*f.Window, 0, QStringLiteral("3")));
+        QVERIFY(!MarkOf(*f.Window, QStringLiteral("Count")).Bold);
+        QVERIFY(f.Window->CompareDock->isHidden());
+        QCOMPARE(DockLines(*f.Window), QStringList());
     }
 }
 
@@ -355,23 +355,23 @@ void TstCompare::unreadableOtherFileChangesNothing()
 {
     CompareFixture f;
     f.Compare();
-    const QStringList before = DockLines();
-    SelectNode(RootNode());
-    const QStringList rows = ListRows();
+    const QStringList before = DockLines(*f.Window);
+    SelectNode(*f.Window, RootNode(*f.Window));
+    const QStringList rows = ListRows(*f.Window);
     const QString bad = f.Write(QStringLiteral("bad.ent"), QByteArray("not an entity file"));
     f.Ui.OpenAnswers.push_back(bad);
-    Form1->Compare1->trigger();
+    f.Window->CompareAction->trigger();
     // The reader's own report, naming the compared file, and the comparison
     // with orig.ent goes on.
     QCOMPARE(f.Ui.Messages.size(), 1);
     QCOMPARE(f.Ui.Messages.first().Type, TMsgDlgType::mtError);
     QCOMPARE(f.Ui.Messages.first().Text, QStringLiteral("Not a valid entity file!"));
     QCOMPARE(f.Ui.MessageDetails(), QStringList{QFileInfo(bad).absoluteFilePath()});
-    QCOMPARE(DockLines(), before);
-    QCOMPARE(Form1->CompareDock1->OtherFile(), f.There);
-    QCOMPARE(ListRows(), rows);
-    QCOMPARE(EntityData.front().Value, QByteArray("Obj"));
-    QVERIFY(!Modified);
+    QCOMPARE(DockLines(*f.Window), before);
+    QCOMPARE(f.Window->CompareDock->OtherFile(), f.There);
+    QCOMPARE(ListRows(*f.Window), rows);
+    QCOMPARE(f.Window->Document.Tree().front().Value, QByteArray("Obj"));
+    QVERIFY(!f.Window->Document.Modified());
 }
 
 void TstCompare::levelAddress_data()

@@ -1,8 +1,7 @@
 // The property edit dialog, driven through real widgets on an active window:
 // what each type opens with, which entries the checks and the commit accept
 // or refuse, and the bytes OK stores.
-#include "ui/EditorState.h"
-#include "ui/editwin.h"
+#include "ui/PropertyDialog.h"
 #include "platform/gui/MaskEdit.h"
 #include "platform/gui/QtPlatformUi.h"
 #include "support/GuiTestMain.h"
@@ -55,16 +54,22 @@ QString HexGroups(const QByteArray &value, bool touch56)
 
 struct Dialog {
     RecordingPlatformUi Ui;
-    TForm2 Dlg;
+    PropertyDialog Dlg;
     TKIVRec Rec;
+    // Set when OK has told the edit (the main window then marks the
+    // document modified).
+    bool Committed = false;
+
+    Dialog()
+    {
+        QObject::connect(&Dlg, &PropertyDialog::Committed, [this] { Committed = true; });
+    }
 
     bool Open(qint32 type, const QByteArray &value, const QByteArray &name = "prop")
     {
         Rec.Name = name;
         Rec.ValueType = type;
         Rec.Value = value;
-        Modified = false;
-        CheckFailed = false;
         Dlg.PrepareEditor(&Rec, QString::fromLatin1(name));
         Dlg.show();
         Dlg.activateWindow();
@@ -109,7 +114,6 @@ struct Dialog {
 class TestEditWin : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { Modified = false; }
 
     // Each type opens in its editor, with its value, its height and the
     // focus on its active control; nothing else is shown.
@@ -123,32 +127,32 @@ private Q_SLOTS:
 
         const QStringList colourFields = [] {
             QStringList l;
-            for (int i = 3; i <= 14; ++i)
-                l.append(u"MaskEdit%1"_s.arg(i));
+            for (int i = 0; i < 12; ++i)
+                l.append(u"ColourEdit%1"_s.arg(i));
             return l;
         }();
-        QTest::newRow("1 byte 01") << 1 << Hex("01") << QStringList{u"ComboBox1"_s} << QStringList{u"TRUE"_s} << 126;
-        QTest::newRow("1 byte 00") << 1 << Hex("00") << QStringList{u"ComboBox1"_s} << QStringList{u"FALSE"_s} << 126;
-        QTest::newRow("1 byte 02") << 1 << Hex("02") << QStringList{u"ComboBox1"_s} << QStringList{QString()} << 126;
-        QTest::newRow("2") << 2 << Hex("0A1B2C3D") << QStringList{u"MaskEdit2"_s} << QStringList{u"0A 1B 2C 3D"_s} << 126;
-        QTest::newRow("3") << 3 << Hex("0000002A") << QStringList{u"Edit2"_s} << QStringList{u"42"_s} << 126;
-        QTest::newRow("3 negative") << 3 << Hex("FFFFFFFE") << QStringList{u"Edit2"_s} << QStringList{u"-2"_s} << 126;
-        QTest::newRow("9") << 9 << QByteArray("item.spr") << QStringList{u"Edit2"_s} << QStringList{u"item.spr"_s} << 126;
-        QTest::newRow("4 zero byte, euro, dash") << 4 << QByteArray("a\0b\x80\x96", 5) << QStringList{u"Edit2"_s}
+        QTest::newRow("1 byte 01") << 1 << Hex("01") << QStringList{u"BooleanBox"_s} << QStringList{u"TRUE"_s} << 126;
+        QTest::newRow("1 byte 00") << 1 << Hex("00") << QStringList{u"BooleanBox"_s} << QStringList{u"FALSE"_s} << 126;
+        QTest::newRow("1 byte 02") << 1 << Hex("02") << QStringList{u"BooleanBox"_s} << QStringList{QString()} << 126;
+        QTest::newRow("2") << 2 << Hex("0A1B2C3D") << QStringList{u"HexEdit"_s} << QStringList{u"0A 1B 2C 3D"_s} << 126;
+        QTest::newRow("3") << 3 << Hex("0000002A") << QStringList{u"ValueEdit"_s} << QStringList{u"42"_s} << 126;
+        QTest::newRow("3 negative") << 3 << Hex("FFFFFFFE") << QStringList{u"ValueEdit"_s} << QStringList{u"-2"_s} << 126;
+        QTest::newRow("9") << 9 << QByteArray("item.spr") << QStringList{u"ValueEdit"_s} << QStringList{u"item.spr"_s} << 126;
+        QTest::newRow("4 zero byte, euro, dash") << 4 << QByteArray("a\0b\x80\x96", 5) << QStringList{u"ValueEdit"_s}
                                                  << QStringList{u"a\u2400b\u20AC\u2013"_s} << 126;
         QTest::newRow("5") << 5 << Hex("0080FF10" "01020304" "FFFFFFFF") << colourFields
                            << QStringList{u"0"_s, u"128"_s, u"255"_s, u"16"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s,
                                           u"255"_s, u"255"_s, u"255"_s, u"255"_s}
                            << 192;
-        QTest::newRow("6") << 6 << Counting(20) << QStringList{u"MaskEdit2"_s}
+        QTest::newRow("6") << 6 << Counting(20) << QStringList{u"HexEdit"_s}
                            << QStringList{HexGroups(Counting(20), false)} << 126;
-        QTest::newRow("13") << 13 << Counting(48, 0x90) << QStringList{u"MaskEdit2"_s}
+        QTest::newRow("13") << 13 << Counting(48, 0x90) << QStringList{u"HexEdit"_s}
                             << QStringList{HexGroups(Counting(48, 0x90), true)} << 126;
-        QTest::newRow("11 esbin") << 11 << QByteArray("abc") << QStringList{u"Edit2"_s} << QStringList{QString()} << 126;
+        QTest::newRow("11 esbin") << 11 << QByteArray("abc") << QStringList{u"ValueEdit"_s} << QStringList{QString()} << 126;
         QTest::newRow("14") << 14 << Hex("0000000A" "00000014" "0000012C" "FFFFFFFF")
-                            << QStringList{u"Edit3"_s, u"Edit4"_s, u"Edit5"_s, u"Edit6"_s}
+                            << QStringList{u"FirstCornerXEdit"_s, u"FirstCornerYEdit"_s, u"SecondCornerXEdit"_s, u"SecondCornerYEdit"_s}
                             << QStringList{u"10"_s, u"20"_s, u"300"_s, u"-1"_s} << 149;
-        QTest::newRow("7 no editor") << 7 << QByteArray() << QStringList{u"Button1"_s} << QStringList{QString()} << 126;
+        QTest::newRow("7 no editor") << 7 << QByteArray() << QStringList{u"OkButton"_s} << QStringList{QString()} << 126;
     }
     void opening()
     {
@@ -169,21 +173,21 @@ private Q_SLOTS:
         QVERIFY(d.Open(type, value, "the name"));
 
         QCOMPARE(d.Dlg.windowTitle(), u"Edit Property"_s);
-        QCOMPARE(d.Control<QLineEdit>(u"Edit1"_s)->text(), u"the name"_s);
+        QCOMPARE(d.Control<QLineEdit>(u"NameEdit"_s)->text(), u"the name"_s);
         QCOMPARE(d.Dlg.OuterHeight(), outer);
-        QCOMPARE(d.Dlg.size(), QSize(435, outer - TForm2::FrameHeight));
+        QCOMPARE(d.Dlg.size(), QSize(435, outer - PropertyDialog::FrameHeight));
         QCOMPARE(d.Dlg.minimumSize(), d.Dlg.maximumSize());
-        QCOMPARE(d.Dlg.GroupBox1->height(), outer - TForm2::FrameHeight - 3);
+        QCOMPARE(d.Dlg.FieldsFrame->height(), outer - PropertyDialog::FrameHeight - 3);
         QCOMPARE(QApplication::focusWidget(), d.Control(controls.at(0)));
-        for (int i = 0; i < shown.size() && controls.at(0) != u"Button1"_s; ++i)
+        for (int i = 0; i < shown.size() && controls.at(0) != u"OkButton"_s; ++i)
             QCOMPARE(d.Shown(d.Control(controls.at(i))), shown.at(i));
 
         // Only the editor that fits is visible.
-        for (const char *name : {"Edit2", "ComboBox1", "MaskEdit2", "Edit3", "MaskEdit3"}) {
+        for (const char *name : {"ValueEdit", "BooleanBox", "HexEdit", "FirstCornerXEdit", "ColourEdit0"}) {
             const QString n = QLatin1String(name);
             QCOMPARE(d.Control(n)->isVisible(), controls.contains(n));
         }
-        QCOMPARE(d.Dlg.Edit2->isReadOnly(), type == 11);
+        QCOMPARE(d.Dlg.ValueEdit->isReadOnly(), type == 11);
         QVERIFY(d.Ui.Log.isEmpty());
     }
 
@@ -194,14 +198,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("field");
-        QTest::newRow("Name") << 3 << u"Label1"_s << u"Edit1"_s;
-        QTest::newRow("Value, edit field") << 3 << u"Label2"_s << u"Edit2"_s;
-        QTest::newRow("Value, list") << 1 << u"Label2"_s << u"ComboBox1"_s;
-        QTest::newRow("Value, hex field") << 2 << u"Label2"_s << u"MaskEdit2"_s;
-        QTest::newRow("C: row 1") << 5 << u"ColourLabel3"_s << u"MaskEdit3"_s;
-        QTest::newRow("C: row 2") << 5 << u"ColourLabel7"_s << u"MaskEdit7"_s;
-        QTest::newRow("C: row 3") << 5 << u"ColourLabel11"_s << u"MaskEdit11"_s;
-        QTest::newRow("K: row 1") << 5 << u"ColourLabel6"_s << u"MaskEdit6"_s;
+        QTest::newRow("Name") << 3 << u"NameLabel"_s << u"NameEdit"_s;
+        QTest::newRow("Value, edit field") << 3 << u"ValueLabel"_s << u"ValueEdit"_s;
+        QTest::newRow("Value, list") << 1 << u"ValueLabel"_s << u"BooleanBox"_s;
+        QTest::newRow("Value, hex field") << 2 << u"ValueLabel"_s << u"HexEdit"_s;
+        QTest::newRow("C: row 1") << 5 << u"ColourLabel0"_s << u"ColourEdit0"_s;
+        QTest::newRow("C: row 2") << 5 << u"ColourLabel4"_s << u"ColourEdit4"_s;
+        QTest::newRow("C: row 3") << 5 << u"ColourLabel8"_s << u"ColourEdit8"_s;
+        QTest::newRow("K: row 1") << 5 << u"ColourLabel3"_s << u"ColourEdit3"_s;
     }
     void labelsBesideFields()
     {
@@ -229,7 +233,7 @@ private Q_SLOTS:
         Dialog d;
         const QByteArray name = "start_of_a_long_name" + QByteArray(200, 'n') + "_end";
         QVERIFY(d.Open(3, Hex("00000001"), name));
-        QLineEdit *f = d.Dlg.Edit1;
+        QLineEdit *f = d.Dlg.NameEdit;
         QCOMPARE(f->text(), QString::fromLatin1(name));
         QCOMPARE(f->cursorPosition(), 0);
         // Not scrolled: the cursor before the first character is at the field's left edge.
@@ -250,34 +254,34 @@ private Q_SLOTS:
 
         const QByteArray rect = Hex("0000000A" "00000014" "0000012C" "FFFFFFFF");
         const QByteArray colour = Hex("0080FF10" "01020304" "FFFFFFFF");
-        QTest::newRow("1 FALSE") << 1 << Hex("01") << u"ComboBox1"_s << u"FALSE"_s << QString() << Hex("00");
-        QTest::newRow("1 TRUE") << 1 << Hex("00") << u"ComboBox1"_s << u"TRUE"_s << QString() << Hex("01");
-        QTest::newRow("1 TRUE from 02") << 1 << Hex("02") << u"ComboBox1"_s << u"TRUE"_s << QString() << Hex("01");
-        QTest::newRow("2 typed lower case") << 2 << Hex("0A1B2C3D") << u"MaskEdit2"_s << u"ff0a0b0c"_s << QString()
+        QTest::newRow("1 FALSE") << 1 << Hex("01") << u"BooleanBox"_s << u"FALSE"_s << QString() << Hex("00");
+        QTest::newRow("1 TRUE") << 1 << Hex("00") << u"BooleanBox"_s << u"TRUE"_s << QString() << Hex("01");
+        QTest::newRow("1 TRUE from 02") << 1 << Hex("02") << u"BooleanBox"_s << u"TRUE"_s << QString() << Hex("01");
+        QTest::newRow("2 typed lower case") << 2 << Hex("0A1B2C3D") << u"HexEdit"_s << u"ff0a0b0c"_s << QString()
                                             << Hex("FF0A0B0C");
-        QTest::newRow("3 -1") << 3 << Hex("0000002A") << u"Edit2"_s << u"-1"_s << QString() << Hex("FFFFFFFF");
-        QTest::newRow("3 max") << 3 << Hex("0000002A") << u"Edit2"_s << u"2147483647"_s << QString() << Hex("7FFFFFFF");
-        QTest::newRow("3 min") << 3 << Hex("0000002A") << u"Edit2"_s << u"-2147483648"_s << QString() << Hex("80000000");
-        QTest::newRow("3 hex") << 3 << Hex("0000002A") << u"Edit2"_s << u"$10"_s << QString() << Hex("00000010");
-        QTest::newRow("3 leading blank") << 3 << Hex("0000002A") << u"Edit2"_s << u" 7"_s << QString() << Hex("00000007");
-        QTest::newRow("3 too big") << 3 << Hex("0000002A") << u"Edit2"_s << u"2147483648"_s << IntMessage << QByteArray();
-        QTest::newRow("3 letters") << 3 << Hex("0000002A") << u"Edit2"_s << u"abc"_s << IntMessage << QByteArray();
-        QTest::newRow("3 empty") << 3 << Hex("0000002A") << u"Edit2"_s << QString() << IntMessage << QByteArray();
-        QTest::newRow("3 trailing blank") << 3 << Hex("0000002A") << u"Edit2"_s << u"12 "_s << IntMessage << QByteArray();
-        QTest::newRow("4 emptied") << 4 << QByteArray("old") << u"Edit2"_s << QString() << QString() << QByteArray("");
-        QTest::newRow("8 text") << 8 << QByteArray("old") << u"Edit2"_s << u"new name"_s << QString() << QByteArray("new name");
-        QTest::newRow("26 digits") << 26 << QByteArray("old") << u"Edit2"_s << u"abc"_s << QString() << QByteArray("abc");
-        QTest::newRow("5 300") << 5 << colour << u"MaskEdit4"_s << u"300"_s << ColourMessage << QByteArray();
-        QTest::newRow("5 255") << 5 << colour << u"MaskEdit3"_s << u"255"_s << QString() << Hex("FF80FF10" "01020304" "FFFFFFFF");
-        QTest::newRow("5 last") << 5 << colour << u"MaskEdit14"_s << u"7"_s << QString() << Hex("0080FF10" "01020304" "FFFFFF07");
-        QTest::newRow("5 blank between digits") << 5 << colour << u"MaskEdit8"_s << u"1 5"_s << GapMessage(u"1 5"_s)
+        QTest::newRow("3 -1") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"-1"_s << QString() << Hex("FFFFFFFF");
+        QTest::newRow("3 max") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"2147483647"_s << QString() << Hex("7FFFFFFF");
+        QTest::newRow("3 min") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"-2147483648"_s << QString() << Hex("80000000");
+        QTest::newRow("3 hex") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"$10"_s << QString() << Hex("00000010");
+        QTest::newRow("3 leading blank") << 3 << Hex("0000002A") << u"ValueEdit"_s << u" 7"_s << QString() << Hex("00000007");
+        QTest::newRow("3 too big") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"2147483648"_s << IntMessage << QByteArray();
+        QTest::newRow("3 letters") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"abc"_s << IntMessage << QByteArray();
+        QTest::newRow("3 empty") << 3 << Hex("0000002A") << u"ValueEdit"_s << QString() << IntMessage << QByteArray();
+        QTest::newRow("3 trailing blank") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"12 "_s << IntMessage << QByteArray();
+        QTest::newRow("4 emptied") << 4 << QByteArray("old") << u"ValueEdit"_s << QString() << QString() << QByteArray("");
+        QTest::newRow("8 text") << 8 << QByteArray("old") << u"ValueEdit"_s << u"new name"_s << QString() << QByteArray("new name");
+        QTest::newRow("26 digits") << 26 << QByteArray("old") << u"ValueEdit"_s << u"abc"_s << QString() << QByteArray("abc");
+        QTest::newRow("5 300") << 5 << colour << u"ColourEdit1"_s << u"300"_s << ColourMessage << QByteArray();
+        QTest::newRow("5 255") << 5 << colour << u"ColourEdit0"_s << u"255"_s << QString() << Hex("FF80FF10" "01020304" "FFFFFFFF");
+        QTest::newRow("5 last") << 5 << colour << u"ColourEdit11"_s << u"7"_s << QString() << Hex("0080FF10" "01020304" "FFFFFF07");
+        QTest::newRow("5 blank between digits") << 5 << colour << u"ColourEdit5"_s << u"1 5"_s << GapMessage(u"1 5"_s)
                                                 << QByteArray();
-        QTest::newRow("5 trailing blanks") << 5 << colour << u"MaskEdit3"_s << u"7  "_s << QString()
+        QTest::newRow("5 trailing blanks") << 5 << colour << u"ColourEdit0"_s << u"7  "_s << QString()
                                            << Hex("0780FF10" "01020304" "FFFFFFFF");
-        QTest::newRow("14 letter") << 14 << rect << u"Edit5"_s << u"x"_s << IntMessage << QByteArray();
-        QTest::newRow("14 negative") << 14 << rect << u"Edit6"_s << u"-7"_s << QString()
+        QTest::newRow("14 letter") << 14 << rect << u"SecondCornerXEdit"_s << u"x"_s << IntMessage << QByteArray();
+        QTest::newRow("14 negative") << 14 << rect << u"SecondCornerYEdit"_s << u"-7"_s << QString()
                                      << Hex("0000000A" "00000014" "0000012C" "FFFFFFF9");
-        QTest::newRow("11 esbin") << 11 << QByteArray("abc") << u"Edit2"_s << QString() << IntMessage << QByteArray();
+        QTest::newRow("11 esbin") << 11 << QByteArray("abc") << u"ValueEdit"_s << QString() << IntMessage << QByteArray();
     }
     void entries()
     {
@@ -299,14 +303,14 @@ private Q_SLOTS:
         if (message.isEmpty()) {
             QVERIFY(d.Ui.Log.isEmpty());
             QVERIFY(!d.Dlg.isVisible());
-            QVERIFY(Modified);
+            QVERIFY(d.Committed);
             QCOMPARE(d.Rec.Value, stored);
         } else {
             QVERIFY2(d.Refused(message), qPrintable(d.Ui.Log.join(u" | "_s)));
             QVERIFY(d.Dlg.isVisible());
             QCOMPARE(QApplication::focusWidget(), w);
-            QVERIFY(CheckFailed);
-            QVERIFY(!Modified);
+            QVERIFY(d.Dlg.CheckFailed());
+            QVERIFY(!d.Committed);
             QCOMPARE(d.Rec.Value, value);
         }
     }
@@ -320,15 +324,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("message");
-        QTest::newRow("rectangle") << 14 << Hex("0000000A" "00000014" "0000012C" "FFFFFFFF") << u"Edit3"_s << u"x"_s
+        QTest::newRow("rectangle") << 14 << Hex("0000000A" "00000014" "0000012C" "FFFFFFFF") << u"FirstCornerXEdit"_s << u"x"_s
                                    << IntMessage;
-        QTest::newRow("integer") << 3 << Hex("0000002A") << u"Edit2"_s << u"1x"_s << IntMessage;
-        QTest::newRow("colour") << 5 << Counting(12) << u"MaskEdit5"_s << u"999"_s << ColourMessage;
-        QTest::newRow("colour with a gap") << 5 << Counting(12) << u"MaskEdit9"_s << u"1 2"_s << GapMessage(u"1 2"_s);
-        QTest::newRow("colour emptied") << 5 << Counting(12) << u"MaskEdit4"_s << QString() << MaskMessage;
-        QTest::newRow("colour blank only") << 5 << Counting(12) << u"MaskEdit6"_s << u" "_s << MaskMessage;
-        QTest::newRow("colour first digit blank") << 5 << Counting(12) << u"MaskEdit3"_s << u" 5"_s << MaskMessage;
-        QTest::newRow("hex digit missing") << 2 << Hex("0A1B2C3D") << u"MaskEdit2"_s << u"0a1b2c3"_s << MaskMessage;
+        QTest::newRow("integer") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"1x"_s << IntMessage;
+        QTest::newRow("colour") << 5 << Counting(12) << u"ColourEdit2"_s << u"999"_s << ColourMessage;
+        QTest::newRow("colour with a gap") << 5 << Counting(12) << u"ColourEdit6"_s << u"1 2"_s << GapMessage(u"1 2"_s);
+        QTest::newRow("colour emptied") << 5 << Counting(12) << u"ColourEdit1"_s << QString() << MaskMessage;
+        QTest::newRow("colour blank only") << 5 << Counting(12) << u"ColourEdit3"_s << u" "_s << MaskMessage;
+        QTest::newRow("colour first digit blank") << 5 << Counting(12) << u"ColourEdit0"_s << u" 5"_s << MaskMessage;
+        QTest::newRow("hex digit missing") << 2 << Hex("0A1B2C3D") << u"HexEdit"_s << u"0a1b2c3"_s << MaskMessage;
     }
     void towardCancel()
     {
@@ -349,14 +353,14 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), w);
 
         d.Ui.Clear();
-        d.Dlg.Button2->setFocus(Qt::TabFocusReason);
-        QCOMPARE(QApplication::focusWidget(), d.Dlg.Button2);
+        d.Dlg.CancelButton->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), d.Dlg.CancelButton);
         QVERIFY(d.Ui.Log.isEmpty());
-        QTest::mouseClick(d.Dlg.Button2, Qt::LeftButton);
+        QTest::mouseClick(d.Dlg.CancelButton, Qt::LeftButton);
         QVERIFY(!d.Dlg.isVisible());
         QVERIFY(d.Ui.Log.isEmpty());
         QCOMPARE(d.Rec.Value, value);
-        QVERIFY(!Modified);
+        QVERIFY(!d.Committed);
     }
 
     // An entry whose check was skipped (the focus went toward Cancel) reaches
@@ -374,15 +378,15 @@ private Q_SLOTS:
         QVERIFY(d.Open(type, value));
         auto *w = d.Control<QLineEdit>(field);
         d.Type(w, entry);
-        d.Dlg.Button2->setFocus(Qt::TabFocusReason);
+        d.Dlg.CancelButton->setFocus(Qt::TabFocusReason);
         QVERIFY(d.Ui.Log.isEmpty());
 
-        QTest::mouseClick(d.Dlg.Button1, Qt::LeftButton);
+        QTest::mouseClick(d.Dlg.OkButton, Qt::LeftButton);
         QVERIFY2(d.Refused(message), qPrintable(d.Ui.Log.join(u" | "_s)));
         QVERIFY(d.Dlg.isVisible());
         QCOMPARE(QApplication::focusWidget(), w);
         QCOMPARE(d.Rec.Value, value);
-        QVERIFY(!Modified);
+        QVERIFY(!d.Committed);
     }
 
     // Hex entries with unfilled positions, refused at the field and again at
@@ -401,14 +405,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, value);
         Dialog d;
         QVERIFY(d.Open(type, value));
-        TMaskEdit *f = d.Dlg.MaskEdit2;
+        TMaskEdit *f = d.Dlg.HexEdit;
         f->end(false);
         QTest::keyClick(f, Qt::Key_Backspace);  // blanks the last digit
         QCOMPARE(f->EditText().size(), value.size() * 2 - 1);
 
         QTest::keyClick(f, Qt::Key_Return);
         QVERIFY(d.Refused(MaskMessage));
-        QVERIFY(!CheckFailed);  // the field's own refusal
+        QVERIFY(!d.Dlg.CheckFailed());  // the field's own refusal
         QVERIFY(d.Dlg.isVisible());
         QCOMPARE(QApplication::focusWidget(), f);
 
@@ -417,12 +421,12 @@ private Q_SLOTS:
         f->SetEditText(QString::fromLatin1(value.toHex().toUpper()));
         f->setCursorPosition(4);
         QTest::keyClick(f, Qt::Key_Backspace);
-        d.Dlg.Button2->setFocus(Qt::TabFocusReason);
-        d.Dlg.Button1->click();
+        d.Dlg.CancelButton->setFocus(Qt::TabFocusReason);
+        d.Dlg.OkButton->click();
         QVERIFY(d.Refused(MaskMessage));
         QCOMPARE(QApplication::focusWidget(), f);
         QCOMPARE(d.Rec.Value, value);
-        QVERIFY(!Modified);
+        QVERIFY(!d.Committed);
     }
 
     // The hex key filter: refused characters beep, lower case shows upper
@@ -431,7 +435,7 @@ private Q_SLOTS:
     {
         Dialog d;
         QVERIFY(d.Open(2, Hex("0A1B2C3D")));
-        TMaskEdit *f = d.Dlg.MaskEdit2;
+        TMaskEdit *f = d.Dlg.HexEdit;
         f->setCursorPosition(0);
         for (const QString &key : {u"g"_s, u"G"_s, u"z"_s, u"-"_s, u" "_s, u"*"_s}) {
             QTest::keyClicks(f, key);
@@ -448,7 +452,7 @@ private Q_SLOTS:
         QCOMPARE(f->EditText(), u"FAEB2C3D"_s);
         QTest::keyClick(f, Qt::Key_Return);
         QCOMPARE(d.Rec.Value, Hex("FAEB2C3D"));
-        QVERIFY(Modified);
+        QVERIFY(d.Committed);
     }
 
     // Cancel, Esc and the close box change nothing, after a valid change.
@@ -464,20 +468,20 @@ private Q_SLOTS:
         QFETCH(int, how);
         Dialog d;
         QVERIFY(d.Open(3, Hex("0000002A")));
-        d.Type(d.Dlg.Edit2, u"abc"_s);  // would be refused if checked
+        d.Type(d.Dlg.ValueEdit, u"abc"_s);  // would be refused if checked
         if (how == 0)
-            QTest::mouseClick(d.Dlg.Button2, Qt::LeftButton);
+            QTest::mouseClick(d.Dlg.CancelButton, Qt::LeftButton);
         else if (how == 1)
-            QTest::keyClick(d.Dlg.Edit2, Qt::Key_Escape);
+            QTest::keyClick(d.Dlg.ValueEdit, Qt::Key_Escape);
         else
             QVERIFY(d.Dlg.close());
         QVERIFY(!d.Dlg.isVisible());
         QVERIFY(d.Ui.Log.isEmpty());
         QCOMPARE(d.Rec.Value, Hex("0000002A"));
-        QVERIFY(!Modified);
+        QVERIFY(!d.Committed);
     }
 
-    // OK with nothing changed: Modified is set and every Value stays byte
+    // OK with nothing changed: the commit is told and every Value stays byte
     // for byte, including values the dialog cannot edit.
     void okUnchanged_data()
     {
@@ -514,11 +518,11 @@ private Q_SLOTS:
         }
         QVERIFY(d.Open(type, value, name));
         if (nested)
-            QVERIFY(d.Dlg.Edit2->isReadOnly());
-        QTest::mouseClick(d.Dlg.Button1, Qt::LeftButton);
+            QVERIFY(d.Dlg.ValueEdit->isReadOnly());
+        QTest::mouseClick(d.Dlg.OkButton, Qt::LeftButton);
         QVERIFY2(d.Ui.Log.isEmpty(), qPrintable(d.Ui.Log.join(u" | "_s)));
         QVERIFY(!d.Dlg.isVisible());
-        QVERIFY(Modified);
+        QVERIFY(d.Committed);
         QCOMPARE(d.Rec.Value, value);
         QCOMPARE(d.Rec.Children != nullptr, nested);
     }
@@ -529,11 +533,11 @@ private Q_SLOTS:
     {
         Dialog d;
         QVERIFY(d.Open(11, QByteArray("\x01\x02", 2)));
-        d.Dlg.Button2->setFocus(Qt::TabFocusReason);
-        d.Dlg.Button1->click();
+        d.Dlg.CancelButton->setFocus(Qt::TabFocusReason);
+        d.Dlg.OkButton->click();
         QVERIFY(d.Ui.Log.isEmpty());
         QVERIFY(!d.Dlg.isVisible());
-        QVERIFY(Modified);
+        QVERIFY(d.Committed);
         QCOMPARE(d.Rec.Value, QByteArray("\x01\x02", 2));
     }
 
@@ -558,14 +562,14 @@ private Q_SLOTS:
         d.Dlg.show();  // shown again, this platform does not activate it
         if (d.Dlg.isActiveWindow())
             QSKIP("the platform activated the window again");
-        d.Type(d.Dlg.Edit2, entry);
-        QCOMPARE(d.Dlg.focusWidget(), d.Dlg.Edit2);
-        d.Dlg.Button1->click();
+        d.Type(d.Dlg.ValueEdit, entry);
+        QCOMPARE(d.Dlg.focusWidget(), d.Dlg.ValueEdit);
+        d.Dlg.OkButton->click();
         QVERIFY(d.Refused(IntMessage));
         QVERIFY(d.Dlg.isVisible());
-        QCOMPARE(d.Dlg.focusWidget(), d.Dlg.Edit2);
+        QCOMPARE(d.Dlg.focusWidget(), d.Dlg.ValueEdit);
         QCOMPARE(d.Rec.Value, value);
-        QVERIFY(!Modified);
+        QVERIFY(!d.Committed);
     }
 
     // With the real message box: after it closes, the focus is back on the
@@ -586,16 +590,16 @@ private Q_SLOTS:
         });
         closer.start();
         QVERIFY(d.Open(3, Hex("0000002A")));
-        d.Type(d.Dlg.Edit2, u"abc"_s);
-        QTest::keyClick(d.Dlg.Edit2, Qt::Key_Tab);
+        d.Type(d.Dlg.ValueEdit, u"abc"_s);
+        QTest::keyClick(d.Dlg.ValueEdit, Qt::Key_Tab);
         QCOMPARE(shown, QStringList{IntMessage});
-        QTRY_COMPARE(QApplication::focusWidget(), d.Dlg.Edit2);
-        d.Dlg.Button1->click();
+        QTRY_COMPARE(QApplication::focusWidget(), d.Dlg.ValueEdit);
+        d.Dlg.OkButton->click();
         QCOMPARE(shown.size(), 2);
         QVERIFY(d.Dlg.isVisible());
         QCOMPARE(d.Rec.Value, Hex("0000002A"));
-        d.Type(d.Dlg.Edit2, u"5"_s);
-        d.Dlg.Button1->click();
+        d.Type(d.Dlg.ValueEdit, u"5"_s);
+        d.Dlg.OkButton->click();
         QCOMPARE(shown.size(), 2);
         QCOMPARE(d.Rec.Value, Hex("00000005"));
         SetPlatformUi(&d.Ui);
@@ -628,7 +632,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, stored);
         Dialog d;
         QVERIFY(d.Open(4, value));
-        QLineEdit *f = d.Dlg.Edit2;
+        QLineEdit *f = d.Dlg.ValueEdit;
         if (replace)
             f->selectAll();
         else
@@ -638,7 +642,7 @@ private Q_SLOTS:
         if (message.isEmpty()) {
             QVERIFY(d.Ui.Log.isEmpty());
             QCOMPARE(d.Rec.Value, stored);
-            QVERIFY(Modified);
+            QVERIFY(d.Committed);
         } else {
             QCOMPARE(d.Ui.Messages.size(), 1);
             QVERIFY2(d.Ui.Messages.at(0).Text.contains(message), qPrintable(d.Ui.Messages.at(0).Text));
@@ -646,7 +650,7 @@ private Q_SLOTS:
             QVERIFY(d.Dlg.isVisible());
             QCOMPARE(QApplication::focusWidget(), f);
             QCOMPARE(d.Rec.Value, value);
-            QVERIFY(!Modified);
+            QVERIFY(!d.Committed);
         }
     }
 
@@ -657,12 +661,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QStringList>("order");
         QStringList colours;
-        for (int i = 3; i <= 14; ++i)
-            colours.append(u"MaskEdit%1"_s.arg(i));
-        QTest::newRow("5") << 5 << Counting(12) << colours + QStringList{u"Button1"_s, u"Button2"_s};
+        for (int i = 0; i < 12; ++i)
+            colours.append(u"ColourEdit%1"_s.arg(i));
+        QTest::newRow("5") << 5 << Counting(12) << colours + QStringList{u"OkButton"_s, u"CancelButton"_s};
         QTest::newRow("14") << 14 << Counting(16)
-                            << QStringList{u"Edit3"_s, u"Edit4"_s, u"Edit5"_s, u"Edit6"_s, u"Button1"_s, u"Button2"_s};
-        QTest::newRow("3") << 3 << Counting(4) << QStringList{u"Edit2"_s, u"Button1"_s, u"Button2"_s, u"Edit2"_s};
+                            << QStringList{u"FirstCornerXEdit"_s, u"FirstCornerYEdit"_s, u"SecondCornerXEdit"_s, u"SecondCornerYEdit"_s, u"OkButton"_s, u"CancelButton"_s};
+        QTest::newRow("3") << 3 << Counting(4) << QStringList{u"ValueEdit"_s, u"OkButton"_s, u"CancelButton"_s, u"ValueEdit"_s};
     }
     void tabOrder()
     {
@@ -681,12 +685,12 @@ private Q_SLOTS:
     // The frame: a close box and no other title bar buttons.
     void frame()
     {
-        TForm2 dlg;
+        PropertyDialog dlg;
         const Qt::WindowFlags f = dlg.windowFlags();
         QVERIFY(f & Qt::WindowCloseButtonHint);
         QVERIFY(!(f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint)));
         QCOMPARE(dlg.pos(), QPoint(168, 220));
-        QVERIFY(dlg.Button1->isDefault());
+        QVERIFY(dlg.OkButton->isDefault());
     }
 };
 

@@ -9,7 +9,7 @@
 #include "ui/FindBar.h"
 #include "ui/RowFilter.h"
 #include "ui/TreeBuild.h"
-#include "ui/editwin.h"
+#include "ui/PropertyDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,24 +46,24 @@ QByteArray FindFile()
 }
 
 // What the window shows as the current match: "node | row name | count".
-QString Shown()
+QString Shown(MainWindow &w)
 {
-    const QTreeWidgetItem *node = Form1->TreeView1->currentItem();
-    const TKIVRec *rec = Form1->ListModel->RecordAt(Form1->SelectedRow());
+    const QTreeWidgetItem *node = w.BlockTree->currentItem();
+    const TKIVRec *rec = w.ListModel->RecordAt(w.SelectedRow());
     const QString row = rec ? QString::fromLatin1(rec->Name) : QStringLiteral("-");
-    return NodePath(node) + QStringLiteral(" | ") + row + QStringLiteral(" | ") + Form1->FindBar1->CountLabel->text();
+    return NodePath(node) + QStringLiteral(" | ") + row + QStringLiteral(" | ") + w.FindBar->CountLabel->text();
 }
 
 // The node and the row are on screen, not just selected.
-bool InView()
+bool InView(MainWindow &w)
 {
-    QTreeWidgetItem *node = Form1->TreeView1->currentItem();
+    QTreeWidgetItem *node = w.BlockTree->currentItem();
     for (QTreeWidgetItem *up = node ? node->parent() : nullptr; up; up = up->parent())
         if (!up->isExpanded())
             return false;
-    const QRect row = Form1->ListView1->visualRect(Form1->ListView1->currentIndex());
-    return node && Form1->TreeView1->viewport()->rect().intersects(Form1->TreeView1->visualItemRect(node))
-        && Form1->ListView1->viewport()->rect().contains(row.center());
+    const QRect row = w.PropertyView->visualRect(w.PropertyView->currentIndex());
+    return node && w.BlockTree->viewport()->rect().intersects(w.BlockTree->visualItemRect(node))
+        && w.PropertyView->viewport()->rect().contains(row.center());
 }
 
 const QStringList &ForwardWalk()
@@ -77,9 +77,9 @@ const QStringList &ForwardWalk()
 }
 
 // Steps once the way a user would.
-void Step(const QString &way)
+void Step(MainWindow &w, const QString &way)
 {
-    QLineEdit *edit = Form1->FindBar1->Edit;
+    QLineEdit *edit = w.FindBar->Edit;
     if (way == QLatin1String("Enter"))
         QTest::keyClick(edit, Qt::Key_Return);
     else if (way == QLatin1String("Shift+Enter"))
@@ -89,31 +89,31 @@ void Step(const QString &way)
     else if (way == QLatin1String("FindPrevious"))
         QTest::keySequence(QApplication::focusWidget(), QKeySequence::FindPrevious);
     else if (way == QLatin1String("next button"))
-        QTest::mouseClick(Form1->FindBar1->NextButton, Qt::LeftButton);
+        QTest::mouseClick(w.FindBar->NextButton, Qt::LeftButton);
     else if (way == QLatin1String("previous button"))
-        QTest::mouseClick(Form1->FindBar1->PreviousButton, Qt::LeftButton);
+        QTest::mouseClick(w.FindBar->PreviousButton, Qt::LeftButton);
     else
         QFAIL(qPrintable(way));
 }
 
 // Types into the find bar; the search waits for the typist's pause, which
 // is then taken at once.
-void TypeFind(const QString &text)
+void TypeFind(MainWindow &w, const QString &text)
 {
-    const QString before = Shown();
-    QTest::keyClicks(Form1->FindBar1->Edit, text);
-    QVERIFY(Form1->FindBar1->TypingPause->isActive());
-    QCOMPARE(Shown(), before);
-    Form1->FindBar1->SearchTyped();
-    QVERIFY(!Form1->FindBar1->TypingPause->isActive());
+    const QString before = Shown(w);
+    QTest::keyClicks(w.FindBar->Edit, text);
+    QVERIFY(w.FindBar->TypingPause->isActive());
+    QCOMPARE(Shown(w), before);
+    w.FindBar->SearchTyped();
+    QVERIFY(!w.FindBar->TypingPause->isActive());
 }
 
-void OpenFind(const QString &text)
+void OpenFind(MainWindow &w, const QString &text)
 {
     QTest::keySequence(QApplication::focusWidget(), QKeySequence::Find);
-    QVERIFY(Form1->FindBar1->isVisible());
-    QCOMPARE(QApplication::focusWidget(), Form1->FindBar1->Edit);
-    TypeFind(text);
+    QVERIFY(w.FindBar->isVisible());
+    QCOMPARE(QApplication::focusWidget(), w.FindBar->Edit);
+    TypeFind(w, text);
 }
 
 } // namespace
@@ -146,11 +146,11 @@ void TstFindBar::hiddenAtStart()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
-    QVERIFY(!Form1->FindBar1->isVisible());
-    QVERIFY(!Form1->FilterBar1->isVisible());
-    QCOMPARE(Form1->Find1->shortcut(), QKeySequence(QKeySequence::Find));
-    QCOMPARE(Form1->FilterRows1->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F")));
-    QVERIFY(Form1->Edit1->actions().contains(Form1->Find1) && Form1->Edit1->actions().contains(Form1->FilterRows1));
+    QVERIFY(!f.Window->FindBar->isVisible());
+    QVERIFY(!f.Window->FilterBar->isVisible());
+    QCOMPARE(f.Window->FindAction->shortcut(), QKeySequence(QKeySequence::Find));
+    QCOMPARE(f.Window->FilterRowsAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    QVERIFY(f.Window->EditMenu->actions().contains(f.Window->FindAction) && f.Window->EditMenu->actions().contains(f.Window->FilterRowsAction));
 }
 
 // The bars' own keys take nothing from the menu bar: Alt+F still opens File.
@@ -158,13 +158,13 @@ void TstFindBar::menuKeysWithBarsOpen()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
-    Form1->FilterRows1->trigger();
-    Form1->Find1->trigger();
-    QCOMPARE(QApplication::focusWidget(), Form1->FindBar1->Edit);
-    QTest::keyClick(Form1->FindBar1->Edit, Qt::Key_F, Qt::AltModifier);
-    QTRY_VERIFY(Form1->File1->isVisible());
+    f.Window->FilterRowsAction->trigger();
+    f.Window->FindAction->trigger();
+    QCOMPARE(QApplication::focusWidget(), f.Window->FindBar->Edit);
+    QTest::keyClick(f.Window->FindBar->Edit, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(f.Window->FileMenu->isVisible());
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-    QTRY_VERIFY(!Form1->File1->isVisible());
+    QTRY_VERIFY(!f.Window->FileMenu->isVisible());
 }
 
 void TstFindBar::walkMatches_data()
@@ -187,18 +187,18 @@ void TstFindBar::walkMatches()
     QFETCH(bool, forward);
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
-    OpenFind(QStringLiteral("damage"));
+    OpenFind(*f.Window, QStringLiteral("damage"));
     const QStringList &walk = ForwardWalk();
-    QCOMPARE(Shown(), walk.first());
+    QCOMPARE(Shown(*f.Window), walk.first());
     const qsizetype n = walk.size();
     for (qsizetype k = 1; k <= n; ++k) {
-        Step(way);
+        Step(*f.Window, way);
         const qsizetype at = forward ? k % n : (n - k) % n;
-        QCOMPARE(Shown(), walk.at(at));
-        QVERIFY2(InView(), qPrintable(walk.at(at)));
+        QCOMPARE(Shown(*f.Window), walk.at(at));
+        QVERIFY2(InView(*f.Window), qPrintable(walk.at(at)));
         // The panel shows the match, and the keys stay in the bar.
-        QCOMPARE(Form1->Label10->text(), Shown().section(QStringLiteral(" | "), 1, 1));
-        QCOMPARE(QApplication::focusWidget(), Form1->FindBar1->Edit);
+        QCOMPARE(f.Window->PropertyNameText->text(), Shown(*f.Window).section(QStringLiteral(" | "), 1, 1));
+        QCOMPARE(QApplication::focusWidget(), f.Window->FindBar->Edit);
     }
 }
 
@@ -233,41 +233,41 @@ void TstFindBar::startsFromSelection()
     QFETCH(QString, expected);
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
-    OpenFind(QStringLiteral("damage"));
-    QCOMPARE(Shown(), ForwardWalk().first());
-    QTreeWidgetItem *item = NodeAt(node);
+    OpenFind(*f.Window, QStringLiteral("damage"));
+    QCOMPARE(Shown(*f.Window), ForwardWalk().first());
+    QTreeWidgetItem *item = NodeAt(*f.Window, node);
     QVERIFY(item);
-    SelectNode(item);
+    SelectNode(*f.Window, item);
     if (row >= 0)
-        SelectRow(row);
-    QCOMPARE(Form1->SelectedRow(), row);
-    Step(way);
-    QCOMPARE(Shown(), expected);
-    QVERIFY(InView());
+        SelectRow(*f.Window, row);
+    QCOMPARE(f.Window->SelectedRow(), row);
+    Step(*f.Window, way);
+    QCOMPARE(Shown(*f.Window), expected);
+    QVERIFY(InView(*f.Window));
 }
 
 void TstFindBar::caseAndNothingFound()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
-    SelectNode(NodeAt(QStringLiteral("Obj")));
-    SelectRow(4);
-    OpenFind(QStringLiteral("DAMAGE"));
-    QCOMPARE(Shown(), QStringLiteral("Obj | Minimum Damage | 1 of 6"));
-    Form1->FindBar1->CaseBox->setChecked(true);
-    QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | 1 of 1"));
-    Step(QStringLiteral("Enter"));
-    QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | 1 of 1"));
+    SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Obj")));
+    SelectRow(*f.Window, 4);
+    OpenFind(*f.Window, QStringLiteral("DAMAGE"));
+    QCOMPARE(Shown(*f.Window), QStringLiteral("Obj | Minimum Damage | 1 of 6"));
+    f.Window->FindBar->CaseBox->setChecked(true);
+    QCOMPARE(Shown(*f.Window), QStringLiteral("Obj/Mode[0]/Inner | Deep | 1 of 1"));
+    Step(*f.Window, QStringLiteral("Enter"));
+    QCOMPARE(Shown(*f.Window), QStringLiteral("Obj/Mode[0]/Inner | Deep | 1 of 1"));
 
     // A text that is nowhere leaves the selection where it was.
-    TypeFind(QStringLiteral("x"));
-    QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | No matches"));
-    Step(QStringLiteral("FindNext"));
-    QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | No matches"));
+    TypeFind(*f.Window, QStringLiteral("x"));
+    QCOMPARE(Shown(*f.Window), QStringLiteral("Obj/Mode[0]/Inner | Deep | No matches"));
+    Step(*f.Window, QStringLiteral("FindNext"));
+    QCOMPARE(Shown(*f.Window), QStringLiteral("Obj/Mode[0]/Inner | Deep | No matches"));
     // The count follows the text back.
-    QTest::keyClick(Form1->FindBar1->Edit, Qt::Key_Backspace);
-    Form1->FindBar1->SearchTyped();
-    QCOMPARE(Shown(), QStringLiteral("Obj/Mode[0]/Inner | Deep | 1 of 1"));
+    QTest::keyClick(f.Window->FindBar->Edit, Qt::Key_Backspace);
+    f.Window->FindBar->SearchTyped();
+    QCOMPARE(Shown(*f.Window), QStringLiteral("Obj/Mode[0]/Inner | Deep | 1 of 1"));
 }
 
 void TstFindBar::typingWaitsForThePause_data()
@@ -288,25 +288,25 @@ void TstFindBar::typingWaitsForThePause()
     QFETCH(QString, expected);
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
-    SelectNode(NodeAt(QStringLiteral("Obj")));
-    SelectRow(0);
-    Form1->ListView1->setFocus(Qt::MouseFocusReason);
-    Form1->Find1->trigger();
-    const QString before = Shown();
+    SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Obj")));
+    SelectRow(*f.Window, 0);
+    f.Window->PropertyView->setFocus(Qt::MouseFocusReason);
+    f.Window->FindAction->trigger();
+    const QString before = Shown(*f.Window);
     for (const QChar c : QStringLiteral("damage")) {
-        QTest::keyClicks(Form1->FindBar1->Edit, QString(c));
-        QCOMPARE(Shown(), before);
-        QVERIFY(Form1->FindBar1->TypingPause->isActive());
+        QTest::keyClicks(f.Window->FindBar->Edit, QString(c));
+        QCOMPARE(Shown(*f.Window), before);
+        QVERIFY(f.Window->FindBar->TypingPause->isActive());
     }
     if (then == QLatin1String("pause"))
-        QTRY_VERIFY(!Form1->FindBar1->TypingPause->isActive());
+        QTRY_VERIFY(!f.Window->FindBar->TypingPause->isActive());
     else
-        QTest::keyClick(Form1->FindBar1->Edit, then == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);
-    QCOMPARE(Shown(), expected);
-    QVERIFY(!Form1->FindBar1->TypingPause->isActive());
-    QCOMPARE(Form1->FindBar1->isVisible(), then != QLatin1String("Esc"));
+        QTest::keyClick(f.Window->FindBar->Edit, then == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);
+    QCOMPARE(Shown(*f.Window), expected);
+    QVERIFY(!f.Window->FindBar->TypingPause->isActive());
+    QCOMPARE(f.Window->FindBar->isVisible(), then != QLatin1String("Esc"));
     if (then == QLatin1String("Esc"))
-        QCOMPARE(QApplication::focusWidget(), Form1->ListView1);
+        QCOMPARE(QApplication::focusWidget(), f.Window->PropertyView);
 }
 
 void TstFindBar::escReturnsFocus_data()
@@ -328,28 +328,28 @@ void TstFindBar::escReturnsFocus()
     QFETCH(QString, back);
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
-    SelectNode(NodeAt(QStringLiteral("Obj")));
-    SelectRow(2);
-    QWidget *start = from == QLatin1String("tree") ? static_cast<QWidget *>(Form1->TreeView1) : Form1->ListView1;
+    SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Obj")));
+    SelectRow(*f.Window, 2);
+    QWidget *start = from == QLatin1String("tree") ? static_cast<QWidget *>(f.Window->BlockTree) : f.Window->PropertyView;
     start->setFocus(Qt::MouseFocusReason);
     QCOMPARE(QApplication::focusWidget(), start);
-    OpenFind(text);
-    const QString shown = Shown();
-    QTest::keyClick(Form1->FindBar1->Edit, Qt::Key_Escape);
-    QVERIFY(!Form1->FindBar1->isVisible());
-    QWidget *expected = back == QLatin1String("tree") ? static_cast<QWidget *>(Form1->TreeView1) : Form1->ListView1;
+    OpenFind(*f.Window, text);
+    const QString shown = Shown(*f.Window);
+    QTest::keyClick(f.Window->FindBar->Edit, Qt::Key_Escape);
+    QVERIFY(!f.Window->FindBar->isVisible());
+    QWidget *expected = back == QLatin1String("tree") ? static_cast<QWidget *>(f.Window->BlockTree) : f.Window->PropertyView;
     QCOMPARE(QApplication::focusWidget(), expected);
-    QCOMPARE(Shown(), shown);
+    QCOMPARE(Shown(*f.Window), shown);
 
     if (text == QLatin1String("bonus")) {
         bool opened = false;
         QTimer::singleShot(0, [&] {
-            opened = Form2->isVisible();
-            Form2->reject();
+            opened = f.Window->Editor->isVisible();
+            f.Window->Editor->reject();
         });
-        QTest::keyClick(Form1->ListView1, Qt::Key_Return);
+        QTest::keyClick(f.Window->PropertyView, Qt::Key_Return);
         QVERIFY(opened);
-        QCOMPARE(EditRec->Name, QByteArray("damage bonus"));
+        QCOMPARE(f.Window->Editor->Record()->Name, QByteArray("damage bonus"));
     }
 }
 
@@ -357,26 +357,26 @@ void TstFindBar::filterNarrowsRows()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
-    SelectNode(NodeAt(QStringLiteral("Obj")));
-    SelectRow(3);
-    QTest::keySequence(Form1->ListView1, QKeySequence(QStringLiteral("Ctrl+Shift+F")));
-    QVERIFY(Form1->FilterBar1->isVisible());
-    QCOMPARE(QApplication::focusWidget(), Form1->FilterBar1->Edit);
+    SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Obj")));
+    SelectRow(*f.Window, 3);
+    QTest::keySequence(f.Window->PropertyView, QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    QVERIFY(f.Window->FilterBar->isVisible());
+    QCOMPARE(QApplication::focusWidget(), f.Window->FilterBar->Edit);
     // By name or value, any case, as one types; the selected row stays selected.
-    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("DA"));
-    QCOMPARE(ListRows(), (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Name=Damage Dealer"),
+    QTest::keyClicks(f.Window->FilterBar->Edit, QStringLiteral("DA"));
+    QCOMPARE(ListRows(*f.Window), (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Name=Damage Dealer"),
                                       QStringLiteral("Maximum Damage=12")}));
-    QCOMPARE(Form1->ListModel->RecordAt(Form1->SelectedRow())->Name, QByteArray("Maximum Damage"));
-    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("mage d"));
-    QCOMPARE(ListRows(), QStringList{QStringLiteral("Name=Damage Dealer")});
+    QCOMPARE(f.Window->ListModel->RecordAt(f.Window->SelectedRow())->Name, QByteArray("Maximum Damage"));
+    QTest::keyClicks(f.Window->FilterBar->Edit, QStringLiteral("mage d"));
+    QCOMPARE(ListRows(*f.Window), QStringList{QStringLiteral("Name=Damage Dealer")});
     // The selected row filtered away, the list selects the one left (as a
     // single-selection view does), and the panel follows it.
-    QCOMPARE(Form1->ListModel->RecordAt(Form1->SelectedRow())->Name, QByteArray("Name"));
-    QCOMPARE(Form1->Label10->text(), QStringLiteral("Name"));
+    QCOMPARE(f.Window->ListModel->RecordAt(f.Window->SelectedRow())->Name, QByteArray("Name"));
+    QCOMPARE(f.Window->PropertyNameText->text(), QStringLiteral("Name"));
     // Another node is narrowed by the same text.
-    Form1->FilterBar1->Edit->setText(QStringLiteral("damage"));
-    SelectNode(NodeAt(QStringLiteral("Obj/Mode[0]")));
-    QCOMPARE(ListRows(), QStringList{QStringLiteral("damage bonus=2")});
+    f.Window->FilterBar->Edit->setText(QStringLiteral("damage"));
+    SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Obj/Mode[0]")));
+    QCOMPARE(ListRows(*f.Window), QStringList{QStringLiteral("damage bonus=2")});
 }
 
 void TstFindBar::filterThenEdit_data()
@@ -393,57 +393,57 @@ void TstFindBar::filterThenEdit()
     QFETCH(QString, way);
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
-    SelectNode(NodeAt(QStringLiteral("Obj")));
-    Form1->FilterRows1->trigger();
-    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("imum"));
-    QCOMPARE(ListRows(), (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Maximum Damage=12")}));
+    SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Obj")));
+    f.Window->FilterRowsAction->trigger();
+    QTest::keyClicks(f.Window->FilterBar->Edit, QStringLiteral("imum"));
+    QCOMPARE(ListRows(*f.Window), (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Maximum Damage=12")}));
 
-    const QRect row1 = Form1->ListView1->visualRect(Form1->ListView1->model()->index(1, 0));
-    QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, row1.center());
-    QCOMPARE(Form1->Label10->text(), QStringLiteral("Maximum Damage"));
-    QCOMPARE(Form1->Label11->text(), QStringLiteral("Integer"));
+    const QRect row1 = f.Window->PropertyView->visualRect(f.Window->PropertyView->model()->index(1, 0));
+    QTest::mouseClick(f.Window->PropertyView->viewport(), Qt::LeftButton, {}, row1.center());
+    QCOMPARE(f.Window->PropertyNameText->text(), QStringLiteral("Maximum Damage"));
+    QCOMPARE(f.Window->PropertyTypeText->text(), QStringLiteral("Integer"));
 
     QByteArray opened;
     QTimer::singleShot(0, [&] {
-        opened = EditRec ? EditRec->Name : QByteArray("none");
-        Form2->Edit2->setText(QStringLiteral("25"));
-        Form2->Button1Click();
+        opened = f.Window->Editor->Record() ? f.Window->Editor->Record()->Name : QByteArray("none");
+        f.Window->Editor->ValueEdit->setText(QStringLiteral("25"));
+        f.Window->Editor->OkClicked();
     });
     if (way == QLatin1String("Enter"))
-        QTest::keyClick(Form1->ListView1, Qt::Key_Return);
+        QTest::keyClick(f.Window->PropertyView, Qt::Key_Return);
     else
-        QTest::mouseDClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, row1.center());
+        QTest::mouseDClick(f.Window->PropertyView->viewport(), Qt::LeftButton, {}, row1.center());
     QTRY_COMPARE(opened, QByteArray("Maximum Damage"));
-    QVERIFY(!Form2->isVisible());
-    const TKIVArr &rows = *EntityData.front().Children;
+    QVERIFY(!f.Window->Editor->isVisible());
+    const TKIVArr &rows = *f.Window->Document.Tree().front().Children;
     QCOMPARE(WordFromBytes(rows.at(5).Value), 25);
     QCOMPARE(WordFromBytes(rows.at(1).Value), 7);
-    QCOMPARE(ListRows(), (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Maximum Damage=25")}));
+    QCOMPARE(ListRows(*f.Window), (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Maximum Damage=25")}));
 }
 
 void TstFindBar::filterEscClears()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
-    SelectNode(NodeAt(QStringLiteral("Obj")));
-    const QStringList all = ListRows();
+    SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Obj")));
+    const QStringList all = ListRows(*f.Window);
     QCOMPARE(all.size(), 5);
-    Form1->FilterRows1->trigger();
-    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("weight"));
-    SelectRow(0);
-    QCOMPARE(Form1->SelectedRow(), 4);
-    Form1->FilterBar1->Edit->setFocus();
-    QTest::keyClick(Form1->FilterBar1->Edit, Qt::Key_Escape);
-    QVERIFY(!Form1->FilterBar1->isVisible());
-    QCOMPARE(Form1->FilterBar1->Edit->text(), QString());
-    QCOMPARE(ListRows(), all);
-    QCOMPARE(QApplication::focusWidget(), Form1->ListView1);
-    QCOMPARE(Form1->SelectedRow(), 4);
-    QCOMPARE(Form1->TreeView1->currentItem(), NodeAt(QStringLiteral("Obj")));
+    f.Window->FilterRowsAction->trigger();
+    QTest::keyClicks(f.Window->FilterBar->Edit, QStringLiteral("weight"));
+    SelectRow(*f.Window, 0);
+    QCOMPARE(f.Window->SelectedRow(), 4);
+    f.Window->FilterBar->Edit->setFocus();
+    QTest::keyClick(f.Window->FilterBar->Edit, Qt::Key_Escape);
+    QVERIFY(!f.Window->FilterBar->isVisible());
+    QCOMPARE(f.Window->FilterBar->Edit->text(), QString());
+    QCOMPARE(ListRows(*f.Window), all);
+    QCOMPARE(QApplication::focusWidget(), f.Window->PropertyView);
+    QCOMPARE(f.Window->SelectedRow(), 4);
+    QCOMPARE(f.Window->BlockTree->currentItem(), NodeAt(*f.Window, QStringLiteral("Obj")));
     // Reopened, the bar starts empty.
-    Form1->FilterRows1->trigger();
-    QCOMPARE(Form1->FilterBar1->Edit->text(), QString());
-    QCOMPARE(ListRows(), all);
+    f.Window->FilterRowsAction->trigger();
+    QCOMPARE(f.Window->FilterBar->Edit->text(), QString());
+    QCOMPARE(ListRows(*f.Window), all);
 }
 
 void TstFindBar::filterKeepsCurrentRow_data()
@@ -480,23 +480,23 @@ void TstFindBar::filterKeepsCurrentRow()
     QFETCH(QString, panel);
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
-    SelectNode(NodeAt(QStringLiteral("Obj")));
-    Form1->ListView1->setFocus(Qt::MouseFocusReason);
-    SelectRow(row);
+    SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Obj")));
+    f.Window->PropertyView->setFocus(Qt::MouseFocusReason);
+    SelectRow(*f.Window, row);
     if (unselect)
-        Form1->ListView1->selectionModel()->clearSelection();
-    Form1->FilterRows1->trigger();
-    QCOMPARE(Form1->Label10->text(), QString());
-    QTest::keyClicks(Form1->FilterBar1->Edit, text);
-    const QAbstractItemModel *model = Form1->ListView1->model();
-    QCOMPARE(Form1->ListFilter->SourceRow(Form1->ListView1->currentIndex().row()), current);
-    QCOMPARE(Form1->SelectedRow(), selected ? current : -1);
-    QCOMPARE(Form1->Label10->text(), panel);
+        f.Window->PropertyView->selectionModel()->clearSelection();
+    f.Window->FilterRowsAction->trigger();
+    QCOMPARE(f.Window->PropertyNameText->text(), QString());
+    QTest::keyClicks(f.Window->FilterBar->Edit, text);
+    const QAbstractItemModel *model = f.Window->PropertyView->model();
+    QCOMPARE(f.Window->ListFilter->SourceRow(f.Window->PropertyView->currentIndex().row()), current);
+    QCOMPARE(f.Window->SelectedRow(), selected ? current : -1);
+    QCOMPARE(f.Window->PropertyNameText->text(), panel);
     QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
     QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Value"));
     if (current >= 0)
-        QVERIFY(Form1->ListView1->viewport()->rect().contains(
-            Form1->ListView1->visualRect(Form1->ListView1->currentIndex()).center()));
+        QVERIFY(f.Window->PropertyView->viewport()->rect().contains(
+            f.Window->PropertyView->visualRect(f.Window->PropertyView->currentIndex()).center()));
 }
 
 // A row an edit makes stop matching stays listed, with its new value, until
@@ -505,21 +505,21 @@ void TstFindBar::filterKeepsEditedRow()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
-    SelectNode(NodeAt(QStringLiteral("Obj")));
-    Form1->FilterRows1->trigger();
-    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("12"));
-    QCOMPARE(ListRows(), QStringList{QStringLiteral("Maximum Damage=12")});
-    SelectRow(0);
-    QTimer::singleShot(0, [] {
-        Form2->Edit2->setText(QStringLiteral("25"));
-        Form2->Button1Click();
+    SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Obj")));
+    f.Window->FilterRowsAction->trigger();
+    QTest::keyClicks(f.Window->FilterBar->Edit, QStringLiteral("12"));
+    QCOMPARE(ListRows(*f.Window), QStringList{QStringLiteral("Maximum Damage=12")});
+    SelectRow(*f.Window, 0);
+    QTimer::singleShot(0, [&f] {
+        f.Window->Editor->ValueEdit->setText(QStringLiteral("25"));
+        f.Window->Editor->OkClicked();
     });
-    QTest::keyClick(Form1->ListView1, Qt::Key_Return);
-    QTRY_VERIFY(!Form2->isVisible());
-    QCOMPARE(ListRows(), QStringList{QStringLiteral("Maximum Damage=25")});
-    QCOMPARE(Form1->SelectedRow(), 3);
-    QTest::keyClick(Form1->FilterBar1->Edit, Qt::Key_Backspace);
-    QCOMPARE(ListRows(), QStringList{QStringLiteral("Count=1")});
+    QTest::keyClick(f.Window->PropertyView, Qt::Key_Return);
+    QTRY_VERIFY(!f.Window->Editor->isVisible());
+    QCOMPARE(ListRows(*f.Window), QStringList{QStringLiteral("Maximum Damage=25")});
+    QCOMPARE(f.Window->SelectedRow(), 3);
+    QTest::keyClick(f.Window->FilterBar->Edit, Qt::Key_Backspace);
+    QCOMPARE(ListRows(*f.Window), QStringList{QStringLiteral("Count=1")});
 }
 
 // A match the filter hides is shown all the same: the filter lets go.
@@ -527,15 +527,15 @@ void TstFindBar::findShowsFilteredOutRow()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
-    SelectNode(NodeAt(QStringLiteral("Obj")));
-    Form1->FilterRows1->trigger();
-    QTest::keyClicks(Form1->FilterBar1->Edit, QStringLiteral("count"));
-    QCOMPARE(ListRows().size(), 1);
-    SelectRow(0);
-    OpenFind(QStringLiteral("maximum"));
-    QCOMPARE(Shown(), QStringLiteral("Obj | Maximum Damage | 1 of 1"));
-    QCOMPARE(ListRows().size(), 5);
-    QCOMPARE(Form1->FilterBar1->Edit->text(), QString());
+    SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Obj")));
+    f.Window->FilterRowsAction->trigger();
+    QTest::keyClicks(f.Window->FilterBar->Edit, QStringLiteral("count"));
+    QCOMPARE(ListRows(*f.Window).size(), 1);
+    SelectRow(*f.Window, 0);
+    OpenFind(*f.Window, QStringLiteral("maximum"));
+    QCOMPARE(Shown(*f.Window), QStringLiteral("Obj | Maximum Damage | 1 of 1"));
+    QCOMPARE(ListRows(*f.Window).size(), 5);
+    QCOMPARE(f.Window->FilterBar->Edit->text(), QString());
 }
 
 KIVEE_GUI_TEST_MAIN(TstFindBar)

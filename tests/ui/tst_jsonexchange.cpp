@@ -69,18 +69,18 @@ TKIVArr Parsed(const QByteArray &image)
     return tree;
 }
 
-QString UndoText() { return Form1->Undo1->isEnabled() ? Form1->Undo1->text() : QStringLiteral("(disabled)"); }
+QString UndoText(MainWindow &w) { return w.UndoAction->isEnabled() ? w.UndoAction->text() : QStringLiteral("(disabled)"); }
 
 struct ExchangeFixture : EditorFixture {
     void Export(const QString &path)
     {
         Ui.SaveAnswers.push_back(path);
-        Form1->ExportJson1->trigger();
+        Window->ExportJsonAction->trigger();
     }
     void Import(const QString &path)
     {
         Ui.OpenAnswers.push_back(path);
-        Form1->ImportJson1->trigger();
+        Window->ImportJsonAction->trigger();
     }
 };
 
@@ -103,13 +103,13 @@ void TstJsonExchange::itemsNeedADocument()
 {
     ExchangeFixture f;
     f.Start();
-    const QList<QAction *> items{Form1->Compare1, Form1->ExportJson1, Form1->ImportJson1};
+    const QList<QAction *> items{f.Window->CompareAction, f.Window->ExportJsonAction, f.Window->ImportJsonAction};
     for (QAction *item : items) {
         QVERIFY(!item->isEnabled());
-        QVERIFY(Form1->File1->actions().contains(item));
+        QVERIFY(f.Window->FileMenu->actions().contains(item));
     }
     // After the items that were there before.
-    QVERIFY(Form1->File1->actions().indexOf(Form1->Compare1) > Form1->File1->actions().indexOf(Form1->Exit1));
+    QVERIFY(f.Window->FileMenu->actions().indexOf(f.Window->CompareAction) > f.Window->FileMenu->actions().indexOf(f.Window->ExitAction));
     f.Open(f.Write(QStringLiteral("gun.ent"), GunFile()));
     for (QAction *item : items)
         QVERIFY(item->isEnabled());
@@ -130,29 +130,29 @@ void TstJsonExchange::exportImportRoundTrip()
     QFETCH(QByteArray, file);
     ExchangeFixture f;
     f.Start({f.Write(QStringLiteral("gun.ent"), file)});
-    const QByteArray image = SerialiseArray(EntityData);
-    const QString tree = TreeShape(Form1->TreeView1);
-    const TKIVRec *firstRecord = &EntityData.front();
+    const QByteArray image = SerialiseArray(f.Window->Document.Tree());
+    const QString tree = TreeShape(f.Window->BlockTree);
+    const TKIVRec *firstRecord = &f.Window->Document.Tree().front();
 
     const QString json = f.Path(QStringLiteral("gun.json"));
     f.Export(json);
     QVERIFY(f.Ui.Messages.isEmpty());
     QCOMPARE(f.Ui.SaveRequests.last().FileName, json);  // offered beside the file, under its name
-    QCOMPARE(ReadFileBytes(json), DumpJson(EntityData));
-    QVERIFY(!Modified);
+    QCOMPARE(ReadFileBytes(json), DumpJson(f.Window->Document.Tree()));
+    QVERIFY(!f.Window->Document.Modified());
 
     f.Import(json);
     QVERIFY(f.Ui.Messages.isEmpty());
-    QCOMPARE(SerialiseArray(EntityData), image);
-    QCOMPARE(TreeShape(Form1->TreeView1), tree);
-    QVERIFY(&EntityData.front() != firstRecord);  // a tree of its own, shown afresh
-    QCOMPARE(Form1->UndoStack->count(), 1);
-    QVERIFY(Modified);
+    QCOMPARE(SerialiseArray(f.Window->Document.Tree()), image);
+    QCOMPARE(TreeShape(f.Window->BlockTree), tree);
+    QVERIFY(&f.Window->Document.Tree().front() != firstRecord);  // a tree of its own, shown afresh
+    QCOMPARE(f.Window->UndoStack->count(), 1);
+    QVERIFY(f.Window->Document.Modified());
 
-    Form1->Undo1->trigger();
-    QVERIFY(&EntityData.front() == firstRecord);
-    QCOMPARE(SerialiseArray(EntityData), image);
-    QVERIFY(!Modified);
+    f.Window->UndoAction->trigger();
+    QVERIFY(&f.Window->Document.Tree().front() == firstRecord);
+    QCOMPARE(SerialiseArray(f.Window->Document.Tree()), image);
+    QVERIFY(!f.Window->Document.Modified());
 }
 
 void TstJsonExchange::importIsOneUndoStep()
@@ -162,32 +162,32 @@ void TstJsonExchange::importIsOneUndoStep()
     QVERIFY(WriteFileBytes(json, DumpJson(Parsed(OtherGunFile()))));
     const QString path = f.Write(QStringLiteral("gun.ent"), GunFile());
     f.Start({path});
-    SelectNode(RootNode());
-    QVERIFY(CommitEdit(0, QStringLiteral("2")));
-    const QByteArray edited = SerialiseArray(EntityData);
+    SelectNode(*f.Window, RootNode(*f.Window));
+    QVERIFY(CommitEdit(*f.Window, 0, QStringLiteral("2")));
+    const QByteArray edited = SerialiseArray(f.Window->Document.Tree());
 
     f.Import(json);
     QVERIFY(f.Ui.Messages.isEmpty());
-    QCOMPARE(SerialiseArray(EntityData), OtherGunFile());
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("Gun2+"));
-    QCOMPARE(UndoText(), QStringLiteral("&Undo Import from other.json"));
-    QCOMPARE(Form1->UndoStack->count(), 2);
+    QCOMPARE(SerialiseArray(f.Window->Document.Tree()), OtherGunFile());
+    QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("Gun2+"));
+    QCOMPARE(UndoText(*f.Window), QStringLiteral("&Undo Import from other.json"));
+    QCOMPARE(f.Window->UndoStack->count(), 2);
 
-    Form1->Undo1->trigger();
-    QCOMPARE(SerialiseArray(EntityData), edited);
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("Gun+[Mode,Stats]"));
+    f.Window->UndoAction->trigger();
+    QCOMPARE(SerialiseArray(f.Window->Document.Tree()), edited);
+    QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("Gun+[Mode,Stats]"));
     // The edit before the import is still there to undo, in the tree it changed.
-    QCOMPARE(UndoText(), QStringLiteral("&Undo Count = 2"));
-    Form1->Undo1->trigger();
-    QCOMPARE(SerialiseArray(EntityData), GunFile());
-    QVERIFY(!Modified);
+    QCOMPARE(UndoText(*f.Window), QStringLiteral("&Undo Count = 2"));
+    f.Window->UndoAction->trigger();
+    QCOMPARE(SerialiseArray(f.Window->Document.Tree()), GunFile());
+    QVERIFY(!f.Window->Document.Modified());
 
-    Form1->Redo1->trigger();
-    Form1->Redo1->trigger();
-    QCOMPARE(SerialiseArray(EntityData), OtherGunFile());
-    SelectNode(RootNode());
-    QCOMPARE(ListRows(), (QStringList{QStringLiteral("Count=7"), QStringLiteral("Label=other")}));
-    Form1->Save1Click();
+    f.Window->RedoAction->trigger();
+    f.Window->RedoAction->trigger();
+    QCOMPARE(SerialiseArray(f.Window->Document.Tree()), OtherGunFile());
+    SelectNode(*f.Window, RootNode(*f.Window));
+    QCOMPARE(ListRows(*f.Window), (QStringList{QStringLiteral("Count=7"), QStringLiteral("Label=other")}));
+    f.Window->SaveTriggered();
     QCOMPARE(ReadFileBytes(path), OtherGunFile());
 }
 
@@ -223,9 +223,9 @@ void TstJsonExchange::badJsonChangesNothing()
     ExchangeFixture f;
     QVERIFY(json != DumpJson(Parsed(GunFile())));  // the case's edit took
     f.Start({f.Write(QStringLiteral("gun.ent"), GunFile())});
-    SelectNode(RootNode());
-    const QStringList rows = ListRows();
-    const TKIVRec *firstRecord = &EntityData.front();
+    SelectNode(*f.Window, RootNode(*f.Window));
+    const QStringList rows = ListRows(*f.Window);
+    const TKIVRec *firstRecord = &f.Window->Document.Tree().front();
 
     f.Import(f.Write(QStringLiteral("bad.json"), json));
     QCOMPARE(f.Ui.Messages.size(), 1);
@@ -233,11 +233,11 @@ void TstJsonExchange::badJsonChangesNothing()
     QCOMPARE(f.Ui.Beeps, QList<TBeep>{TBeep::Error});
     const QRegularExpression expected(QStringLiteral("\\ACould not import bad\\.json:\\n") + error + QStringLiteral("\\z"));
     QVERIFY2(expected.match(f.Ui.Messages.first().Text).hasMatch(), qPrintable(f.Ui.Messages.first().Text));
-    QVERIFY(&EntityData.front() == firstRecord);
-    QCOMPARE(SerialiseArray(EntityData), GunFile());
-    QCOMPARE(ListRows(), rows);
-    QCOMPARE(Form1->UndoStack->count(), 0);
-    QVERIFY(!Modified);
+    QVERIFY(&f.Window->Document.Tree().front() == firstRecord);
+    QCOMPARE(SerialiseArray(f.Window->Document.Tree()), GunFile());
+    QCOMPARE(ListRows(*f.Window), rows);
+    QCOMPARE(f.Window->UndoStack->count(), 0);
+    QVERIFY(!f.Window->Document.Modified());
 }
 
 // An import, its undo and its redo show the new tree with the block and row
@@ -257,40 +257,40 @@ void TstJsonExchange::importKeepsSelection()
     faster.replace(text, 11, "\"text\":\"6\"}");
     const QString edited = f.Write(QStringLiteral("faster.json"), faster);
     const QString other = f.Write(QStringLiteral("other.json"), DumpJson(Parsed(OtherGunFile())));
-    SelectNode(NodeAt(QStringLiteral("Gun/Mode")));
-    SelectRow(1);
-    QCOMPARE(SelectionShown(), QStringLiteral("Gun/Mode: Auto=TRUE"));
+    SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Gun/Mode")));
+    SelectRow(*f.Window, 1);
+    QCOMPARE(SelectionShown(*f.Window), QStringLiteral("Gun/Mode: Auto=TRUE"));
 
     f.Import(edited);
     QVERIFY(f.Ui.Messages.isEmpty());
-    QCOMPARE(SelectionShown(), QStringLiteral("Gun/Mode: Auto=TRUE"));
-    QCOMPARE(ListRows().value(0), QStringLiteral("Speed=6"));
-    QCOMPARE(Form1->Label10->text(), QStringLiteral("Auto"));
-    SelectRow(0);
-    Form1->Undo1->trigger();
-    QCOMPARE(SelectionShown(), QStringLiteral("Gun/Mode: Speed=4"));
-    Form1->Redo1->trigger();
-    QCOMPARE(SelectionShown(), QStringLiteral("Gun/Mode: Speed=6"));
+    QCOMPARE(SelectionShown(*f.Window), QStringLiteral("Gun/Mode: Auto=TRUE"));
+    QCOMPARE(ListRows(*f.Window).value(0), QStringLiteral("Speed=6"));
+    QCOMPARE(f.Window->PropertyNameText->text(), QStringLiteral("Auto"));
+    SelectRow(*f.Window, 0);
+    f.Window->UndoAction->trigger();
+    QCOMPARE(SelectionShown(*f.Window), QStringLiteral("Gun/Mode: Speed=4"));
+    f.Window->RedoAction->trigger();
+    QCOMPARE(SelectionShown(*f.Window), QStringLiteral("Gun/Mode: Speed=6"));
 
     // A block selected without a row stays so.
-    SelectNode(NodeAt(QStringLiteral("Gun/Stats")));
-    Form1->Undo1->trigger();
-    QCOMPARE(SelectionShown(), QStringLiteral("Gun/Stats"));
+    SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Gun/Stats")));
+    f.Window->UndoAction->trigger();
+    QCOMPARE(SelectionShown(*f.Window), QStringLiteral("Gun/Stats"));
 
     // The other file has no Mode: nothing selected, as after an open.
-    SelectNode(NodeAt(QStringLiteral("Gun/Mode")));
-    SelectRow(0);
+    SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Gun/Mode")));
+    SelectRow(*f.Window, 0);
     f.Import(other);
     QVERIFY(f.Ui.Messages.isEmpty());
-    QCOMPARE(SelectionShown(), QStringLiteral("(none)"));
-    QVERIFY(ListRows().isEmpty());
+    QCOMPARE(SelectionShown(*f.Window), QStringLiteral("(none)"));
+    QVERIFY(ListRows(*f.Window).isEmpty());
     // Its root row stays selected across an undo and a redo.
-    SelectNode(RootNode());
-    SelectRow(1);
-    Form1->Undo1->trigger();
-    QCOMPARE(SelectionShown(), QStringLiteral("Gun"));
-    Form1->Redo1->trigger();
-    QCOMPARE(SelectionShown(), QStringLiteral("Gun2"));
+    SelectNode(*f.Window, RootNode(*f.Window));
+    SelectRow(*f.Window, 1);
+    f.Window->UndoAction->trigger();
+    QCOMPARE(SelectionShown(*f.Window), QStringLiteral("Gun"));
+    f.Window->RedoAction->trigger();
+    QCOMPARE(SelectionShown(*f.Window), QStringLiteral("Gun2"));
 }
 
 void TstJsonExchange::exportFailureIsReported()
@@ -304,7 +304,7 @@ void TstJsonExchange::exportFailureIsReported()
     QCOMPARE(f.Ui.MessageTexts(), QStringList(2, QStringLiteral("Could not write file!")));
     QVERIFY(!QFileInfo::exists(f.Path(QStringLiteral("missing/gun.json"))));
     QCOMPARE(ReadFileBytes(existing), QByteArray("old bytes"));
-    QVERIFY(!Modified);
+    QVERIFY(!f.Window->Document.Modified());
 }
 
 KIVEE_GUI_TEST_MAIN(TstJsonExchange)

@@ -7,7 +7,7 @@
 #include "editing/Address.h"
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
-#include "ui/about.h"
+#include "ui/AboutDialog.h"
 
 #include <QAction>
 #include <QFrame>
@@ -43,10 +43,10 @@ QByteArray FileA99() { return EntityBlock("alpha") + EshBlock(1, IntProp("A", 99
 QByteArray FileB() { return EntityBlock("beta") + EshBlock(1, IntProp("B", 2)); }
 
 // An edit as the dialog makes it: A's value becomes 99.
-void EditA()
+void EditA(MainWindow &w)
 {
-    EntityData.front().Children->front().Value = BytesFromWord(99);
-    Modified = true;
+    w.Document.Tree().front().Children->front().Value = BytesFromWord(99);
+    w.Document.SetModified(true);
 }
 
 // Replaces a file by a folder of the same name: saving to it fails, even as root.
@@ -78,10 +78,10 @@ QStringList ValuesByAddress(const TKIVArr &tree)
     return out;
 }
 
-bool NoDocumentState()
+bool NoDocumentState(MainWindow &w)
 {
-    return Form1->TreeView1->topLevelItemCount() == 0 && !Form1->Save1->isEnabled() && !Form1->SaveAs1->isEnabled()
-        && !Modified && Form1->windowTitle() == StartCaption;
+    return w.BlockTree->topLevelItemCount() == 0 && !w.SaveAction->isEnabled() && !w.SaveAsAction->isEnabled()
+        && !w.Document.Modified() && w.windowTitle() == StartCaption;
 }
 
 } // namespace
@@ -122,18 +122,18 @@ void TstMainWindow::startWithoutArgument()
 {
     EditorFixture f;
     f.Start();
-    QCOMPARE(Form1->windowTitle(), StartCaption);
-    QCOMPARE(Form1->TreeView1->topLevelItemCount(), 0);
-    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
-    QVERIFY(!Form1->Save1->isEnabled());
-    QVERIFY(!Form1->SaveAs1->isEnabled());
-    QVERIFY(Form1->Open1->isEnabled() && Form1->Exit1->isEnabled() && Form1->About1->isEnabled());
-    QVERIFY(!Form1->Label4->isEnabled() && !Form1->Label1->isEnabled());
-    QVERIFY(!Form1->Label7->isEnabled() && !Form1->Label8->isEnabled());
-    QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
-    QCOMPARE(Form1->width(), 811);
-    QCOMPARE(Form1->minimumSize(), QSize(671, 393));
-    QVERIFY(Form1->close());
+    QCOMPARE(f.Window->windowTitle(), StartCaption);
+    QCOMPARE(f.Window->BlockTree->topLevelItemCount(), 0);
+    QCOMPARE(f.Window->PropertyView->model()->rowCount(), 0);
+    QVERIFY(!f.Window->SaveAction->isEnabled());
+    QVERIFY(!f.Window->SaveAsAction->isEnabled());
+    QVERIFY(f.Window->OpenAction->isEnabled() && f.Window->ExitAction->isEnabled() && f.Window->AboutAction->isEnabled());
+    QVERIFY(!f.Window->BlockNameCaption->isEnabled() && !f.Window->ObjectTypeCaption->isEnabled());
+    QVERIFY(!f.Window->PropertyNameCaption->isEnabled() && !f.Window->PropertyTypeCaption->isEnabled());
+    QVERIFY(!f.Window->ImageWarning->isVisibleTo(f.Window.get()));
+    QCOMPARE(f.Window->width(), 811);
+    QCOMPARE(f.Window->minimumSize(), QSize(671, 393));
+    QVERIFY(f.Window->close());
     QCOMPARE(f.Ui.Log, QStringList{QStringLiteral("splash")});
 }
 
@@ -156,17 +156,17 @@ void TstMainWindow::startWithFile()
     f.Start(args);
 
     QCOMPARE(f.Ui.Log, QStringList{QStringLiteral("splash")});
-    QCOMPARE(CurrentFileName, path);
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("abc+[N]"));
-    QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("first.ent")));
-    QVERIFY(Form1->Label4->isEnabled());
-    QVERIFY(Form1->Save1->isEnabled() && Form1->SaveAs1->isEnabled());
-    QVERIFY(!Modified);
-    QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
+    QCOMPARE(f.Window->Document.Path(), path);
+    QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("abc+[N]"));
+    QCOMPARE(f.Window->windowTitle(), CaptionFor(QStringLiteral("first.ent")));
+    QVERIFY(f.Window->BlockNameCaption->isEnabled());
+    QVERIFY(f.Window->SaveAction->isEnabled() && f.Window->SaveAsAction->isEnabled());
+    QVERIFY(!f.Window->Document.Modified());
+    QVERIFY(!f.Window->ImageWarning->isVisibleTo(f.Window.get()));
     // Nothing is listed until a node is selected.
-    QVERIFY(Form1->TreeView1->selectedItems().isEmpty());
-    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
-    QVERIFY(Form1->Label3->text().isEmpty());
+    QVERIFY(f.Window->BlockTree->selectedItems().isEmpty());
+    QCOMPARE(f.Window->PropertyView->model()->rowCount(), 0);
+    QVERIFY(f.Window->BlockNameText->text().isEmpty());
 }
 
 void TstMainWindow::startWithUnreadableFile()
@@ -176,8 +176,8 @@ void TstMainWindow::startWithUnreadableFile()
     f.Start({path});
     // Reported after the splash has closed, not over it.
     QCOMPARE(f.Ui.Log, (QStringList{QStringLiteral("splash"), QStringLiteral("beep:error"), QStringLiteral("message:") + NotValid}));
-    QVERIFY(NoDocumentState());
-    QVERIFY(Form1->close());
+    QVERIFY(NoDocumentState(*f.Window));
+    QVERIFY(f.Window->close());
     QCOMPARE(f.Ui.Messages.size(), 1);
 }
 
@@ -188,8 +188,8 @@ void TstMainWindow::openWithoutEdits()
     f.Start();
 
     // A cancelled dialog changes nothing.
-    Form1->Open1Click();
-    QVERIFY(NoDocumentState());
+    f.Window->OpenTriggered();
+    QVERIFY(NoDocumentState(*f.Window));
     QCOMPARE(f.Ui.OpenRequests.size(), 1);
     const TFileDialog &dlg = f.Ui.OpenRequests.first();
     QCOMPARE(dlg.Title, QStringLiteral("Open Entity"));
@@ -198,25 +198,25 @@ void TstMainWindow::openWithoutEdits()
     QVERIFY(!dlg.OverwritePrompt);
 
     f.Open(a);
-    QCOMPARE(CurrentFileName, a);
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
-    QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
-    QVERIFY(Form1->Save1->isEnabled() && Form1->SaveAs1->isEnabled() && Form1->Label4->isEnabled());
-    QVERIFY(!Modified);
+    QCOMPARE(f.Window->Document.Path(), a);
+    QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("alpha+"));
+    QCOMPARE(f.Window->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
+    QVERIFY(f.Window->SaveAction->isEnabled() && f.Window->SaveAsAction->isEnabled() && f.Window->BlockNameCaption->isEnabled());
+    QVERIFY(!f.Window->Document.Modified());
     QCOMPARE(f.Ui.Messages.size(), 0);
 
     // A further open empties every view and label before the new tree shows.
-    SelectNode(Form1->TreeView1->topLevelItem(0));
-    SelectRow(0);
-    QVERIFY(Form1->Label7->isEnabled() && !Form1->Label10->text().isEmpty() && Form1->Label1->isEnabled());
+    SelectNode(*f.Window, f.Window->BlockTree->topLevelItem(0));
+    SelectRow(*f.Window, 0);
+    QVERIFY(f.Window->PropertyNameCaption->isEnabled() && !f.Window->PropertyNameText->text().isEmpty() && f.Window->ObjectTypeCaption->isEnabled());
     f.Open(f.Write(QStringLiteral("b.ent"), FileB()));
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("beta+"));
-    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
-    for (QLabel *label : {Form1->Label3, Form1->Label6, Form1->Label10, Form1->Label11, Form1->Label12})
+    QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("beta+"));
+    QCOMPARE(f.Window->PropertyView->model()->rowCount(), 0);
+    for (QLabel *label : {f.Window->BlockNameText, f.Window->BlockHelpText, f.Window->PropertyNameText, f.Window->PropertyTypeText, f.Window->PropertyHelpText})
         QVERIFY(label->text().isEmpty());
-    QVERIFY(!Form1->Label1->isEnabled() && Form1->Label5->isHidden());
-    QVERIFY(!Form1->Label7->isEnabled() && !Form1->Label8->isEnabled());
-    QVERIFY(Form1->Label4->isEnabled());
+    QVERIFY(!f.Window->ObjectTypeCaption->isEnabled() && f.Window->ObjectTypeText->isHidden());
+    QVERIFY(!f.Window->PropertyNameCaption->isEnabled() && !f.Window->PropertyTypeCaption->isEnabled());
+    QVERIFY(f.Window->BlockNameCaption->isEnabled());
 }
 
 void TstMainWindow::openWithUnsavedEdits_data()
@@ -238,13 +238,13 @@ void TstMainWindow::openWithUnsavedEdits()
     const QString a = f.Write(QStringLiteral("a.ent"), FileA());
     const QString b = f.Write(QStringLiteral("b.ent"), FileB());
     f.Start({a});
-    EditA();
+    EditA(*f.Window);
     f.Ui.Log.clear();
 
     // Cancelling the dialog asks nothing.
-    Form1->Open1Click();
+    f.Window->OpenTriggered();
     QCOMPARE(f.Ui.Log, QStringList{QStringLiteral("open")});
-    QVERIFY(Modified);
+    QVERIFY(f.Window->Document.Modified());
 
     f.Ui.Log.clear();
     f.Ui.Answers.push_back(answer);
@@ -261,15 +261,15 @@ void TstMainWindow::openWithUnsavedEdits()
     if (!savesA)
         QCOMPARE(ReadFileBytes(a), FileA());
     if (opensB) {
-        QCOMPARE(CurrentFileName, b);
-        QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("beta+"));
-        QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("b.ent")));
-        QVERIFY(!Modified);
+        QCOMPARE(f.Window->Document.Path(), b);
+        QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("beta+"));
+        QCOMPARE(f.Window->windowTitle(), CaptionFor(QStringLiteral("b.ent")));
+        QVERIFY(!f.Window->Document.Modified());
     } else {
-        QCOMPARE(CurrentFileName, a);
-        QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
-        QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
-        QVERIFY(Modified);
+        QCOMPARE(f.Window->Document.Path(), a);
+        QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("alpha+"));
+        QCOMPARE(f.Window->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
+        QVERIFY(f.Window->Document.Modified());
     }
 }
 
@@ -279,18 +279,18 @@ void TstMainWindow::openWithUnsavedEditsSaveFails()
     const QString a = f.Write(QStringLiteral("a.ent"), FileA());
     const QString b = f.Write(QStringLiteral("b.ent"), FileB());
     f.Start({a});
-    EditA();
+    EditA(*f.Window);
     MakeUnwritable(a);
     f.Ui.Log.clear();
     f.Ui.Answers.push_back(mrYes);
     f.Open(b);
     QCOMPARE(f.Ui.MessageTexts(), (QStringList{QStringLiteral("Save changes to a.ent?"), CouldNotWrite}));
     // The chosen file is not opened; everything stays as it was.
-    QCOMPARE(CurrentFileName, a);
-    QVERIFY(Modified);
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
-    QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
-    QCOMPARE(WordFromBytes(EntityData.front().Children->front().Value), 99);
+    QCOMPARE(f.Window->Document.Path(), a);
+    QVERIFY(f.Window->Document.Modified());
+    QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("alpha+"));
+    QCOMPARE(f.Window->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
+    QCOMPARE(WordFromBytes(f.Window->Document.Tree().front().Children->front().Value), 99);
 }
 
 void TstMainWindow::failedOpenLeavesNoDocument_data()
@@ -322,13 +322,13 @@ void TstMainWindow::failedOpenLeavesNoDocument()
     const QString bad = f.Write(QStringLiteral("bad.ent"), badFile);
     f.Start({a});
     if (edited) {
-        EditA();
+        EditA(*f.Window);
         f.Ui.Answers.push_back(answer);
     }
-    SelectNode(Form1->TreeView1->topLevelItem(0));
-    SelectRow(0);
-    const QStringList rowsBefore = ListRows();
-    const QString propertyBefore = Form1->Label10->text() + u' ' + Form1->Label11->text();
+    SelectNode(*f.Window, f.Window->BlockTree->topLevelItem(0));
+    SelectRow(*f.Window, 0);
+    const QStringList rowsBefore = ListRows(*f.Window);
+    const QString propertyBefore = f.Window->PropertyNameText->text() + u' ' + f.Window->PropertyTypeText->text();
     QCOMPARE(rowsBefore.size(), 1);
     // While the report is up the window repaints: whatever the views show
     // must still be there (an ASan build tells a freed record).
@@ -338,13 +338,13 @@ void TstMainWindow::failedOpenLeavesNoDocument()
     f.Ui.OnMessage = [&] {
         if (f.Ui.Beeps.value(f.Ui.Beeps.size() - 1) != TBeep::Error)
             return;
-        treeNodesAtError = Form1->TreeView1->topLevelItemCount();
-        rowsSeen = ListRows();
+        treeNodesAtError = f.Window->BlockTree->topLevelItemCount();
+        rowsSeen = ListRows(*f.Window);
         QStringList labels;
-        for (QLabel *label : Form1->findChildren<QLabel *>())
+        for (QLabel *label : f.Window->findChildren<QLabel *>())
             labels.append(label->text());
-        propertySeen = Form1->Label10->text() + u' ' + Form1->Label11->text();
-        Form1->grab();
+        propertySeen = f.Window->PropertyNameText->text() + u' ' + f.Window->PropertyTypeText->text();
+        f.Window->grab();
     };
     f.Open(bad);
     const QStringList texts = f.Ui.MessageTexts();
@@ -354,11 +354,11 @@ void TstMainWindow::failedOpenLeavesNoDocument()
     QCOMPARE(propertySeen, treeShownAtMessage ? propertyBefore : QStringLiteral(" "));
 
     // No document: the emptied tree can be neither saved nor asked about.
-    QVERIFY(NoDocumentState());
-    QVERIFY(!Form1->Label4->isEnabled());
-    QCOMPARE(Form1->ListView1->model()->rowCount(), 0);
+    QVERIFY(NoDocumentState(*f.Window));
+    QVERIFY(!f.Window->BlockNameCaption->isEnabled());
+    QCOMPARE(f.Window->PropertyView->model()->rowCount(), 0);
     const int messages = f.Ui.Messages.size();
-    QVERIFY(Form1->close());
+    QVERIFY(f.Window->close());
     QCOMPARE(f.Ui.Messages.size(), messages);
     QCOMPARE(ReadFileBytes(bad), badFile);
     QCOMPARE(ReadFileBytes(a) == FileA(), answer != mrYes);
@@ -383,11 +383,11 @@ void TstMainWindow::memoryFailureLeavesNoDocument()
         QSKIP("The file system holds no file this large");
     f.Open(huge);
     QCOMPARE(f.Ui.MessageTexts(), QStringList{QStringLiteral("Not enough memory to open ") + huge});
-    QVERIFY(NoDocumentState());
-    QVERIFY(Form1->isVisible());
+    QVERIFY(NoDocumentState(*f.Window));
+    QVERIFY(f.Window->isVisible());
     // The window goes on working.
     f.Open(f.Path(QStringLiteral("a.ent")));
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
+    QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("alpha+"));
 }
 
 void TstMainWindow::relativePath_data()
@@ -417,12 +417,12 @@ void TstMainWindow::relativePath()
     if (fromMenu)
         f.Open(name);
     const QString absolute = QDir(QDir::currentPath()).filePath(name);
-    QCOMPARE(CurrentFileName, absolute);
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
-    QCOMPARE(Form1->windowTitle(), CaptionFor(QFileInfo(name).fileName()));
+    QCOMPARE(f.Window->Document.Path(), absolute);
+    QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("alpha+"));
+    QCOMPARE(f.Window->windowTitle(), CaptionFor(QFileInfo(name).fileName()));
 
     QVERIFY(QDir::setCurrent(QDir::tempPath()));
-    Form1->SaveAs1Click();
+    f.Window->SaveAsTriggered();
     QCOMPARE(f.Ui.SaveRequests.first().FileName, absolute);
 }
 
@@ -431,18 +431,18 @@ void TstMainWindow::save()
     EditorFixture f;
     const QString a = f.Write(QStringLiteral("a.ent"), FileA());
     f.Start({a});
-    EditA();
-    const QString caption = Form1->windowTitle();
-    Form1->Save1Click();
-    QVERIFY(!Modified);
+    EditA(*f.Window);
+    const QString caption = f.Window->windowTitle();
+    f.Window->SaveTriggered();
+    QVERIFY(!f.Window->Document.Modified());
     QCOMPARE(ReadFileBytes(a), FileA99());
-    QCOMPARE(Form1->windowTitle(), caption);
+    QCOMPARE(f.Window->windowTitle(), caption);
 
-    EditA();
+    EditA(*f.Window);
     MakeUnwritable(a);
-    Form1->Save1Click();
+    f.Window->SaveTriggered();
     QCOMPARE(f.Ui.MessageTexts(), QStringList{CouldNotWrite});
-    QVERIFY(Modified);
+    QVERIFY(f.Window->Document.Modified());
 }
 
 namespace {
@@ -466,14 +466,14 @@ void TstMainWindow::saveAs()
     EditorFixture f;
     const QString a = f.Write(QStringLiteral("a.ent"), FileA());
     f.Start({a});
-    EditA();
+    EditA(*f.Window);
     QString chosen = f.Path(QStringLiteral("c.ent"));
     if (target == InMissingFolder)
         chosen = f.Path(QStringLiteral("missing/c.ent"));
     if (target == Fifo)
         QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
     f.Ui.SaveAnswers.push_back(cancel ? QString() : chosen);
-    Form1->SaveAs1Click();
+    f.Window->SaveAsTriggered();
 
     const TFileDialog &dlg = f.Ui.SaveRequests.first();
     QCOMPARE(dlg.FileName, a);  // preset with the full path
@@ -484,8 +484,8 @@ void TstMainWindow::saveAs()
 
     QCOMPARE(ReadFileBytes(a), FileA());
     if (cancel) {
-        QCOMPARE(CurrentFileName, a);
-        QVERIFY(Modified);
+        QCOMPARE(f.Window->Document.Path(), a);
+        QVERIFY(f.Window->Document.Modified());
         QVERIFY(f.Ui.Messages.isEmpty());
         return;
     }
@@ -493,24 +493,24 @@ void TstMainWindow::saveAs()
         // Only a save that succeeded gives the document the new name: the
         // caption and a later Save stay with the old one.
         QCOMPARE(f.Ui.MessageTexts(), QStringList{CouldNotWrite});
-        QVERIFY(Modified);
-        QCOMPARE(CurrentFileName, a);
-        QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
+        QVERIFY(f.Window->Document.Modified());
+        QCOMPARE(f.Window->Document.Path(), a);
+        QCOMPARE(f.Window->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
         f.Ui.Clear();
-        Form1->Save1Click();
+        f.Window->SaveTriggered();
         QVERIFY(f.Ui.Messages.isEmpty());
-        QVERIFY(!Modified);
+        QVERIFY(!f.Window->Document.Modified());
         QCOMPARE(ReadFileBytes(a), FileA99());
         QCOMPARE(QFileInfo(chosen).isFile(), false);
         return;
     }
-    QCOMPARE(CurrentFileName, chosen);
-    QVERIFY(!Modified);
-    QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
+    QCOMPARE(f.Window->Document.Path(), chosen);
+    QVERIFY(!f.Window->Document.Modified());
+    QCOMPARE(f.Window->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
     QCOMPARE(ReadFileBytes(chosen), FileA99());
     // A later Save writes to the new file.
-    EntityData.front().Children->front().Value = BytesFromWord(5);
-    Form1->Save1Click();
+    f.Window->Document.Tree().front().Children->front().Value = BytesFromWord(5);
+    f.Window->SaveTriggered();
     QCOMPARE(ReadFileBytes(chosen).right(4), I32(5));
     QCOMPARE(ReadFileBytes(a), FileA());
 }
@@ -540,22 +540,22 @@ void TstMainWindow::closing()
     EditorFixture f;
     const QString a = f.Write(QStringLiteral("a.ent"), FileA());
     f.Start({a});
-    EditA();
+    EditA(*f.Window);
     if (saveFails)
         MakeUnwritable(a);
     f.Ui.Log.clear();
     f.Ui.Answers.push_back(answer);
     if (viaExit)
-        Form1->Exit1->trigger();
+        f.Window->ExitAction->trigger();
     else
-        Form1->close();
+        f.Window->close();
     QCOMPARE(f.Ui.Log.mid(0, 2), (QStringList{QStringLiteral("beep:warning"), QStringLiteral("message:Save changes to a.ent?")}));
-    QCOMPARE(Form1->isVisible(), !closes);
+    QCOMPARE(f.Window->isVisible(), !closes);
     if (!saveFails) {
         QCOMPARE(ReadFileBytes(a) == FileA99(), saved);
     } else {
         QCOMPARE(f.Ui.MessageTexts().last(), CouldNotWrite);
-        QVERIFY(Modified);
+        QVERIFY(f.Window->Document.Modified());
     }
 }
 
@@ -595,26 +595,26 @@ void TstMainWindow::lossyFile()
     const QString a = f.Write(QStringLiteral("a.ent"), FileA() + tail);
     const QString b = f.Write(QStringLiteral("b.ent"), FileB());
     f.Start({a});
-    QVERIFY(Form1->ImageWarning->isVisibleTo(Form1));
-    QCOMPARE(Form1->ImageWarningText->text(),
+    QVERIFY(f.Window->ImageWarning->isVisibleTo(f.Window.get()));
+    QCOMPARE(f.Window->ImageWarningText->text(),
              QStringLiteral("Saving will change this file: %1 of its %2 bytes are not kept as they are.")
                  .arg(tail.size())
                  .arg(FileA().size() + tail.size()));
-    EditA();
+    EditA(*f.Window);
     f.Ui.Clear();
     if (answer != mrNone)
         f.Ui.Answers.push_back(answer);
     switch (command) {
     case SaveIt:
-        Form1->Save1Click();
+        f.Window->SaveTriggered();
         break;
     case SaveAsOntoIt:
         f.Ui.SaveAnswers.push_back(a);
-        Form1->SaveAs1Click();
+        f.Window->SaveAsTriggered();
         break;
     case CloseWithYes:
         f.Ui.Answers.push_front(mrYes);
-        Form1->close();
+        f.Window->close();
         break;
     case OpenWithYes:
         f.Ui.Answers.push_front(mrYes);
@@ -622,10 +622,10 @@ void TstMainWindow::lossyFile()
         break;
     case SaveAsElsewhereThenOntoIt:
         f.Ui.SaveAnswers.push_back(f.Path(QStringLiteral("c.ent")));
-        Form1->SaveAs1Click();
+        f.Window->SaveAsTriggered();
         QCOMPARE(ReadFileBytes(f.Path(QStringLiteral("c.ent"))), FileA99());
         f.Ui.SaveAnswers.push_back(a);
-        Form1->SaveAs1Click();
+        f.Window->SaveAsTriggered();
         break;
     }
     const QString question =
@@ -642,26 +642,26 @@ void TstMainWindow::lossyFile()
 
     if (!rewritten) {
         // Nothing saved and nothing else done either.
-        QVERIFY(Modified);
-        QVERIFY(Form1->isVisible());
-        QCOMPARE(CurrentFileName, a);
-        QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
-        QVERIFY(Form1->ImageWarning->isVisibleTo(Form1));
+        QVERIFY(f.Window->Document.Modified());
+        QVERIFY(f.Window->isVisible());
+        QCOMPARE(f.Window->Document.Path(), a);
+        QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("alpha+"));
+        QVERIFY(f.Window->ImageWarning->isVisibleTo(f.Window.get()));
         return;
     }
     if (command == CloseWithYes) {
-        QVERIFY(!Form1->isVisible());
+        QVERIFY(!f.Window->isVisible());
         return;
     }
     if (command == OpenWithYes) {
-        QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("beta+"));
-        QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
+        QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("beta+"));
+        QVERIFY(!f.Window->ImageWarning->isVisibleTo(f.Window.get()));
         return;
     }
     // Asked once only.
     const qsizetype messages = f.Ui.Messages.size();
-    EntityData.front().Children->front().Value = BytesFromWord(5);
-    Form1->Save1Click();
+    f.Window->Document.Tree().front().Children->front().Value = BytesFromWord(5);
+    f.Window->SaveTriggered();
     QCOMPARE(f.Ui.Messages.size(), messages);
     QCOMPARE(ReadFileBytes(a).right(4), I32(5));
 }
@@ -673,20 +673,20 @@ void TstMainWindow::lossyWarningGoes()
     EditorFixture f;
     const QString lossy = f.Write(QStringLiteral("lossy.ent"), FileA() + QByteArray("junk\0", 5));
     f.Start({lossy});
-    QVERIFY(Form1->ImageWarning->isVisibleTo(Form1));
+    QVERIFY(f.Window->ImageWarning->isVisibleTo(f.Window.get()));
     // The window still gives the focus to the tree first, as the system
     // does when it activates the window, not to the warning's close button.
-    QWidget *first = Form1;
+    QWidget *first = f.Window.get();
     do
         first = first->nextInFocusChain();
-    while (first != Form1 && !(first->isVisibleTo(Form1) && (first->focusPolicy() & Qt::TabFocus)));
-    QCOMPARE(first, Form1->TreeView1);
+    while (first != f.Window.get() && !(first->isVisibleTo(f.Window.get()) && (first->focusPolicy() & Qt::TabFocus)));
+    QCOMPARE(first, f.Window->BlockTree);
     f.Open(f.Write(QStringLiteral("bad.ent"), "garbage"));
-    QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
+    QVERIFY(!f.Window->ImageWarning->isVisibleTo(f.Window.get()));
     f.Open(lossy);
-    QVERIFY(Form1->ImageWarning->isVisibleTo(Form1));
+    QVERIFY(f.Window->ImageWarning->isVisibleTo(f.Window.get()));
     f.Open(f.Write(QStringLiteral("a.ent"), FileA()));
-    QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
+    QVERIFY(!f.Window->ImageWarning->isVisibleTo(f.Window.get()));
     QCOMPARE(f.Ui.MessageTexts(), QStringList{NotValid});
 }
 
@@ -697,24 +697,24 @@ void TstMainWindow::saveKeepsWhatWasRead()
     EditorFixture f;
     const QString path = f.Write(QStringLiteral("item.ent"), ItemList() + UnknownTail);
     f.Start({path});
-    const QStringList read = ValuesByAddress(EntityData);
+    const QStringList read = ValuesByAddress(f.Window->Document.Tree());
     QCOMPARE(read.size(), 5);
-    SelectNode(Form1->TreeView1->topLevelItem(0));
-    QVERIFY(ListRows().contains(QStringLiteral("Display Name=Plasma Rifle")));
-    QVERIFY(Form1->ImageWarning->isVisibleTo(Form1));
-    QCOMPARE(Form1->ImageWarningText->text(),
+    SelectNode(*f.Window, f.Window->BlockTree->topLevelItem(0));
+    QVERIFY(ListRows(*f.Window).contains(QStringLiteral("Display Name=Plasma Rifle")));
+    QVERIFY(f.Window->ImageWarning->isVisibleTo(f.Window.get()));
+    QCOMPARE(f.Window->ImageWarningText->text(),
              QStringLiteral("Saving will change this file: 34 of its %1 bytes are not kept as they are.")
                  .arg(ItemList().size() + UnknownTail.size()));
 
     f.Ui.Answers.push_back(mrYes);
-    Form1->Save1Click();
+    f.Window->SaveTriggered();
     QCOMPARE(f.Ui.MessageTexts(),
              QStringList{QStringLiteral("Saving will rewrite item.ent and drop what the editor could not read. Save anyway?")});
     QCOMPARE(ReadFileBytes(path), ItemList());
-    QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
+    QVERIFY(!f.Window->ImageWarning->isVisibleTo(f.Window.get()));
     f.Open(path);
-    QCOMPARE(ValuesByAddress(EntityData), read);
-    QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
+    QCOMPARE(ValuesByAddress(f.Window->Document.Tree()), read);
+    QVERIFY(!f.Window->ImageWarning->isVisibleTo(f.Window.get()));
 }
 
 void TstMainWindow::saveOverChangedValuesRefused_data()
@@ -744,51 +744,51 @@ void TstMainWindow::saveOverChangedValuesRefused()
     EditorFixture f;
     const QString a = f.Write(QStringLiteral("a.ent"), file);
     f.Start({a});
-    QVERIFY(Form1->ImageWarning->isVisibleTo(Form1));
-    QVERIFY2(Form1->ImageWarningText->text().endsWith(
+    QVERIFY(f.Window->ImageWarning->isVisibleTo(f.Window.get()));
+    QVERIFY2(f.Window->ImageWarningText->text().endsWith(
                  QStringLiteral(" Values read from it would change: %1. It can be saved only under another name.").arg(changed)),
-             qPrintable(Form1->ImageWarningText->text()));
+             qPrintable(f.Window->ImageWarningText->text()));
     const QString refusal = QStringLiteral("Saving over a.ent would change values the editor read from it: %1. "
                                            "Use Save As to write the repaired file under another name.")
                                 .arg(changed);
-    EditA();
+    EditA(*f.Window);
     // Save, Save As onto it and the Yes when closing are all refused.
     for (int round = 0; round < 3; ++round) {
         f.Ui.Clear();
         if (round == 0) {
-            Form1->Save1Click();
+            f.Window->SaveTriggered();
         } else if (round == 1) {
             f.Ui.SaveAnswers.push_back(a);
-            Form1->SaveAs1Click();
+            f.Window->SaveAsTriggered();
         } else {
             f.Ui.Answers.push_back(mrYes);
-            QVERIFY(!Form1->close());
+            QVERIFY(!f.Window->close());
             f.Ui.Messages.removeFirst();  // the question
         }
         QCOMPARE(f.Ui.MessageTexts(), QStringList{refusal});
         QCOMPARE(f.Ui.Messages.first().Type, TMsgDlgType::mtWarning);
         QCOMPARE(f.Ui.Beeps.last(), TBeep::Warning);
         QCOMPARE(ReadFileBytes(a), file);
-        QVERIFY(Modified);
-        QCOMPARE(CurrentFileName, a);
+        QVERIFY(f.Window->Document.Modified());
+        QCOMPARE(f.Window->Document.Path(), a);
     }
 
     // The bar closes; the refusal stays.
-    Form1->ImageWarningClose->click();
-    QVERIFY(!Form1->ImageWarning->isVisibleTo(Form1));
+    f.Window->ImageWarningClose->click();
+    QVERIFY(!f.Window->ImageWarning->isVisibleTo(f.Window.get()));
     f.Ui.Clear();
-    Form1->Save1Click();
+    f.Window->SaveTriggered();
     QCOMPARE(f.Ui.MessageTexts(), QStringList{refusal});
 
     // The repaired file, elsewhere.
     const QString c = f.Path(QStringLiteral("c.ent"));
     f.Ui.Clear();
     f.Ui.SaveAnswers.push_back(c);
-    Form1->SaveAs1Click();
+    f.Window->SaveAsTriggered();
     QVERIFY(f.Ui.Messages.isEmpty());
-    QVERIFY(!Modified);
-    QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
-    QCOMPARE(ReadFileBytes(c), SerialiseArray(EntityData));
+    QVERIFY(!f.Window->Document.Modified());
+    QCOMPARE(f.Window->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
+    QCOMPARE(ReadFileBytes(c), SerialiseArray(f.Window->Document.Tree()));
     QCOMPARE(ReadFileBytes(a), file);
 }
 
@@ -812,45 +812,45 @@ void TstMainWindow::readOnlyFile()
         QSKIP("the file system has no immutable flag");
     f.Start({a});
     QVERIFY(f.Ui.Messages.isEmpty());
-    QCOMPARE(TreeShape(Form1->TreeView1), QStringLiteral("alpha+"));
-    QCOMPARE(Form1->windowTitle(), ReadOnlyCaptionFor(QStringLiteral("a.ent")));
-    QVERIFY(Form1->Save1->isEnabled());
-    EditA();
+    QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("alpha+"));
+    QCOMPARE(f.Window->windowTitle(), ReadOnlyCaptionFor(QStringLiteral("a.ent")));
+    QVERIFY(f.Window->SaveAction->isEnabled());
+    EditA(*f.Window);
 
     // A cancelled dialog saves nothing.
-    Form1->Save1Click();
+    f.Window->SaveTriggered();
     QCOMPARE(f.Ui.SaveRequests.size(), 1);
     QCOMPARE(f.Ui.SaveRequests.first().FileName, a);
-    QVERIFY(Modified);
-    QCOMPARE(Form1->windowTitle(), ReadOnlyCaptionFor(QStringLiteral("a.ent")));
+    QVERIFY(f.Window->Document.Modified());
+    QCOMPARE(f.Window->windowTitle(), ReadOnlyCaptionFor(QStringLiteral("a.ent")));
 
     const QString c = f.Path(QStringLiteral("c.ent"));
     f.Ui.SaveAnswers.push_back(c);
     if (viaClose) {
         f.Ui.Answers.push_back(mrYes);
-        QVERIFY(Form1->close());
+        QVERIFY(f.Window->close());
         QCOMPARE(ReadFileBytes(c), FileA99());
         return;
     }
-    Form1->Save1Click();
+    f.Window->SaveTriggered();
     QCOMPARE(f.Ui.SaveRequests.size(), 2);
     QVERIFY(f.Ui.Messages.isEmpty());
-    QVERIFY(!Modified);
+    QVERIFY(!f.Window->Document.Modified());
     QCOMPARE(ReadFileBytes(c), FileA99());
     QCOMPARE(ReadFileBytes(a), FileA());
-    QCOMPARE(CurrentFileName, c);
-    QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
+    QCOMPARE(f.Window->Document.Path(), c);
+    QCOMPARE(f.Window->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
     // The new file is written by Save itself.
-    EntityData.front().Children->front().Value = BytesFromWord(5);
-    Form1->Save1Click();
+    f.Window->Document.Tree().front().Children->front().Value = BytesFromWord(5);
+    f.Window->SaveTriggered();
     QCOMPARE(f.Ui.SaveRequests.size(), 2);
     QCOMPARE(ReadFileBytes(c).right(4), I32(5));
 
     // Opened again, the read-only file says so again; a writable one does not.
     f.Open(a);
-    QCOMPARE(Form1->windowTitle(), ReadOnlyCaptionFor(QStringLiteral("a.ent")));
+    QCOMPARE(f.Window->windowTitle(), ReadOnlyCaptionFor(QStringLiteral("a.ent")));
     f.Open(c);
-    QCOMPARE(Form1->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
+    QCOMPARE(f.Window->windowTitle(), CaptionFor(QStringLiteral("c.ent")));
 }
 
 void TstMainWindow::aboutBox()
@@ -860,25 +860,25 @@ void TstMainWindow::aboutBox()
     for (int round = 0; round < 2; ++round) {
         bool shown = false;
         QTimer::singleShot(0, [&] {
-            shown = AboutBox->isVisible();
+            shown = f.Window->About->isVisible();
             // Escape does nothing (there is no cancel button); OK, then Enter, close it.
-            QTest::keyClick(AboutBox, Qt::Key_Escape);
-            if (!AboutBox->isVisible())
+            QTest::keyClick(f.Window->About, Qt::Key_Escape);
+            if (!f.Window->About->isVisible())
                 return;
             if (round == 0)
-                AboutBox->OKButton->click();
+                f.Window->About->OKButton->click();
             else
-                QTest::keyClick(AboutBox, Qt::Key_Return);
+                QTest::keyClick(f.Window->About, Qt::Key_Return);
         });
-        Form1->About1Click();
+        f.Window->AboutTriggered();
         QVERIFY(shown);
-        QCOMPARE(AboutBox->result(), int(QDialog::Accepted));
-        QVERIFY(!AboutBox->isVisible());
-        QCOMPARE(AboutBox->windowTitle(), QStringLiteral("About KivEE"));
-        QCOMPARE(AboutBox->ProductName->text(), QStringLiteral("KivEE"));
-        QCOMPARE(AboutBox->Label1->text(), QStringLiteral("Orv:KIV Entities Editor v1.1b"));
-        QCOMPARE(AboutBox->ProgramIcon->pixmap().toImage(), Form3->Image1->pixmap().toImage());
-        QCOMPARE(AboutBox->ProgramIcon->width(), 137);
+        QCOMPARE(f.Window->About->result(), int(QDialog::Accepted));
+        QVERIFY(!f.Window->About->isVisible());
+        QCOMPARE(f.Window->About->windowTitle(), QStringLiteral("About KivEE"));
+        QCOMPARE(f.Window->About->ProductName->text(), QStringLiteral("KivEE"));
+        QCOMPARE(f.Window->About->TitleLabel->text(), QStringLiteral("Orv:KIV Entities Editor v1.1b"));
+        QCOMPARE(f.Window->About->ProgramIcon->pixmap().toImage(), f.Window->Splash->Picture->pixmap().toImage());
+        QCOMPARE(f.Window->About->ProgramIcon->width(), 137);
     }
 }
 

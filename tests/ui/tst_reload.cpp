@@ -55,13 +55,13 @@ void WriteAsAnotherProgram(const QString &path, const QByteArray &bytes, Write h
     }
 }
 
-QString FirstRow()
+QString FirstRow(MainWindow &w)
 {
-    SelectNode(RootNode());
-    return ListRows().value(0);
+    SelectNode(w, RootNode(w));
+    return ListRows(w).value(0);
 }
 
-bool BarShown() { return Form1->DiskChangeBar1->isVisible(); }
+bool BarShown(MainWindow &w) { return w.DiskChangeBar->isVisible(); }
 
 // Long enough for the watch to have seen and settled on a change.
 void LetWatchSettle() { QTest::qWait(400); }
@@ -81,20 +81,20 @@ QByteArray NestedGun(qint32 speed = 4, qint32 dup2 = 2)
 
 // Drags `path` onto the window and drops it, as a file manager does; returns
 // once the window has handled the drop.
-bool DropOnWindow(const QString &path)
+bool DropOnWindow(MainWindow &w, const QString &path)
 {
-    auto *drop = Form1->findChild<TFileDrop *>();
+    auto *drop = w.findChild<TFileDrop *>();
     if (!drop)
         return false;
     QSignalSpy handled(drop, &TFileDrop::Dropped);
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(path)});
     QDragEnterEvent enter(QPoint(20, 80), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form1, &enter);
+    QCoreApplication::sendEvent(&w, &enter);
     if (!enter.isAccepted())
         return false;
     QDropEvent dropped(QPointF(20, 80), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form1, &dropped);
+    QCoreApplication::sendEvent(&w, &dropped);
     // The window's handler was connected first: it has run once the spy counts.
     return dropped.isAccepted() && handled.wait(2000);
 }
@@ -146,25 +146,25 @@ void TstReload::reload()
     QFETCH(bool, asked);
     EditorFixture f;
     f.Start();
-    QVERIFY(!Form1->Reload1->isEnabled());
+    QVERIFY(!f.Window->ReloadAction->isEnabled());
     const QString path = f.Write(QStringLiteral("gun.ent"), FileWith(30));
     f.Open(path);
-    QVERIFY(Form1->Reload1->isEnabled());
+    QVERIFY(f.Window->ReloadAction->isEnabled());
     if (edited) {
-        SelectNode(RootNode());
-        QVERIFY(CommitEdit(0, QStringLiteral("25")));
+        SelectNode(*f.Window, RootNode(*f.Window));
+        QVERIFY(CommitEdit(*f.Window, 0, QStringLiteral("25")));
     }
     WriteAsAnotherProgram(path, FileWith(40), Write::InPlace);
     f.Ui.Clear();
     f.Ui.Answers.push_back(answer);
-    Form1->Reload1->trigger();
+    f.Window->ReloadAction->trigger();
     QCOMPARE(f.Ui.Messages.size(), asked ? 1 : 0);
     if (asked)
         QCOMPARE(f.Ui.Messages.first().Text, QStringLiteral("Save changes to gun.ent?"));
-    QCOMPARE(FirstRow(), row);
-    QCOMPARE(Modified, answer == mrCancel);
-    QCOMPARE(Form1->UndoStack->count(), answer == mrCancel ? 1 : 0);
-    QCOMPARE(CurrentFileName, path);
+    QCOMPARE(FirstRow(*f.Window), row);
+    QCOMPARE(f.Window->Document.Modified(), answer == mrCancel);
+    QCOMPARE(f.Window->UndoStack->count(), answer == mrCancel ? 1 : 0);
+    QCOMPARE(f.Window->Document.Path(), path);
 }
 
 void TstReload::externalChangeOffersReload_data()
@@ -181,15 +181,15 @@ void TstReload::externalChangeOffersReload()
     EditorFixture f;
     const QString path = f.Write(QStringLiteral("gun.ent"), FileWith(30));
     f.Start({path});
-    QVERIFY(!BarShown());
+    QVERIFY(!BarShown(*f.Window));
 
     WriteAsAnotherProgram(path, FileWith(40, "Rifle"), how);
-    QTRY_VERIFY_WITH_TIMEOUT(BarShown(), 3000);
-    TDiskChangeBar *bar = Form1->DiskChangeBar1;
+    QTRY_VERIFY_WITH_TIMEOUT(BarShown(*f.Window), 3000);
+    TDiskChangeBar *bar = f.Window->DiskChangeBar;
     QVERIFY(bar->Text->text().startsWith(QStringLiteral("gun.ent has been ")));
     // The offer leaves the window as it was: no question, nothing read.
     QVERIFY(f.Ui.Messages.isEmpty());
-    QCOMPARE(FirstRow(), QStringLiteral("Magazine capacity=30"));
+    QCOMPARE(FirstRow(*f.Window), QStringLiteral("Magazine capacity=30"));
     if (how == Write::Remove) {
         QVERIFY(bar->ReloadButton->isHidden());
         // Written again, as a program that deletes before it writes does.
@@ -202,18 +202,18 @@ void TstReload::externalChangeOffersReload()
 
     // Ignored, the bar goes until the file changes once more.
     bar->IgnoreButton->click();
-    QVERIFY(!BarShown());
+    QVERIFY(!BarShown(*f.Window));
     WriteAsAnotherProgram(path, FileWith(50, "Rifle"), how);
-    QTRY_VERIFY_WITH_TIMEOUT(BarShown(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(BarShown(*f.Window), 3000);
 
     bar->ReloadButton->click();
-    QVERIFY(!BarShown());
-    QCOMPARE(FirstRow(), QStringLiteral("Magazine capacity=50"));
-    QCOMPARE(RootNode()->text(0), QStringLiteral("Rifle"));
+    QVERIFY(!BarShown(*f.Window));
+    QCOMPARE(FirstRow(*f.Window), QStringLiteral("Magazine capacity=50"));
+    QCOMPARE(RootNode(*f.Window)->text(0), QStringLiteral("Rifle"));
     QVERIFY(f.Ui.Messages.isEmpty());
     // The file read again is watched again.
     WriteAsAnotherProgram(path, FileWith(60, "Rifle"), how);
-    QTRY_VERIFY_WITH_TIMEOUT(BarShown(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(BarShown(*f.Window), 3000);
 }
 
 // The editor's own save replaces the file: no offer follows it, and the
@@ -223,19 +223,19 @@ void TstReload::ownSaveIsNoChange()
     EditorFixture f;
     const QString path = f.Write(QStringLiteral("gun.ent"), FileWith(30));
     f.Start({path});
-    SelectNode(RootNode());
+    SelectNode(*f.Window, RootNode(*f.Window));
     for (const QString &entry : {QStringLiteral("25"), QStringLiteral("26")}) {
-        QVERIFY(CommitEdit(0, entry));
-        Form1->Save1Click();
-        QVERIFY(!Modified);
+        QVERIFY(CommitEdit(*f.Window, 0, entry));
+        f.Window->SaveTriggered();
+        QVERIFY(!f.Window->Document.Modified());
         LetWatchSettle();
-        QVERIFY(!BarShown());
+        QVERIFY(!BarShown(*f.Window));
     }
     QVERIFY(f.Ui.Messages.isEmpty());
     QCOMPARE(ReadFileBytes(path), FileWith(26));
 
     WriteAsAnotherProgram(path, FileWith(40), Write::InPlace);
-    QTRY_VERIFY_WITH_TIMEOUT(BarShown(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(BarShown(*f.Window), 3000);
 }
 
 void TstReload::saveOverChangedFileAsks_data()
@@ -251,23 +251,23 @@ void TstReload::saveOverChangedFileAsks()
     EditorFixture f;
     const QString path = f.Write(QStringLiteral("gun.ent"), FileWith(30));
     f.Start({path});
-    SelectNode(RootNode());
-    QVERIFY(CommitEdit(0, QStringLiteral("25")));
+    SelectNode(*f.Window, RootNode(*f.Window));
+    QVERIFY(CommitEdit(*f.Window, 0, QStringLiteral("25")));
     WriteAsAnotherProgram(path, FileWith(40, "Other"), Write::Rename);
     // Whether or not the watch has told yet: the save looks at the file itself.
     f.Ui.Answers.push_back(answer);
-    Form1->Save1Click();
+    f.Window->SaveTriggered();
     QCOMPARE(f.Ui.MessageTexts(),
              QStringList{QStringLiteral("gun.ent has been changed on the disk since it was read. Save over it anyway?")});
     QCOMPARE(f.Ui.Messages.first().Type, TMsgDlgType::mtWarning);
     QVERIFY(f.Ui.Messages.first().Buttons & mbDefaultNo);
     QCOMPARE(ReadFileBytes(path), answer == mrYes ? FileWith(25) : FileWith(40, "Other"));
-    QCOMPARE(Modified, answer != mrYes);
+    QCOMPARE(f.Window->Document.Modified(), answer != mrYes);
 
     // Saved over, the file is the editor's again: the next save asks nothing.
     f.Ui.Clear();
     f.Ui.Answers.push_back(mrYes);
-    Form1->Save1Click();
+    f.Window->SaveTriggered();
     QCOMPARE(f.Ui.Messages.size(), answer == mrYes ? 0 : 1);
 }
 
@@ -282,18 +282,18 @@ void TstReload::saveNeverFollowsALinkPutInPlace()
     QCOMPARE(::chmod(QFile::encodeName(f.Path(QStringLiteral("secret"))).constData(), 0700), 0);
     const QString secret = f.Write(QStringLiteral("secret/passwd"), "root:x:0:0:root:/root:/bin/sh\n");
     f.Start({path});
-    SelectNode(RootNode());
-    QVERIFY(CommitEdit(0, QStringLiteral("25")));
+    SelectNode(*f.Window, RootNode(*f.Window));
+    QVERIFY(CommitEdit(*f.Window, 0, QStringLiteral("25")));
     QVERIFY(QFile::remove(path));
     QVERIFY(QFile::link(secret, path));
     f.Ui.Answers.push_back(mrYes);
-    Form1->Save1Click();
+    f.Window->SaveTriggered();
     QCOMPARE(f.Ui.MessageTexts(),
              (QStringList{QStringLiteral("gun.ent has been changed on the disk since it was read. Save over it anyway?"),
                           QStringLiteral("Could not write file!")}));
     QCOMPARE(ReadFileBytes(secret), QByteArray("root:x:0:0:root:/root:/bin/sh\n"));
     QVERIFY(QFileInfo(path).isSymLink());
-    QVERIFY(Modified);
+    QVERIFY(f.Window->Document.Modified());
 }
 
 void TstReload::dropOpens_data()
@@ -316,35 +316,35 @@ void TstReload::dropOpens()
     const QString dropped = f.Write(QStringLiteral("rifle.ent"), FileWith(70, "Rifle"));
     f.Start({first});
     if (edited) {
-        SelectNode(RootNode());
-        QVERIFY(CommitEdit(0, QStringLiteral("25")));
+        SelectNode(*f.Window, RootNode(*f.Window));
+        QVERIFY(CommitEdit(*f.Window, 0, QStringLiteral("25")));
     }
 
     // A drag without a file is not taken.
     QMimeData text;
     text.setText(QStringLiteral("gun.ent"));
     QDragEnterEvent textEnter(QPoint(20, 80), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form1, &textEnter);
+    QCoreApplication::sendEvent(f.Window.get(), &textEnter);
     QVERIFY(!textEnter.isAccepted());
 
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(dropped)});
     QDragEnterEvent enter(QPoint(20, 80), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form1, &enter);
+    QCoreApplication::sendEvent(f.Window.get(), &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(20, 80), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form1, &drop);
+    QCoreApplication::sendEvent(f.Window.get(), &drop);
     QVERIFY(drop.isAccepted());
     f.Ui.Answers.push_back(answer);
     // The question comes after the drop has returned.
     QVERIFY(f.Ui.Messages.isEmpty());
-    QTRY_VERIFY(!f.Ui.Messages.isEmpty() || CurrentFileName == dropped);
+    QTRY_VERIFY(!f.Ui.Messages.isEmpty() || f.Window->Document.Path() == dropped);
     QCOMPARE(f.Ui.Messages.size(), edited ? 1 : 0);
     if (edited)
         QCOMPARE(f.Ui.Messages.first().Text, QStringLiteral("Save changes to gun.ent?"));
-    QCOMPARE(CurrentFileName, opens ? dropped : first);
-    QCOMPARE(RootNode()->text(0), opens ? QStringLiteral("Rifle") : QStringLiteral("Gun"));
-    QCOMPARE(Modified, !opens);
+    QCOMPARE(f.Window->Document.Path(), opens ? dropped : first);
+    QCOMPARE(RootNode(*f.Window)->text(0), opens ? QStringLiteral("Rifle") : QStringLiteral("Gun"));
+    QCOMPARE(f.Window->Document.Modified(), !opens);
 }
 
 void TstReload::failedReloadKeepsDocument_data()
@@ -369,12 +369,12 @@ void TstReload::failedReloadKeepsDocument()
     EditorFixture f;
     const QString path = f.Write(QStringLiteral("gun.ent"), FileWith(30));
     f.Start({path});
-    SelectNode(RootNode());
+    SelectNode(*f.Window, RootNode(*f.Window));
     if (edited)
-        QVERIFY(CommitEdit(0, QStringLiteral("25")));
-    SelectRow(1);
-    const QByteArray image = SerialiseArray(EntityData);
-    const QString caption = Form1->windowTitle();
+        QVERIFY(CommitEdit(*f.Window, 0, QStringLiteral("25")));
+    SelectRow(*f.Window, 1);
+    const QByteArray image = SerialiseArray(f.Window->Document.Tree());
+    const QString caption = f.Window->windowTitle();
 
     const QByteArray other = FileWith(40);
     WriteAsAnotherProgram(path, other.left(other.size() - 5), how);
@@ -383,48 +383,48 @@ void TstReload::failedReloadKeepsDocument()
         f.Ui.Answers.push_back(mrNo);
     // While the report is up the window repaints what it shows (an ASan
     // build tells a freed record).
-    const QStringList rows = ListRows();
+    const QStringList rows = ListRows(*f.Window);
     QStringList rowsSeen;
     f.Ui.OnMessage = [&] {
         if (f.Ui.Beeps.value(f.Ui.Beeps.size() - 1) != TBeep::Error)
             return;
-        rowsSeen = ListRows();
-        Form1->grab();
+        rowsSeen = ListRows(*f.Window);
+        f.Window->grab();
     };
     if (fromBar) {
-        QTRY_VERIFY_WITH_TIMEOUT(BarShown(), 3000);
-        Form1->DiskChangeBar1->ReloadButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(BarShown(*f.Window), 3000);
+        f.Window->DiskChangeBar->ReloadButton->click();
     } else {
-        Form1->Reload1->trigger();
+        f.Window->ReloadAction->trigger();
     }
     QCOMPARE(rowsSeen, rows);
     QStringList messages{QStringLiteral("Not a valid entity file!")};
     if (edited)
         messages.prepend(QStringLiteral("Save changes to gun.ent?"));
     QCOMPARE(f.Ui.MessageTexts(), messages);
-    QCOMPARE(SerialiseArray(EntityData), image);
-    QCOMPARE(Modified, edited);
-    QCOMPARE(Form1->UndoStack->count(), edited ? 1 : 0);
-    QCOMPARE(Form1->windowTitle(), caption);
-    QCOMPARE(CurrentFileName, path);
-    QVERIFY(Form1->Save1->isEnabled());
-    QCOMPARE(NodePath(Form1->TreeView1->currentItem()), QStringLiteral("Gun"));
-    QCOMPARE(ListRows(), (QStringList{edited ? QStringLiteral("Magazine capacity=25") : QStringLiteral("Magazine capacity=30"),
+    QCOMPARE(SerialiseArray(f.Window->Document.Tree()), image);
+    QCOMPARE(f.Window->Document.Modified(), edited);
+    QCOMPARE(f.Window->UndoStack->count(), edited ? 1 : 0);
+    QCOMPARE(f.Window->windowTitle(), caption);
+    QCOMPARE(f.Window->Document.Path(), path);
+    QVERIFY(f.Window->SaveAction->isEnabled());
+    QCOMPARE(NodePath(f.Window->BlockTree->currentItem()), QStringLiteral("Gun"));
+    QCOMPARE(ListRows(*f.Window), (QStringList{edited ? QStringLiteral("Magazine capacity=25") : QStringLiteral("Magazine capacity=30"),
                                       QStringLiteral("Range=5")}));
-    QCOMPARE(Form1->SelectedRow(), 1);
-    QVERIFY(BarShown());
-    QCOMPARE(Form1->DiskChangeBar1->Text->text(),
+    QCOMPARE(f.Window->SelectedRow(), 1);
+    QVERIFY(BarShown(*f.Window));
+    QCOMPARE(f.Window->DiskChangeBar->Text->text(),
              QStringLiteral("gun.ent could not be read again: the document is kept as it was."));
-    QCOMPARE(Form1->DiskChangeBar1->ReloadButton->isHidden(), how == Write::Remove);
+    QCOMPARE(f.Window->DiskChangeBar->ReloadButton->isHidden(), how == Write::Remove);
 
     // Saved back over the file another program has changed, after the question.
     f.Ui.Clear();
     f.Ui.Answers.push_back(mrYes);
-    Form1->Save1Click();
+    f.Window->SaveTriggered();
     QCOMPARE(f.Ui.Messages.size(), how == Write::Remove ? 0 : 1);
     QCOMPARE(ReadFileBytes(path), edited ? FileWith(25) : FileWith(30));
-    QVERIFY(!Modified);
-    QVERIFY(!BarShown());
+    QVERIFY(!f.Window->Document.Modified());
+    QVERIFY(!BarShown(*f.Window));
 }
 
 void TstReload::reloadKeepsSelection_data()
@@ -458,15 +458,15 @@ void TstReload::reloadKeepsSelection()
     EditorFixture f;
     const QString path = f.Write(QStringLiteral("gun.ent"), NestedGun());
     f.Start({path});
-    SelectNode(NodeAt(node));
+    SelectNode(*f.Window, NodeAt(*f.Window, node));
     if (row >= 0)
-        SelectRow(row);
+        SelectRow(*f.Window, row);
     WriteAsAnotherProgram(path, after, Write::InPlace);
-    Form1->Reload1->trigger();
+    f.Window->ReloadAction->trigger();
     QVERIFY(f.Ui.Messages.isEmpty());
-    QCOMPARE(SelectionShown(), selected);
+    QCOMPARE(SelectionShown(*f.Window), selected);
     if (row >= 0 && selected.contains(u':'))
-        QCOMPARE(Form1->Label10->text(), selected.section(u' ', 1).section(u'=', 0, 0));
+        QCOMPARE(f.Window->PropertyNameText->text(), selected.section(u' ', 1).section(u'=', 0, 0));
 }
 
 void TstReload::dropThatDoesNotLoadChangesNothing_data()
@@ -490,20 +490,20 @@ void TstReload::dropThatDoesNotLoadChangesNothing()
     const QString first = f.Write(QStringLiteral("gun.ent"), FileWith(30));
     const QString dropped = f.Write(name, bytes);
     f.Start({first});
-    SelectNode(RootNode());
+    SelectNode(*f.Window, RootNode(*f.Window));
     if (edited)
-        QVERIFY(CommitEdit(0, QStringLiteral("25")));
-    const QByteArray image = SerialiseArray(EntityData);
+        QVERIFY(CommitEdit(*f.Window, 0, QStringLiteral("25")));
+    const QByteArray image = SerialiseArray(f.Window->Document.Tree());
     f.Ui.Clear();
     f.Ui.Answers.push_back(mrNo);
-    QVERIFY(DropOnWindow(dropped));
+    QVERIFY(DropOnWindow(*f.Window, dropped));
     QCOMPARE(f.Ui.MessageTexts(), QStringList{QStringLiteral("Not a valid entity file!")});
-    QCOMPARE(SerialiseArray(EntityData), image);
-    QCOMPARE(CurrentFileName, first);
-    QCOMPARE(Modified, edited);
-    QCOMPARE(Form1->UndoStack->count(), edited ? 1 : 0);
-    QVERIFY(Form1->Save1->isEnabled());
-    QCOMPARE(ListRows().value(0), edited ? u"Magazine capacity=25"_s : u"Magazine capacity=30"_s);
+    QCOMPARE(SerialiseArray(f.Window->Document.Tree()), image);
+    QCOMPARE(f.Window->Document.Path(), first);
+    QCOMPARE(f.Window->Document.Modified(), edited);
+    QCOMPARE(f.Window->UndoStack->count(), edited ? 1 : 0);
+    QVERIFY(f.Window->SaveAction->isEnabled());
+    QCOMPARE(ListRows(*f.Window).value(0), edited ? u"Magazine capacity=25"_s : u"Magazine capacity=30"_s);
 }
 
 void TstReload::droppedJsonIsImported_data()
@@ -531,32 +531,32 @@ void TstReload::droppedJsonIsImported()
     const QString rifle = f.Write(QStringLiteral("rifle.ent"), FileWith(70, "Rifle"));
     f.Open(rifle);
     f.Ui.SaveAnswers.push_back(f.Path(QStringLiteral("export.json")));
-    Form1->ExportJson1->trigger();
+    f.Window->ExportJsonAction->trigger();
     const QByteArray exported = ReadFileBytes(f.Path(QStringLiteral("export.json")));
     QVERIFY(!exported.isEmpty());
     f.Open(first);
-    SelectNode(RootNode());
-    QVERIFY(CommitEdit(0, QStringLiteral("25")));
-    const QByteArray image = SerialiseArray(EntityData);
+    SelectNode(*f.Window, RootNode(*f.Window));
+    QVERIFY(CommitEdit(*f.Window, 0, QStringLiteral("25")));
+    const QByteArray image = SerialiseArray(f.Window->Document.Tree());
     const QString dropped = f.Write(name, json.isEmpty() ? exported : json);
 
     f.Ui.Clear();
     f.Ui.Answers.push_back(mrNo);
-    QVERIFY(DropOnWindow(dropped));
-    QCOMPARE(CurrentFileName, first);
-    QVERIFY(Modified);
+    QVERIFY(DropOnWindow(*f.Window, dropped));
+    QCOMPARE(f.Window->Document.Path(), first);
+    QVERIFY(f.Window->Document.Modified());
     if (message.isEmpty()) {
         QVERIFY2(f.Ui.Messages.isEmpty(), qPrintable(f.Ui.MessageTexts().join(u'|')));
-        QCOMPARE(SerialiseArray(EntityData), FileWith(70, "Rifle"));
-        QCOMPARE(Form1->UndoStack->count(), 2);
-        QCOMPARE(Form1->Undo1->text(), QStringLiteral("&Undo Import from ") + name);
-        Form1->Undo1->trigger();
+        QCOMPARE(SerialiseArray(f.Window->Document.Tree()), FileWith(70, "Rifle"));
+        QCOMPARE(f.Window->UndoStack->count(), 2);
+        QCOMPARE(f.Window->UndoAction->text(), QStringLiteral("&Undo Import from ") + name);
+        f.Window->UndoAction->trigger();
     } else {
         QCOMPARE(f.Ui.Messages.size(), 1);
         QVERIFY2(f.Ui.Messages.first().Text.startsWith(message), qPrintable(f.Ui.Messages.first().Text));
-        QCOMPARE(Form1->UndoStack->count(), 1);
+        QCOMPARE(f.Window->UndoStack->count(), 1);
     }
-    QCOMPARE(SerialiseArray(EntityData), image);
+    QCOMPARE(SerialiseArray(f.Window->Document.Tree()), image);
 }
 
 // Without a document there is nothing to import into: the window does not
@@ -565,12 +565,12 @@ void TstReload::jsonDropNeedsADocument()
 {
     EditorFixture f;
     f.Start();
-    QVERIFY(!DropOnWindow(f.Write(QStringLiteral("gun.json"), QByteArray("[]"))));
+    QVERIFY(!DropOnWindow(*f.Window, f.Write(QStringLiteral("gun.json"), QByteArray("[]"))));
     QVERIFY(f.Ui.Messages.isEmpty());
-    QVERIFY(!Form1->Save1->isEnabled());
+    QVERIFY(!f.Window->SaveAction->isEnabled());
     // An entity file still opens.
-    QVERIFY(DropOnWindow(f.Write(QStringLiteral("gun.ent"), FileWith(30))));
-    QCOMPARE(RootNode()->text(0), QStringLiteral("Gun"));
+    QVERIFY(DropOnWindow(*f.Window, f.Write(QStringLiteral("gun.ent"), FileWith(30))));
+    QCOMPARE(RootNode(*f.Window)->text(0), QStringLiteral("Gun"));
 }
 
 void TstReload::dropOfTheOpenFile_data()
@@ -590,17 +590,17 @@ void TstReload::dropOfTheOpenFile()
     EditorFixture f;
     const QString path = f.Write(QStringLiteral("gun.ent"), FileWith(30));
     f.Start({path});
-    SelectNode(RootNode());
-    QVERIFY(CommitEdit(0, QStringLiteral("25")));
+    SelectNode(*f.Window, RootNode(*f.Window));
+    QVERIFY(CommitEdit(*f.Window, 0, QStringLiteral("25")));
     WriteAsAnotherProgram(path, FileWith(40), Write::InPlace);
     f.Ui.Clear();
     f.Ui.Answers = {answer, mrYes};  // then: save over the other program's change
-    QVERIFY(DropOnWindow(path));
+    QVERIFY(DropOnWindow(*f.Window, path));
     QCOMPARE(f.Ui.Messages.first().Text, QStringLiteral("Save changes to gun.ent?"));
-    QVERIFY(!Modified);
+    QVERIFY(!f.Window->Document.Modified());
     QCOMPARE(ReadFileBytes(path), answer == mrYes ? FileWith(25) : FileWith(40));
-    QCOMPARE(FirstRow(), row);
-    QCOMPARE(SerialiseArray(EntityData), ReadFileBytes(path));
+    QCOMPARE(FirstRow(*f.Window), row);
+    QCOMPARE(SerialiseArray(f.Window->Document.Tree()), ReadFileBytes(path));
 }
 
 KIVEE_GUI_TEST_MAIN(TstReload)

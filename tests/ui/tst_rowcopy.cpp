@@ -31,19 +31,19 @@ QByteArray CopyFile()
                           + StrProp("a/b=c", "x") + NestedProp("Sight", inner) + StrProp("Notes", LongText));
 }
 
-void SelectIn(const QString &node, int row)
+void SelectIn(MainWindow &w, const QString &node, int row)
 {
-    SelectNode(node.isEmpty() ? RootNode() : ChildNode(node));
-    SelectRow(row);
+    SelectNode(w, node.isEmpty() ? RootNode(w) : ChildNode(w, node));
+    SelectRow(w, row);
 }
 
 // The tooltip over a cell, as a resting mouse asks for it; empty for none.
-QString TipOver(int row, int column)
+QString TipOver(MainWindow &w, int row, int column)
 {
     QToolTip::hideText();
     if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
         return QStringLiteral("(the last tooltip stayed)");
-    QAbstractItemView *view = Form1->ListView1;
+    QAbstractItemView *view = w.PropertyView;
     const QPoint at = view->visualRect(view->model()->index(row, column)).center();
     QHelpEvent tip(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(view->viewport(), &tip);
@@ -81,15 +81,15 @@ void TstRowCopy::copy()
     QFETCH(QString, copied);
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("gun.ent"), CopyFile())});
-    SelectIn(node, row);
+    SelectIn(*f.Window, node, row);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    QCOMPARE(Form1->Copy1->shortcut(), QKeySequence(QKeySequence::Copy));
-    Form1->Copy1->trigger();
+    QCOMPARE(f.Window->CopyAction->shortcut(), QKeySequence(QKeySequence::Copy));
+    f.Window->CopyAction->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     // The key in the list is the menu's, not the list's own copy of a cell.
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    Form1->ListView1->setFocus();
-    QTest::keyClick(Form1->ListView1, Qt::Key_C, Qt::ControlModifier);
+    f.Window->PropertyView->setFocus();
+    QTest::keyClick(f.Window->PropertyView, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
 
@@ -99,12 +99,12 @@ void TstRowCopy::copyWithoutRow()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("gun.ent"), CopyFile())});
-    SelectNode(RootNode());
+    SelectNode(*f.Window, RootNode(*f.Window));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    Form1->Copy1->trigger();
+    f.Window->CopyAction->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-    QVERIFY(CommitEdit(1, QStringLiteral("-7")));
-    Form1->Copy1->trigger();
+    QVERIFY(CommitEdit(*f.Window, 1, QStringLiteral("-7")));
+    f.Window->CopyAction->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Slot#1 = -7"));
 }
 
@@ -125,16 +125,16 @@ void TstRowCopy::tooltipOfCutText()
     QFETCH(QString, tip);
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("gun.ent"), CopyFile())});
-    SelectNode(RootNode());
-    QCOMPARE(TCutTextTip::IsCut(Form1->ListView1, Form1->ListView1->model()->index(row, column)), !tip.isEmpty());
-    QCOMPARE(TipOver(row, column), tip);
+    SelectNode(*f.Window, RootNode(*f.Window));
+    QCOMPARE(TCutTextTip::IsCut(f.Window->PropertyView, f.Window->PropertyView->model()->index(row, column)), !tip.isEmpty());
+    QCOMPARE(TipOver(*f.Window, row, column), tip);
     if (tip.isEmpty())
         return;
     // Widened until the text fits, the column shows it all and no tip comes.
-    QHeaderView *header = Form1->ListView1->header();
+    QHeaderView *header = f.Window->PropertyView->header();
     header->setStretchLastSection(false);
-    header->resizeSection(column, Form1->ListView1->fontMetrics().horizontalAdvance(tip) + 40);
-    QCOMPARE(TipOver(row, column), QString());
+    header->resizeSection(column, f.Window->PropertyView->fontMetrics().horizontalAdvance(tip) + 40);
+    QCOMPARE(TipOver(*f.Window, row, column), QString());
 }
 
 // The name column starts 125 pixels wide; its edge can be dragged.
@@ -142,7 +142,7 @@ void TstRowCopy::columnsResize()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("gun.ent"), CopyFile())});
-    QHeaderView *header = Form1->ListView1->header();
+    QHeaderView *header = f.Window->PropertyView->header();
     QCOMPARE(header->sectionSize(0), 125);
     QCOMPARE(header->sectionResizeMode(0), QHeaderView::Interactive);
     const QPoint edge(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2);

@@ -1,9 +1,9 @@
 // The splash screen's four ways of closing, its picture, and the JPEG decoder.
 #include "support/GuiTestMain.h"
 #include "ui/JpegImage.h"
-#include "ui/StartUp.h"
-#include "ui/about.h"
-#include "ui/splash.h"
+#include "ui/AboutDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/SplashScreen.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -12,13 +12,18 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <memory>
+
 using namespace kivee;
 
 class TstSplash : public QObject {
     Q_OBJECT
+    std::unique_ptr<MainWindow> Window;
+
 private Q_SLOTS:
-    void init() { CreateForms(); }
-    void cleanup() { DestroyForms(); }
+    // The window makes its splash and About box, as at start-up.
+    void init() { Window = std::make_unique<MainWindow>(); }
+    void cleanup() { Window.reset(); }
     void window();
     void closes_data();
     void closes();
@@ -31,12 +36,12 @@ private Q_SLOTS:
 
 void TstSplash::window()
 {
-    QVERIFY(Form3->windowFlags() & Qt::FramelessWindowHint);
-    QVERIFY(Form3->windowFlags() & Qt::WindowStaysOnTopHint);
-    QCOMPARE(Form3->size(), QSize(500, 300));
-    QCOMPARE(Form3->Timer1->interval(), 3000);
-    QVERIFY(Form3->Timer1->isActive());  // counting from creation
-    QVERIFY(!Form3->isVisible());
+    QVERIFY(Window->Splash->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(Window->Splash->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(Window->Splash->size(), QSize(500, 300));
+    QCOMPARE(Window->Splash->Timer->interval(), 3000);
+    QVERIFY(Window->Splash->Timer->isActive());  // counting from creation
+    QVERIFY(!Window->Splash->isVisible());
 }
 
 void TstSplash::closes_data()
@@ -52,26 +57,26 @@ void TstSplash::closes_data()
 void TstSplash::closes()
 {
     QFETCH(QString, event);
-    QSignalSpy fired(Form3->Timer1, &QTimer::timeout);
+    QSignalSpy fired(Window->Splash->Timer, &QTimer::timeout);
     // A short interval keeps the timer case quick; the others must stop it.
-    Form3->Timer1->start(event == u"timer" ? 100 : 300);
+    Window->Splash->Timer->start(event == u"timer" ? 100 : 300);
     QWidget other;
     bool acted = false;
     QTimer act;
     act.setInterval(5);
     connect(&act, &QTimer::timeout, [&] {
-        if (acted || !Form3->isVisible())
+        if (acted || !Window->Splash->isVisible())
             return;
         acted = true;
         if (event == u"click") {
-            QTest::mouseClick(Form3->Image1, Qt::LeftButton, {}, QPoint(250, 150));
+            QTest::mouseClick(Window->Splash->Picture, Qt::LeftButton, {}, QPoint(250, 150));
         } else if (event == u"key") {
-            QTest::keyClick(Form3, Qt::Key_A);
+            QTest::keyClick(Window->Splash, Qt::Key_A);
         } else if (event == u"escape") {
-            QTest::keyClick(Form3, Qt::Key_Escape);
+            QTest::keyClick(Window->Splash, Qt::Key_Escape);
         } else if (event == u"deactivate") {
-            Form3->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(Form3));
+            Window->Splash->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(Window->Splash));
             other.show();
             other.activateWindow();
         }
@@ -79,10 +84,10 @@ void TstSplash::closes()
     act.start();
     QElapsedTimer clock;
     clock.start();
-    Form3->ShowModal();
+    Window->Splash->ShowModal();
     QVERIFY(acted);
-    QVERIFY(!Form3->isVisible());
-    QVERIFY(!Form3->Timer1->isActive());
+    QVERIFY(!Window->Splash->isVisible());
+    QVERIFY(!Window->Splash->Timer->isActive());
     if (event == u"timer")
         QVERIFY(clock.elapsed() >= 90);
     else
@@ -95,25 +100,25 @@ void TstSplash::closes()
 void TstSplash::timerElapsedBeforeShow()
 {
     // A start-up slower than the timer: the splash is over before it is shown.
-    Form3->Timer1->start(1);
+    Window->Splash->Timer->start(1);
     QTest::qWait(30);
-    QVERIFY(!Form3->Timer1->isActive());
+    QVERIFY(!Window->Splash->Timer->isActive());
     QElapsedTimer clock;
     clock.start();
-    Form3->ShowModal();
+    Window->Splash->ShowModal();
     QVERIFY(clock.elapsed() < 1000);
-    QVERIFY(!Form3->isVisible());
+    QVERIFY(!Window->Splash->isVisible());
 }
 
 void TstSplash::picture()
 {
-    const QImage image = Form3->Image1->pixmap().toImage();
+    const QImage image = Window->Splash->Picture->pixmap().toImage();
     QCOMPARE(image.size(), QSize(500, 300));
     QVERIFY(!image.isGrayscale());
     // The About box shows the same picture, clipped to its 137-pixel strip.
-    QCOMPARE(AboutBox->ProgramIcon->pixmap().toImage(), image);
-    QCOMPARE(AboutBox->ProgramIcon->geometry(), QRect(1, 1, 137, 301));
-    QCOMPARE(AboutBox->Panel1->geometry(), QRect(8, 8, 139, 297));
+    QCOMPARE(Window->About->ProgramIcon->pixmap().toImage(), image);
+    QCOMPARE(Window->About->ProgramIcon->geometry(), QRect(1, 1, 137, 301));
+    QCOMPARE(Window->About->IconFrame->geometry(), QRect(8, 8, 139, 297));
 }
 
 void TstSplash::decoderRefusesBadInput_data()

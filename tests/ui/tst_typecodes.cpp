@@ -9,7 +9,7 @@
 #include "platform/gui/MaskEdit.h"
 #include "presentation/HelpTable.h"
 #include "support/GuiTestMain.h"
-#include "ui/editwin.h"
+#include "ui/PropertyDialog.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -23,30 +23,30 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The editor the dialog shows, named from its visible widgets.
-QString ShownEditor(TForm2 &dlg)
+QString ShownEditor(PropertyDialog &dlg)
 {
     const auto shown = [](const QWidget *w) { return !w->isHidden(); };
     QStringList kinds;
-    if (shown(dlg.ComboBox1))
+    if (shown(dlg.BooleanBox))
         kinds << u"list"_s;
-    if (shown(dlg.MaskEdit2)) {
-        const QString mask = dlg.MaskEdit2->EditMask().section(QLatin1Char(';'), 0, 0);
+    if (shown(dlg.HexEdit)) {
+        const QString mask = dlg.HexEdit->EditMask().section(QLatin1Char(';'), 0, 0);
         kinds << u"hex"_s + QString::number(mask.count(QLatin1Char('A')));
     }
-    if (shown(dlg.GroupBox2))
+    if (shown(dlg.ColourFrame))
         kinds << u"colours"_s;
-    if (shown(dlg.GroupBox3) || shown(dlg.GroupBox4))
+    if (shown(dlg.SecondCornerFrame) || shown(dlg.FirstCornerFrame))
         kinds << u"rectangle"_s;
-    if (shown(dlg.Edit2)) {
+    if (shown(dlg.ValueEdit)) {
         // The value 00 00 00 2A reads 42 as a number and as control bytes
         // and "*" as text.
-        if (dlg.Edit2->isReadOnly())
-            kinds << (dlg.Edit2->text().isEmpty() ? u"locked"_s : u"locked-with-text"_s);
+        if (dlg.ValueEdit->isReadOnly())
+            kinds << (dlg.ValueEdit->text().isEmpty() ? u"locked"_s : u"locked-with-text"_s);
         else
-            kinds << (dlg.Edit2->text() == u"42"_s ? u"decimal"_s : u"text"_s);
+            kinds << (dlg.ValueEdit->text() == u"42"_s ? u"decimal"_s : u"text"_s);
     }
     if (kinds.isEmpty())
-        kinds << (dlg.ActiveControl() == dlg.Button1 ? u"none"_s : u"none-without-ok-focus"_s);
+        kinds << (dlg.ActiveControl() == dlg.OkButton ? u"none"_s : u"none-without-ok-focus"_s);
     return kinds.join(QLatin1Char('+'));
 }
 
@@ -142,7 +142,7 @@ private Q_SLOTS:
         rec.Value = BytesFromWord(42);
         QCOMPARE(CanCommit(rec), canCommit);
 
-        TForm2 dlg;
+        PropertyDialog dlg;
         dlg.PrepareEditor(&rec, u"prop"_s);
         QCOMPARE(ShownEditor(dlg), editor);
         QCOMPARE(TableEditor(FactsOf(code)), editor);

@@ -35,7 +35,7 @@ QByteArray UndoFile()
                           + NestedProp("Stats", AttribsBlock(AttribsPayload())));
 }
 
-QByteArray Capacity() { return EntityData.front().Children->at(0).Value; }
+QByteArray Capacity(MainWindow &w) { return w.Document.Tree().front().Children->at(0).Value; }
 
 QString MenuText(const QAction *action)
 {
@@ -72,32 +72,32 @@ void TstUndo::undoRedoFollowSavedPoint()
     QFETCH(QString, change);
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("gun.ent"), UndoFile())});
-    SelectNode(RootNode());
-    QCOMPARE(MenuText(Form1->Undo1), QStringLiteral("(disabled)"));
-    const QByteArray saved = Capacity();
+    SelectNode(*f.Window, RootNode(*f.Window));
+    QCOMPARE(MenuText(f.Window->UndoAction), QStringLiteral("(disabled)"));
+    const QByteArray saved = Capacity(*f.Window);
 
-    QVERIFY(CommitEdit(0, entry));
-    const QByteArray edited = Capacity();
-    QVERIFY(Modified);
-    QCOMPARE(MenuText(Form1->Undo1), QStringLiteral("&Undo ") + change);
-    QCOMPARE(MenuText(Form1->Redo1), QStringLiteral("(disabled)"));
+    QVERIFY(CommitEdit(*f.Window, 0, entry));
+    const QByteArray edited = Capacity(*f.Window);
+    QVERIFY(f.Window->Document.Modified());
+    QCOMPARE(MenuText(f.Window->UndoAction), QStringLiteral("&Undo ") + change);
+    QCOMPARE(MenuText(f.Window->RedoAction), QStringLiteral("(disabled)"));
 
-    Form1->Undo1->trigger();
-    QCOMPARE(Capacity(), saved);
-    QVERIFY(!Modified);
-    QCOMPARE(ListRows().at(0), QStringLiteral("Magazine capacity=30"));
-    QCOMPARE(MenuText(Form1->Undo1), QStringLiteral("(disabled)"));
-    QCOMPARE(MenuText(Form1->Redo1), QStringLiteral("&Redo ") + change);
+    f.Window->UndoAction->trigger();
+    QCOMPARE(Capacity(*f.Window), saved);
+    QVERIFY(!f.Window->Document.Modified());
+    QCOMPARE(ListRows(*f.Window).at(0), QStringLiteral("Magazine capacity=30"));
+    QCOMPARE(MenuText(f.Window->UndoAction), QStringLiteral("(disabled)"));
+    QCOMPARE(MenuText(f.Window->RedoAction), QStringLiteral("&Redo ") + change);
     // Back at the saved state: closing asks nothing.
-    QVERIFY(Form1->FormClose());
+    QVERIFY(f.Window->FormClose());
     QVERIFY(f.Ui.Messages.isEmpty());
 
-    Form1->Redo1->trigger();
-    QCOMPARE(Capacity(), edited);
-    QVERIFY(Modified);
-    QCOMPARE(ListRows().at(0), QStringLiteral("Magazine capacity=") + entry);
+    f.Window->RedoAction->trigger();
+    QCOMPARE(Capacity(*f.Window), edited);
+    QVERIFY(f.Window->Document.Modified());
+    QCOMPARE(ListRows(*f.Window).at(0), QStringLiteral("Magazine capacity=") + entry);
     f.Ui.Answers.push_back(mrCancel);
-    QVERIFY(!Form1->FormClose());
+    QVERIFY(!f.Window->FormClose());
     QCOMPARE(f.Ui.Messages.size(), 1);
 }
 
@@ -106,32 +106,32 @@ void TstUndo::saveMovesSavedPoint()
     EditorFixture f;
     const QString path = f.Write(QStringLiteral("gun.ent"), UndoFile());
     f.Start({path});
-    SelectNode(RootNode());
-    QVERIFY(CommitEdit(0, QStringLiteral("25")));
-    QVERIFY(CommitEdit(1, QStringLiteral("6")));
-    Form1->Save1Click();
-    QVERIFY(!Modified);
+    SelectNode(*f.Window, RootNode(*f.Window));
+    QVERIFY(CommitEdit(*f.Window, 0, QStringLiteral("25")));
+    QVERIFY(CommitEdit(*f.Window, 1, QStringLiteral("6")));
+    f.Window->SaveTriggered();
+    QVERIFY(!f.Window->Document.Modified());
     const QByteArray savedFile = ReadFileBytes(path);
 
     // Undo past the save: modified again, though the value is the one read.
-    Form1->Undo1->trigger();
-    QVERIFY(Modified);
-    QCOMPARE(ListRows().at(1), QStringLiteral("Range=5"));
-    Form1->Undo1->trigger();
-    QVERIFY(Modified);
-    QCOMPARE(ListRows().at(0), QStringLiteral("Magazine capacity=30"));
-    Form1->Redo1->trigger();
-    Form1->Redo1->trigger();
-    QVERIFY(!Modified);
-    QVERIFY(Form1->FormClose());
+    f.Window->UndoAction->trigger();
+    QVERIFY(f.Window->Document.Modified());
+    QCOMPARE(ListRows(*f.Window).at(1), QStringLiteral("Range=5"));
+    f.Window->UndoAction->trigger();
+    QVERIFY(f.Window->Document.Modified());
+    QCOMPARE(ListRows(*f.Window).at(0), QStringLiteral("Magazine capacity=30"));
+    f.Window->RedoAction->trigger();
+    f.Window->RedoAction->trigger();
+    QVERIFY(!f.Window->Document.Modified());
+    QVERIFY(f.Window->FormClose());
     QVERIFY(f.Ui.Messages.isEmpty());
 
     // A new edit after undoing past the save leaves no way back to it.
-    Form1->Undo1->trigger();
-    QVERIFY(CommitEdit(1, QStringLiteral("5")));
-    QVERIFY(Modified);
-    Form1->Undo1->trigger();
-    QVERIFY(Modified);
+    f.Window->UndoAction->trigger();
+    QVERIFY(CommitEdit(*f.Window, 1, QStringLiteral("5")));
+    QVERIFY(f.Window->Document.Modified());
+    f.Window->UndoAction->trigger();
+    QVERIFY(f.Window->Document.Modified());
     QCOMPARE(ReadFileBytes(path), savedFile);
 }
 
@@ -149,20 +149,20 @@ void TstUndo::loadEmptiesStack()
     QFETCH(bool, loads);
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("gun.ent"), UndoFile())});
-    SelectNode(RootNode());
-    QVERIFY(CommitEdit(0, QStringLiteral("25")));
-    QVERIFY(CommitEdit(0, QStringLiteral("26")));
-    Form1->Undo1->trigger();
-    QVERIFY(Form1->Redo1->isEnabled());
+    SelectNode(*f.Window, RootNode(*f.Window));
+    QVERIFY(CommitEdit(*f.Window, 0, QStringLiteral("25")));
+    QVERIFY(CommitEdit(*f.Window, 0, QStringLiteral("26")));
+    f.Window->UndoAction->trigger();
+    QVERIFY(f.Window->RedoAction->isEnabled());
 
     f.Ui.Answers.push_back(mrNo);  // drop the edits
     f.Open(f.Write(QStringLiteral("next.ent"), next));
-    QCOMPARE(Form1->Save1->isEnabled(), loads);
-    QCOMPARE(Form1->UndoStack->count(), 0);
-    QVERIFY(!Form1->Undo1->isEnabled());
-    QVERIFY(!Form1->Redo1->isEnabled());
-    QVERIFY(!Modified);
-    QVERIFY(Form1->FormClose());
+    QCOMPARE(f.Window->SaveAction->isEnabled(), loads);
+    QCOMPARE(f.Window->UndoStack->count(), 0);
+    QVERIFY(!f.Window->UndoAction->isEnabled());
+    QVERIFY(!f.Window->RedoAction->isEnabled());
+    QVERIFY(!f.Window->Document.Modified());
+    QVERIFY(f.Window->FormClose());
 }
 
 void TstUndo::derivedAttributeUndoGivesFileBack()
@@ -170,35 +170,35 @@ void TstUndo::derivedAttributeUndoGivesFileBack()
     EditorFixture f;
     const QString path = f.Write(QStringLiteral("gun.ent"), UndoFile());
     f.Start({path});
-    QTreeWidgetItem *stats = ChildNode(QStringLiteral("Stats"));
+    QTreeWidgetItem *stats = ChildNode(*f.Window, QStringLiteral("Stats"));
     QVERIFY(stats);
-    SelectNode(stats);
-    const QStringList before = ListRows();
+    SelectNode(*f.Window, stats);
+    const QStringList before = ListRows(*f.Window);
     QCOMPARE(before.size(), 8);
     // "perception" and "age" (from its own place further in the payload).
-    QVERIFY(CommitEdit(1, QStringLiteral("77")));
-    QVERIFY(CommitEdit(7, QStringLiteral("-3")));
-    const QStringList edited = ListRows();
-    Form1->Save1Click();
+    QVERIFY(CommitEdit(*f.Window, 1, QStringLiteral("77")));
+    QVERIFY(CommitEdit(*f.Window, 7, QStringLiteral("-3")));
+    const QStringList edited = ListRows(*f.Window);
+    f.Window->SaveTriggered();
     QVERIFY(ReadFileBytes(path) != UndoFile());
 
     // Away from the block, an undo shows where it changed something.
-    SelectNode(RootNode());
-    Form1->Undo1->trigger();
-    QCOMPARE(Form1->TreeView1->currentItem(), stats);
-    QCOMPARE(Form1->SelectedRow(), 7);
-    QCOMPARE(ListRows().at(7), before.at(7));
-    SelectNode(RootNode());
-    Form1->Undo1->trigger();
-    QCOMPARE(Form1->SelectedRow(), 1);
-    QCOMPARE(ListRows(), before);
-    QVERIFY(Modified);
-    Form1->Save1Click();
+    SelectNode(*f.Window, RootNode(*f.Window));
+    f.Window->UndoAction->trigger();
+    QCOMPARE(f.Window->BlockTree->currentItem(), stats);
+    QCOMPARE(f.Window->SelectedRow(), 7);
+    QCOMPARE(ListRows(*f.Window).at(7), before.at(7));
+    SelectNode(*f.Window, RootNode(*f.Window));
+    f.Window->UndoAction->trigger();
+    QCOMPARE(f.Window->SelectedRow(), 1);
+    QCOMPARE(ListRows(*f.Window), before);
+    QVERIFY(f.Window->Document.Modified());
+    f.Window->SaveTriggered();
     QCOMPARE(ReadFileBytes(path), UndoFile());
 
-    Form1->Redo1->trigger();
-    Form1->Redo1->trigger();
-    QCOMPARE(ListRows(), edited);
+    f.Window->RedoAction->trigger();
+    f.Window->RedoAction->trigger();
+    QCOMPARE(ListRows(*f.Window), edited);
 }
 
 
@@ -208,17 +208,17 @@ void TstUndo::undoShowsRowHiddenByFilter()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("gun.ent"), UndoFile())});
-    SelectNode(RootNode());
-    QVERIFY(CommitEdit(0, QStringLiteral("25")));
-    Form1->FilterBar1->Open();
-    Form1->FilterBar1->Edit->setText(QStringLiteral("Range"));
-    QCOMPARE(ListRows(), QStringList{QStringLiteral("Range=5")});
+    SelectNode(*f.Window, RootNode(*f.Window));
+    QVERIFY(CommitEdit(*f.Window, 0, QStringLiteral("25")));
+    f.Window->FilterBar->Open();
+    f.Window->FilterBar->Edit->setText(QStringLiteral("Range"));
+    QCOMPARE(ListRows(*f.Window), QStringList{QStringLiteral("Range=5")});
 
-    Form1->Undo1->trigger();
-    QCOMPARE(Capacity(), QByteArray::fromHex("0000001e"));
-    QCOMPARE(ListRows().at(0), QStringLiteral("Magazine capacity=30"));
-    QCOMPARE(Form1->ListView1->currentIndex().row(), 0);
-    QCOMPARE(Form1->SelectedRow(), 0);
+    f.Window->UndoAction->trigger();
+    QCOMPARE(Capacity(*f.Window), QByteArray::fromHex("0000001e"));
+    QCOMPARE(ListRows(*f.Window).at(0), QStringLiteral("Magazine capacity=30"));
+    QCOMPARE(f.Window->PropertyView->currentIndex().row(), 0);
+    QCOMPARE(f.Window->SelectedRow(), 0);
 }
 
 KIVEE_GUI_TEST_MAIN(TstUndo)

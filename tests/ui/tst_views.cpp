@@ -4,7 +4,7 @@
 
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
-#include "ui/editwin.h"
+#include "ui/PropertyDialog.h"
 
 #include <QAction>
 #include <QLabel>
@@ -34,23 +34,23 @@ QByteArray ViewsFile(char version = '2')
     return EntityBlock("Obj", version) + EshBlock(10, props);
 }
 
-QTreeWidgetItem *Root() { return Form1->TreeView1->topLevelItem(0); }
-QTreeWidgetItem *Child(const QString &text)
+QTreeWidgetItem *Root(MainWindow &w) { return w.BlockTree->topLevelItem(0); }
+QTreeWidgetItem *Child(MainWindow &w, const QString &text)
 {
-    for (int i = 0; i < Root()->childCount(); ++i)
-        if (Root()->child(i)->text(0) == text)
-            return Root()->child(i);
+    for (int i = 0; i < Root(w)->childCount(); ++i)
+        if (Root(w)->child(i)->text(0) == text)
+            return Root(w)->child(i);
     return nullptr;
 }
 
 // The panel as "enabled caption: text" for the four caption/value pairs.
-QStringList Panel()
+QStringList Panel(MainWindow &w)
 {
     auto pair = [](QLabel *caption, QLabel *value) {
         return (caption->isEnabled() ? u'+' : u'-') + caption->text() + u' ' + (value->isHidden() ? QStringLiteral("<hidden>") : value->text());
     };
-    return {pair(Form1->Label4, Form1->Label3), pair(Form1->Label1, Form1->Label5), pair(Form1->Label7, Form1->Label10),
-            pair(Form1->Label8, Form1->Label11)};
+    return {pair(w.BlockNameCaption, w.BlockNameText), pair(w.ObjectTypeCaption, w.ObjectTypeText), pair(w.PropertyNameCaption, w.PropertyNameText),
+            pair(w.PropertyTypeCaption, w.PropertyTypeText)};
 }
 
 } // namespace
@@ -76,113 +76,113 @@ void TstViews::rootSelection()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile())});
-    SelectNode(Root());
-    QCOMPARE(ListRows(), (QStringList{QStringLiteral("Useable=TRUE"), QStringLiteral("Minimum Damage=7"),
+    SelectNode(*f.Window, Root(*f.Window));
+    QCOMPARE(ListRows(*f.Window), (QStringList{QStringLiteral("Useable=TRUE"), QStringLiteral("Minimum Damage=7"),
                                       QStringLiteral("Packed=bin"),
                                       QStringLiteral("Ctl\u2401=\u20ac x"), QStringLiteral("Odd=")}));
-    QCOMPARE(Panel(), (QStringList{QStringLiteral("+Name: Obj"), QStringLiteral("+Object type: Obj"), QStringLiteral("-Name: "),
+    QCOMPARE(Panel(*f.Window), (QStringList{QStringLiteral("+Name: Obj"), QStringLiteral("+Object type: Obj"), QStringLiteral("-Name: "),
                                    QStringLiteral("-Type: ")}));
-    QCOMPARE(Form1->Label6->text(), QString());
-    QCOMPARE(Form1->SelectedRow(), -1);
+    QCOMPARE(f.Window->BlockHelpText->text(), QString());
+    QCOMPARE(f.Window->SelectedRow(), -1);
     // The names are shown, not changed.
-    QCOMPARE(EntityData.front().Children->at(8).Name, QByteArray("Ctl\x01", 4));
+    QCOMPARE(f.Window->Document.Tree().front().Children->at(8).Name, QByteArray("Ctl\x01", 4));
 
     // A file-level help text shows for a node with a known name.
-    SelectNode(Child(QStringLiteral("Attr")));
-    QCOMPARE(Form1->Label3->text(), QStringLiteral("Attr"));
+    SelectNode(*f.Window, Child(*f.Window, QStringLiteral("Attr")));
+    QCOMPARE(f.Window->BlockNameText->text(), QStringLiteral("Attr"));
 }
 
 void TstViews::otherVersionHasNoObjectType()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile('3'))});
-    SelectNode(Root());
-    QCOMPARE(Panel().mid(0, 2), (QStringList{QStringLiteral("+Name: Obj"), QStringLiteral("-Object type: <hidden>")}));
-    QCOMPARE(ListRows().size(), 5);
+    SelectNode(*f.Window, Root(*f.Window));
+    QCOMPARE(Panel(*f.Window).mid(0, 2), (QStringList{QStringLiteral("+Name: Obj"), QStringLiteral("-Object type: <hidden>")}));
+    QCOMPARE(ListRows(*f.Window).size(), 5);
 }
 
 void TstViews::nestedBlocks()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile())});
-    SelectNode(Child(QStringLiteral("Inner")));
-    QCOMPARE(ListRows(), QStringList{QStringLiteral("Q=3")});
-    QCOMPARE(Panel().mid(0, 2), (QStringList{QStringLiteral("+Name: Inner"), QStringLiteral("+Object type: InnerObj")}));
+    SelectNode(*f.Window, Child(*f.Window, QStringLiteral("Inner")));
+    QCOMPARE(ListRows(*f.Window), QStringList{QStringLiteral("Q=3")});
+    QCOMPARE(Panel(*f.Window).mid(0, 2), (QStringList{QStringLiteral("+Name: Inner"), QStringLiteral("+Object type: InnerObj")}));
 
-    SelectNode(Child(QStringLiteral("Attr")));
-    QCOMPARE(ListRows(), (QStringList{QStringLiteral("strength=11"), QStringLiteral("perception=12"), QStringLiteral("endurance=0"),
+    SelectNode(*f.Window, Child(*f.Window, QStringLiteral("Attr")));
+    QCOMPARE(ListRows(*f.Window), (QStringList{QStringLiteral("strength=11"), QStringLiteral("perception=12"), QStringLiteral("endurance=0"),
                                       QStringLiteral("charisma=0"), QStringLiteral("intelligence=0"), QStringLiteral("agility=0"),
                                       QStringLiteral("luck=0"), QStringLiteral("age=0")}));
-    QCOMPARE(Panel().at(1), QStringLiteral("-Object type: <hidden>"));
+    QCOMPARE(Panel(*f.Window).at(1), QStringLiteral("-Object type: <hidden>"));
     // "Empty" holds a present but empty block: no row anywhere, a node without children.
-    QTreeWidgetItem *empty = Child(QStringLiteral("Empty"));
+    QTreeWidgetItem *empty = Child(*f.Window, QStringLiteral("Empty"));
     QVERIFY(empty && empty->childCount() == 0);
-    SelectNode(empty);
-    QCOMPARE(ListRows(), QStringList());
+    SelectNode(*f.Window, empty);
+    QCOMPARE(ListRows(*f.Window), QStringList());
 }
 
 void TstViews::rowSelection()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile())});
-    SelectNode(Root());
-    SelectRow(1);
-    QCOMPARE(Panel().mid(2), (QStringList{QStringLiteral("+Name: Minimum Damage"), QStringLiteral("+Type: Integer")}));
-    QCOMPARE(Form1->Label12->text(), QStringLiteral("Defines minimum damage for this weapon before damage modifiers."));
+    SelectNode(*f.Window, Root(*f.Window));
+    SelectRow(*f.Window, 1);
+    QCOMPARE(Panel(*f.Window).mid(2), (QStringList{QStringLiteral("+Name: Minimum Damage"), QStringLiteral("+Type: Integer")}));
+    QCOMPARE(f.Window->PropertyHelpText->text(), QStringLiteral("Defines minimum damage for this weapon before damage modifiers."));
 
-    SelectRow(2);
-    QCOMPARE(Panel().mid(2), (QStringList{QStringLiteral("+Name: Packed"), QStringLiteral("+Type: esbin")}));
-    QCOMPARE(Form1->Label12->text(), QString());
+    SelectRow(*f.Window, 2);
+    QCOMPARE(Panel(*f.Window).mid(2), (QStringList{QStringLiteral("+Name: Packed"), QStringLiteral("+Type: esbin")}));
+    QCOMPARE(f.Window->PropertyHelpText->text(), QString());
 
     // A type without a name shows its code, not the type of the row before.
-    SelectRow(4);
-    QCOMPARE(Panel().mid(2), (QStringList{QStringLiteral("+Name: Odd"), QStringLiteral("+Type: Unknown (code 0)")}));
-    EntityData.front().Children->at(9).ValueType = -7;
-    SelectRow(2);
-    SelectRow(4);
-    QCOMPARE(Panel().at(3), QStringLiteral("+Type: Unknown (code -7)"));
+    SelectRow(*f.Window, 4);
+    QCOMPARE(Panel(*f.Window).mid(2), (QStringList{QStringLiteral("+Name: Odd"), QStringLiteral("+Type: Unknown (code 0)")}));
+    f.Window->Document.Tree().front().Children->at(9).ValueType = -7;
+    SelectRow(*f.Window, 2);
+    SelectRow(*f.Window, 4);
+    QCOMPARE(Panel(*f.Window).at(3), QStringLiteral("+Type: Unknown (code -7)"));
 
     // Unselecting (a click on empty space) keeps the last row in the panel.
-    SelectRow(3);
-    Form1->ListView1->clearSelection();
-    QCOMPARE(Form1->SelectedRow(), -1);
-    QCOMPARE(Panel().at(2), QStringLiteral("+Name: Ctl\u2401"));
+    SelectRow(*f.Window, 3);
+    f.Window->PropertyView->clearSelection();
+    QCOMPARE(f.Window->SelectedRow(), -1);
+    QCOMPARE(Panel(*f.Window).at(2), QStringLiteral("+Name: Ctl\u2401"));
 
     // Another node empties the property group.
-    SelectNode(Child(QStringLiteral("Inner")));
-    QCOMPARE(Panel().mid(2), (QStringList{QStringLiteral("-Name: "), QStringLiteral("-Type: ")}));
-    QCOMPARE(Form1->Label12->text(), QString());
+    SelectNode(*f.Window, Child(*f.Window, QStringLiteral("Inner")));
+    QCOMPARE(Panel(*f.Window).mid(2), (QStringList{QStringLiteral("-Name: "), QStringLiteral("-Type: ")}));
+    QCOMPARE(f.Window->PropertyHelpText->text(), QString());
 }
 
 void TstViews::leavingTheList()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile())});
-    SelectNode(Root());
-    Form1->ListView1->setFocus();
-    const QRect rowRect = Form1->ListView1->visualRect(Form1->ListView1->model()->index(1, 0));
-    QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowRect.center());
-    QCOMPARE(Form1->SelectedRow(), 1);
-    QCOMPARE(Panel().at(2), QStringLiteral("+Name: Minimum Damage"));
+    SelectNode(*f.Window, Root(*f.Window));
+    f.Window->PropertyView->setFocus();
+    const QRect rowRect = f.Window->PropertyView->visualRect(f.Window->PropertyView->model()->index(1, 0));
+    QTest::mouseClick(f.Window->PropertyView->viewport(), Qt::LeftButton, {}, rowRect.center());
+    QCOMPARE(f.Window->SelectedRow(), 1);
+    QCOMPARE(Panel(*f.Window).at(2), QStringLiteral("+Name: Minimum Damage"));
 
-    Form1->TreeView1->setFocus(Qt::TabFocusReason);
-    QCOMPARE(Panel().mid(2), (QStringList{QStringLiteral("-Name: "), QStringLiteral("-Type: ")}));
-    QCOMPARE(Form1->Label12->text(), QString());
-    QCOMPARE(Form1->SelectedRow(), 1);
-    QCOMPARE(Form1->TreeView1->selectedItems().value(0), Root());
+    f.Window->BlockTree->setFocus(Qt::TabFocusReason);
+    QCOMPARE(Panel(*f.Window).mid(2), (QStringList{QStringLiteral("-Name: "), QStringLiteral("-Type: ")}));
+    QCOMPARE(f.Window->PropertyHelpText->text(), QString());
+    QCOMPARE(f.Window->SelectedRow(), 1);
+    QCOMPARE(f.Window->BlockTree->selectedItems().value(0), Root(*f.Window));
 
     // The same row again shows it again, though its selection does not change.
-    QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, rowRect.center());
-    QCOMPARE(Panel().mid(2), (QStringList{QStringLiteral("+Name: Minimum Damage"), QStringLiteral("+Type: Integer")}));
-    QVERIFY(!Form1->Label12->text().isEmpty());
+    QTest::mouseClick(f.Window->PropertyView->viewport(), Qt::LeftButton, {}, rowRect.center());
+    QCOMPARE(Panel(*f.Window).mid(2), (QStringList{QStringLiteral("+Name: Minimum Damage"), QStringLiteral("+Type: Integer")}));
+    QVERIFY(!f.Window->PropertyHelpText->text().isEmpty());
 
     // Back by keyboard: the focus alone shows nothing, Space on the row does.
-    Form1->TreeView1->setFocus(Qt::TabFocusReason);
-    Form1->ListView1->setFocus(Qt::TabFocusReason);
-    QCOMPARE(Panel().at(2), QStringLiteral("-Name: "));
-    QTest::keyClick(Form1->ListView1, Qt::Key_Space);
-    QCOMPARE(Panel().at(2), QStringLiteral("+Name: Minimum Damage"));
-    QCOMPARE(Form1->SelectedRow(), 1);
+    f.Window->BlockTree->setFocus(Qt::TabFocusReason);
+    f.Window->PropertyView->setFocus(Qt::TabFocusReason);
+    QCOMPARE(Panel(*f.Window).at(2), QStringLiteral("-Name: "));
+    QTest::keyClick(f.Window->PropertyView, Qt::Key_Space);
+    QCOMPARE(Panel(*f.Window).at(2), QStringLiteral("+Name: Minimum Damage"));
+    QCOMPARE(f.Window->SelectedRow(), 1);
 }
 
 void TstViews::menuBarKeepsThePanel_data()
@@ -200,10 +200,10 @@ void TstViews::menuBarKeepsThePanel()
     QFETCH(QString, way);
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile())});
-    SelectNode(Root());
-    Form1->ListView1->setFocus(Qt::TabFocusReason);
-    SelectRow(1);
-    const QStringList shown = Panel();
+    SelectNode(*f.Window, Root(*f.Window));
+    f.Window->PropertyView->setFocus(Qt::TabFocusReason);
+    SelectRow(*f.Window, 1);
+    const QStringList shown = Panel(*f.Window);
     QCOMPARE(shown.at(2), QStringLiteral("+Name: Minimum Damage"));
 
     for (const QString &step : way.split(u' ')) {
@@ -213,24 +213,24 @@ void TstViews::menuBarKeepsThePanel()
         QVERIFY(target);
         if (step == QLatin1String("alt-f")) {
             QTest::keyClick(target, Qt::Key_F, Qt::AltModifier);
-            QTRY_VERIFY(Form1->File1->isVisible());
+            QTRY_VERIFY(f.Window->FileMenu->isVisible());
         } else if (step == QLatin1String("alt")) {
             QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
             QTest::keyRelease(target, Qt::Key_Alt, Qt::NoModifier);
-            QTRY_COMPARE(QApplication::focusWidget(), Form1->MainMenu1);
+            QTRY_COMPARE(QApplication::focusWidget(), f.Window->MenuBar);
         } else if (step == QLatin1String("click")) {
-            const QPoint file = Form1->MainMenu1->actionGeometry(Form1->File1->menuAction()).center();
-            QTest::mouseClick(Form1->MainMenu1, Qt::LeftButton, {}, file);
-            QTRY_VERIFY(Form1->File1->isVisible());
+            const QPoint file = f.Window->MenuBar->actionGeometry(f.Window->FileMenu->menuAction()).center();
+            QTest::mouseClick(f.Window->MenuBar, Qt::LeftButton, {}, file);
+            QTRY_VERIFY(f.Window->FileMenu->isVisible());
         } else {
             QTest::keyClick(target, Qt::Key_Escape);
         }
         QCoreApplication::processEvents();
-        QCOMPARE(Panel(), shown);
+        QCOMPARE(Panel(*f.Window), shown);
     }
-    QTRY_VERIFY(!Form1->File1->isVisible());
-    QCOMPARE(Form1->SelectedRow(), 1);
-    QCOMPARE(Panel(), shown);
+    QTRY_VERIFY(!f.Window->FileMenu->isVisible());
+    QCOMPARE(f.Window->SelectedRow(), 1);
+    QCOMPARE(Panel(*f.Window), shown);
 }
 
 // Without a mouse: the tree and then the list get the focus, the one item
@@ -239,34 +239,34 @@ void TstViews::keyboardOnly()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("one.ent"), EntityBlock("One") + EshBlock(1, IntProp("Minimum Damage", 7)))});
-    QCOMPARE(QApplication::focusWidget(), Form1->TreeView1);
+    QCOMPARE(QApplication::focusWidget(), f.Window->BlockTree);
     // At start nothing is selected; the first Down selects the only node.
-    QVERIFY(Form1->TreeView1->selectedItems().isEmpty());
-    QTest::keyClick(Form1->TreeView1, Qt::Key_Down);
-    QCOMPARE(Form1->TreeView1->selectedItems().value(0), Root());
-    QCOMPARE(ListRows(), QStringList{QStringLiteral("Minimum Damage=7")});
+    QVERIFY(f.Window->BlockTree->selectedItems().isEmpty());
+    QTest::keyClick(f.Window->BlockTree, Qt::Key_Down);
+    QCOMPARE(f.Window->BlockTree->selectedItems().value(0), Root(*f.Window));
+    QCOMPARE(ListRows(*f.Window), QStringList{QStringLiteral("Minimum Damage=7")});
 
-    QTest::keyClick(Form1->TreeView1, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), Form1->ListView1);
-    QCOMPARE(Form1->SelectedRow(), 0);
-    QCOMPARE(Panel().at(2), QStringLiteral("+Name: Minimum Damage"));
+    QTest::keyClick(f.Window->BlockTree, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.Window->PropertyView);
+    QCOMPARE(f.Window->SelectedRow(), 0);
+    QCOMPARE(Panel(*f.Window).at(2), QStringLiteral("+Name: Minimum Damage"));
     bool shown = false;
     QTimer::singleShot(0, [&] {
-        shown = Form2->isVisible();
-        Form2->reject();
+        shown = f.Window->Editor->isVisible();
+        f.Window->Editor->reject();
     });
-    QTest::keyClick(Form1->ListView1, Qt::Key_Return);
+    QTest::keyClick(f.Window->PropertyView, Qt::Key_Return);
     QVERIFY(shown);
 
     // A current row that lost its selection: Enter takes it, no Space first.
-    Form1->ListView1->selectionModel()->clearSelection();
-    QCOMPARE(Form1->SelectedRow(), -1);
+    f.Window->PropertyView->selectionModel()->clearSelection();
+    QCOMPARE(f.Window->SelectedRow(), -1);
     shown = false;
     QTimer::singleShot(0, [&] {
-        shown = Form2->isVisible();
-        Form2->reject();
+        shown = f.Window->Editor->isVisible();
+        f.Window->Editor->reject();
     });
-    QTest::keyClick(Form1->ListView1, Qt::Key_Return);
+    QTest::keyClick(f.Window->PropertyView, Qt::Key_Return);
     QVERIFY(shown);
 }
 
@@ -292,27 +292,27 @@ void TstViews::editKeys()
     QFETCH(bool, opens);
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile())});
-    SelectNode(Root());
+    SelectNode(*f.Window, Root(*f.Window));
     if (withRow)
-        SelectRow(1);
-    TKIVRec *rec = &EntityData.front().Children->at(1);
+        SelectRow(*f.Window, 1);
+    TKIVRec *rec = &f.Window->Document.Tree().front().Children->at(1);
     bool shown = false;
     QTimer::singleShot(0, [&] {
-        shown = Form2->isVisible();
+        shown = f.Window->Editor->isVisible();
         if (!shown)
             return;
         // What a committed edit leaves behind.
         rec->Value = BytesFromWord(-42);
-        Form2->reject();
+        f.Window->Editor->reject();
     });
-    QTest::keyClick(Form1->ListView1, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(f.Window->PropertyView, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCoreApplication::processEvents();
     QCOMPARE(shown, opens);
     if (opens) {
-        QCOMPARE(EditRec, rec);
-        QCOMPARE(ListRows().at(1), QStringLiteral("Minimum Damage=-42"));
+        QCOMPARE(f.Window->Editor->Record(), rec);
+        QCOMPARE(ListRows(*f.Window).at(1), QStringLiteral("Minimum Damage=-42"));
     } else {
-        QCOMPARE(ListRows().at(1), QStringLiteral("Minimum Damage=7"));
+        QCOMPARE(ListRows(*f.Window).at(1), QStringLiteral("Minimum Damage=7"));
     }
 }
 
@@ -320,27 +320,27 @@ void TstViews::doubleClick()
 {
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile())});
-    SelectNode(Root());
+    SelectNode(*f.Window, Root(*f.Window));
     int opened = 0;
     QTimer closer;
     closer.setInterval(5);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (Form2->isVisible()) {
+        if (f.Window->Editor->isVisible()) {
             ++opened;
-            Form2->reject();
+            f.Window->Editor->reject();
         }
     });
     closer.start();
-    const QPoint row0 = Form1->ListView1->visualRect(Form1->ListView1->model()->index(0, 0)).center();
+    const QPoint row0 = f.Window->PropertyView->visualRect(f.Window->PropertyView->model()->index(0, 0)).center();
     // Without a selected row nothing opens.
-    Form1->ListView1DblClick();
+    f.Window->PropertyViewDoubleClick();
     QCOMPARE(opened, 0);
     // A double-click as the user makes it: the first click selects the row.
-    QTest::mouseClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, row0);
-    QTest::mouseDClick(Form1->ListView1->viewport(), Qt::LeftButton, {}, row0);
+    QTest::mouseClick(f.Window->PropertyView->viewport(), Qt::LeftButton, {}, row0);
+    QTest::mouseDClick(f.Window->PropertyView->viewport(), Qt::LeftButton, {}, row0);
     QTRY_COMPARE(opened, 1);
-    QCOMPARE(EditRec, &EntityData.front().Children->at(0));
-    QCOMPARE(Form1->SelectedRow(), 0);
+    QCOMPARE(f.Window->Editor->Record(), &f.Window->Document.Tree().front().Children->at(0));
+    QCOMPARE(f.Window->SelectedRow(), 0);
 }
 
 // 100,000 properties list at once; the time is measured by bench/gui_list_bench.
@@ -351,9 +351,9 @@ void TstViews::bigBlockLists()
         props += IntProp("P" + QByteArray::number(i), i);
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("big.ent"), EntityBlock("Big") + EshBlock(100000, props))});
-    SelectNode(Root());
-    QCOMPARE(Form1->ListView1->model()->rowCount(), 100000);
-    QCOMPARE(Form1->ListView1->model()->index(99999, 1).data().toString(), QStringLiteral("99999"));
+    SelectNode(*f.Window, Root(*f.Window));
+    QCOMPARE(f.Window->PropertyView->model()->rowCount(), 100000);
+    QCOMPARE(f.Window->PropertyView->model()->index(99999, 1).data().toString(), QStringLiteral("99999"));
 }
 
 KIVEE_GUI_TEST_MAIN(TstViews)

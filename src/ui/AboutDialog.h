@@ -10,24 +10,22 @@ class QPushButton;
 
 namespace kivee {
 
-class TAboutBox : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TAboutBox(QWidget *parent = nullptr);
+    explicit AboutDialog(QWidget *parent = nullptr);
 
-    QFrame *Panel1 = nullptr;
+    QFrame *IconFrame = nullptr;
     QLabel *ProgramIcon = nullptr;  // the splash picture's left strip, at natural size
     QLabel *ProductName = nullptr;
-    QLabel *Label1 = nullptr;
-    QGroupBox *GroupBox1 = nullptr;
-    QList<QLabel *> Credits;        // the labels inside GroupBox1
+    QLabel *TitleLabel = nullptr;
+    QGroupBox *CreditsBox = nullptr;
+    QList<QLabel *> Credits;        // the labels inside CreditsBox
     QPushButton *OKButton = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };
-
-extern TAboutBox *AboutBox;
 
 } // namespace kivee

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "DiskWatch.h"
-#include "EditorState.h"
+#include "document/EntityDocument.h"
 #include "document/FileReplace.h"
 #include "document/common.h"
 #include "platform/Dialogs.h"
@@ -30,6 +30,9 @@ class QUndoStack;
 namespace kivee {
 
 struct TKIVRec;
+class AboutDialog;
+class PropertyDialog;
+class SplashScreen;
 class TDiskChangeBar;
 class TDiskWatch;
 class TPropertyListModel;
@@ -45,56 +48,60 @@ struct TFileRead {
     std::optional<TReadState> State;
 };
 
-// The command-line arguments after the program name; only the first is used.
-extern QStringList CommandLineArgs;
-
 // The caption before a file is open, and the version every caption ends with.
 inline QString InitialCaption() { return QStringLiteral("Orv:Kiv Entities Editor"); }
 inline QString CaptionVersion() { return QStringLiteral(" v1.1b"); }
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget *parent = nullptr);
+    // `arguments`: the command line after the program name; the first, if
+    // any, is the file to open once the window shows.
+    explicit MainWindow(const QStringList &arguments = {}, QWidget *parent = nullptr);
 
-    QMenuBar *MainMenu1 = nullptr;
-    QMenu *File1 = nullptr;
-    QAction *Open1 = nullptr;
-    QAction *Save1 = nullptr;
-    QAction *SaveAs1 = nullptr;
-    QAction *N2 = nullptr;
-    QAction *Exit1 = nullptr;
-    QAction *Reload1 = nullptr;
-    QAction *Compare1 = nullptr;
-    QAction *ExportJson1 = nullptr;
-    QAction *ImportJson1 = nullptr;
-    QMenu *Edit1 = nullptr;
-    QAction *Undo1 = nullptr;
-    QAction *Redo1 = nullptr;
-    QAction *Copy1 = nullptr;
-    QAction *Find1 = nullptr;
-    QAction *FindNext1 = nullptr;
-    QAction *FindPrevious1 = nullptr;
-    QAction *FilterRows1 = nullptr;
-    QMenu *Help1 = nullptr;
-    QAction *About1 = nullptr;
+    // The open file in memory: its tree, its name and whether it has edits
+    // that were not saved.
+    EntityDocument Document;
+    ~MainWindow() override;
 
-    QSplitter *Splitter1 = nullptr;
-    QTreeWidget *TreeView1 = nullptr;
-    QTreeView *ListView1 = nullptr;
+    QMenuBar *MenuBar = nullptr;
+    QMenu *FileMenu = nullptr;
+    QAction *OpenAction = nullptr;
+    QAction *SaveAction = nullptr;
+    QAction *SaveAsAction = nullptr;
+    QAction *ExitSeparator = nullptr;
+    QAction *ExitAction = nullptr;
+    QAction *ReloadAction = nullptr;
+    QAction *CompareAction = nullptr;
+    QAction *ExportJsonAction = nullptr;
+    QAction *ImportJsonAction = nullptr;
+    QMenu *EditMenu = nullptr;
+    QAction *UndoAction = nullptr;
+    QAction *RedoAction = nullptr;
+    QAction *CopyAction = nullptr;
+    QAction *FindAction = nullptr;
+    QAction *FindNextAction = nullptr;
+    QAction *FindPreviousAction = nullptr;
+    QAction *FilterRowsAction = nullptr;
+    QMenu *HelpMenu = nullptr;
+    QAction *AboutAction = nullptr;
+
+    QSplitter *Splitter = nullptr;
+    QTreeWidget *BlockTree = nullptr;
+    QTreeView *PropertyView = nullptr;
     TPropertyListModel *ListModel = nullptr;
-    // Between ListModel and ListView1: the rows the filter bar lets through
+    // Between ListModel and PropertyView: the rows the filter bar lets through
     // (all while it is hidden). Rows of the editor are ListModel's rows.
     TRowFilterModel *ListFilter = nullptr;
-    TFilterBar *FilterBar1 = nullptr;
-    TFindBar *FindBar1 = nullptr;
+    TFilterBar *FilterBar = nullptr;
+    TFindBar *FindBar = nullptr;
     // Below the views while the open file is compared with another.
-    TCompareDock *CompareDock1 = nullptr;
-    QWidget *Panel1 = nullptr;
-    QGroupBox *GroupBox1 = nullptr;
-    QGroupBox *GroupBox2 = nullptr;
-    QLabel *Label1 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr, *Label6 = nullptr;
-    QLabel *Label7 = nullptr, *Label8 = nullptr, *Label10 = nullptr, *Label11 = nullptr, *Label12 = nullptr;
+    TCompareDock *CompareDock = nullptr;
+    QWidget *InfoPanel = nullptr;
+    QGroupBox *BlockInfoGroup = nullptr;
+    QGroupBox *PropertyInfoGroup = nullptr;
+    QLabel *ObjectTypeCaption = nullptr, *BlockNameText = nullptr, *BlockNameCaption = nullptr, *ObjectTypeText = nullptr, *BlockHelpText = nullptr;
+    QLabel *PropertyNameCaption = nullptr, *PropertyTypeCaption = nullptr, *PropertyNameText = nullptr, *PropertyTypeText = nullptr, *PropertyHelpText = nullptr;
 
     // Above the views, shown while the open file would not save back as it
     // is, until a load, a save or its close button hides it.
@@ -102,51 +109,58 @@ public:
     QLabel *ImageWarningText = nullptr;
     QToolButton *ImageWarningClose = nullptr;
     // Below it, shown when another program has changed the open file.
-    TDiskChangeBar *DiskChangeBar1 = nullptr;
+    TDiskChangeBar *DiskChangeBar = nullptr;
     // The open file as read or saved last.
-    TDiskWatch *DiskWatch1 = nullptr;
+    TDiskWatch *DiskWatch = nullptr;
 
     // The committed edits of the open document; emptied by every load.
     QUndoStack *UndoStack = nullptr;
 
-    TFileDialog OpenDialog1;
-    TFileDialog SaveDialog1;
+    TFileDialog OpenDialog;
+    TFileDialog SaveDialog;
+
+    // The window's dialogs, made with it: the property editor, the splash
+    // shown once at start (its timer counts from the window's creation) and
+    // the About box.
+    PropertyDialog *Editor = nullptr;
+    SplashScreen *Splash = nullptr;
+    AboutDialog *About = nullptr;
 
     // Document commands.
     void FormCreate();
     void FormShow();
     // Whether the window may close; asks about unsaved edits.
     bool FormClose();
-    void Open1Click();
+    void OpenTriggered();
     // Opens `path` as File > Open does with the file chosen, asking first
     // about unsaved edits.
     void OpenFile(const QString &path);
     // Reads the open file again, asking first about unsaved edits. When the
     // file does not load, the document stays as it was, and the bar says so.
-    void Reload1Click();
-    void Save1Click();
-    void SaveAs1Click();
-    void Exit1Click();
-    void About1Click();
+    void ReloadTriggered();
+    void SaveTriggered();
+    void SaveAsTriggered();
+    void ExitTriggered();
+    void AboutTriggered();
     // Copies the selected row as "ADDRESS = TEXT".
-    void Copy1Click();
+    void CopyTriggered();
     void ResetPanels();
     void UpdateCaption();
 
     // Views.
-    void TreeView1Change(QTreeWidgetItem *node);
-    void ListView1SelectItem(int row, bool selected);
-    void ListView1DblClick();
+    void BlockTreeChange(QTreeWidgetItem *node);
+    void PropertyViewSelectItem(int row, bool selected);
+    void PropertyViewDoubleClick();
     // True when the key was handled here (Enter).
-    bool ListView1KeyDown(int key);
-    void ListView1Exit();
+    bool PropertyViewKeyDown(int key);
+    void PropertyViewExit();
     // Keeps a commit of the edit dialog for undo; `before` is what the
     // record held until then.
     void RecordCommit(TKIVRec *rec, const QByteArray &before);
     // After an undo or redo: selects the record's node and row and shows its value.
     void ShowEditedRecord(TKIVRec &rec);
 
-    // The selected row of ListView1, or -1.
+    // The selected row of PropertyView, or -1.
     int SelectedRow() const;
     // The record whose Children the list shows for a node's record.
     static TKIVRec *ShownRecord(TKIVRec *nodeRecord);
@@ -157,6 +171,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void CreateDialogs();
     void CreateMenu();
     void CreateEditMenu();
     void CreateViews();
@@ -168,10 +183,10 @@ private:
     // Asks about unsaved edits before they are replaced; false when the user
     // keeps them (Cancel, or a save that failed).
     bool MayReplaceEdits();
-    // Reads CurrentFileName and makes it the document; false after a failed
+    // Reads the document's file and makes it the document; false after a failed
     // load, which leaves the document as it was.
     bool ReadCurrentFile();
-    // Makes the tree read from CurrentFileName the document in place of the
+    // Makes the tree read from the document's file its tree in place of the
     // open one, whose edits and views go. Shows the warning when a save would
     // not give the file back.
     void TakeTree(TFileRead &&read);
@@ -191,7 +206,7 @@ private:
     // Asks before a save over the open file when another program has changed
     // it since it was read or saved; false when the user keeps it.
     bool MayOverwriteDiskChange(const QString &path);
-    // Save: to CurrentFileName, or as Save As while the file is read-only;
+    // Save: to the document's file, or as Save As while it is read-only;
     // false when nothing was written.
     bool SaveDocument();
     // Saves to `path`; false when nothing was written.
@@ -212,12 +227,12 @@ private:
     QStringList ChangingAddresses;
     // The open file may not be written: Save asks for a name, as Save As.
     bool ReadOnly = false;
-    // The file CurrentFileName was read from (or last saved to), as it was
+    // The file the document was read from (or last saved to), as it was
     // then: Save replaces only that file, never one a link put in its place.
     std::optional<TReadState> LoadedFile;
+    // The command line after the program name.
+    QStringList Arguments;
     bool Shown = false;
 };
-
-extern TForm1 *Form1;
 
 } // namespace kivee

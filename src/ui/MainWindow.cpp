@@ -1,9 +1,10 @@
-#include "editor.h"
+#include "MainWindow.h"
 
 #include "CompareDock.h"
 #include "CutTextTip.h"
 #include "DiskChangeBar.h"
 #include "DiskWatch.h"
+#include "FileReportBox.h"
 #include "FileDrop.h"
 #include "FilterBar.h"
 #include "FindBar.h"
@@ -16,16 +17,16 @@
 #include "SetValueCommand.h"
 #include "TreeBuild.h"
 #include "WindowPlacement.h"
-#include "about.h"
+#include "AboutDialog.h"
 #include "document/ImageCheck.h"
 #include "document/ReadFile.h"
 #include "document/WriteFile.h"
 #include "editing/SaveCheck.h"
-#include "editwin.h"
+#include "PropertyDialog.h"
 #include "presentation/HelpTable.h"
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
-#include "splash.h"
+#include "SplashScreen.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -53,9 +54,6 @@
 #include <optional>
 
 namespace kivee {
-
-TForm1 *Form1 = nullptr;
-QStringList CommandLineArgs;
 
 namespace {
 
@@ -122,8 +120,8 @@ bool SameFile(const QString &a, const QString &b)
     return !real.isEmpty() && real == QFileInfo(b).canonicalFilePath();
 }
 
-// Reads `path` into a tree of its own; none after a failure, which the loader
-// has reported. The open document stays as it is, and in view while the
+// Reads `path` into a tree of its own; none after a failure, which it has
+// reported. The open document stays as it is, and in view while the
 // report is up. What identifies the file is noted before the read: a change
 // while it runs is a change since.
 std::optional<TFileRead> ReadTree(const QString &path)
@@ -133,15 +131,13 @@ std::optional<TFileRead> ReadTree(const QString &path)
     TReadState state;
     if (StateOf(path, state))
         read.State = state;
-    TKIVArr open;
-    open.swap(EntityData);
     // A file that may not be written is still shown; Save then asks for
     // another name.
-    LoadEntityFile(path, TEmptyTree::Refuse, TOpenFor::Reading);
-    read.Tree.swap(EntityData);
-    EntityData.swap(open);
-    if (IOFailed)
+    if (const TFileReport report = LoadEntityFile(path, read.Tree, TEmptyTree::Refuse, TOpenFor::Reading);
+        report.Failed()) {
+        ShowFileReport(report);
         return std::nullopt;
+    }
     return read;
 }
 
@@ -157,168 +153,187 @@ QString FirstAddresses(const QStringList &addresses)
 
 } // namespace
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(const QStringList &arguments, QWidget *parent) : QMainWindow(parent), Arguments(arguments)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(InitialCaption());
-    OpenDialog1.Title = QStringLiteral("Open Entity");
-    OpenDialog1.Filter = QStringLiteral("Entity files (*.ent) |*.ENT");
-    OpenDialog1.DefaultExt = QStringLiteral("ent");
-    SaveDialog1.Filter = QStringLiteral("Entity files|*.ENT");
-    SaveDialog1.DefaultExt = QStringLiteral("ent");
-    SaveDialog1.OverwritePrompt = true;
+    OpenDialog.Title = QStringLiteral("Open Entity");
+    OpenDialog.Filter = QStringLiteral("Entity files (*.ent) |*.ENT");
+    OpenDialog.DefaultExt = QStringLiteral("ent");
+    SaveDialog.Filter = QStringLiteral("Entity files|*.ENT");
+    SaveDialog.DefaultExt = QStringLiteral("ent");
+    SaveDialog.OverwritePrompt = true;
     CreateMenu();
     CreateViews();
     resize(811, 537);
     setMinimumSize(671, 393);
     CenterOnScreen(this);
     FormCreate();
+    CreateDialogs();
 }
 
-void TForm1::CreateMenu()
+MainWindow::~MainWindow()
 {
-    MainMenu1 = menuBar();
-    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
-    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
-    File1->setObjectName(QStringLiteral("File1"));
-    Open1 = File1->addAction(QStringLiteral("&Open..."), this, &TForm1::Open1Click);
-    Save1 = File1->addAction(QStringLiteral("&Save"), this, &TForm1::Save1Click);
-    SaveAs1 = File1->addAction(QStringLiteral("Save &As..."), this, &TForm1::SaveAs1Click);
-    N2 = File1->addSeparator();
-    Exit1 = File1->addAction(QStringLiteral("E&xit"), this, &TForm1::Exit1Click);
-    File1->addSeparator();
-    Reload1 = File1->addAction(QStringLiteral("&Reload"), this, &TForm1::Reload1Click);
-    Reload1->setObjectName(QStringLiteral("Reload1"));
-    Reload1->setShortcut(QKeySequence::Refresh);
+    // The undo stack tells its last change as it goes, and the views point
+    // into the tree: both go while the document is still whole.
+    delete UndoStack;
+    UndoStack = nullptr;
+    ListModel->Clear();
+    BlockTree->clear();
+}
+
+void MainWindow::CreateDialogs()
+{
+    Editor = new PropertyDialog(this);
+    Splash = new SplashScreen(this);  // its timer starts counting here
+    About = new AboutDialog(this);
+    About->ProgramIcon->setPixmap(Splash->Picture->pixmap());
+}
+
+void MainWindow::CreateMenu()
+{
+    MenuBar = menuBar();
+    MenuBar->setObjectName(QStringLiteral("MenuBar"));
+    FileMenu = MenuBar->addMenu(QStringLiteral("&File"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    OpenAction = FileMenu->addAction(QStringLiteral("&Open..."), this, &MainWindow::OpenTriggered);
+    SaveAction = FileMenu->addAction(QStringLiteral("&Save"), this, &MainWindow::SaveTriggered);
+    SaveAsAction = FileMenu->addAction(QStringLiteral("Save &As..."), this, &MainWindow::SaveAsTriggered);
+    ExitSeparator = FileMenu->addSeparator();
+    ExitAction = FileMenu->addAction(QStringLiteral("E&xit"), this, &MainWindow::ExitTriggered);
+    FileMenu->addSeparator();
+    ReloadAction = FileMenu->addAction(QStringLiteral("&Reload"), this, &MainWindow::ReloadTriggered);
+    ReloadAction->setObjectName(QStringLiteral("ReloadAction"));
+    ReloadAction->setShortcut(QKeySequence::Refresh);
     // There is something to read again while there is something to save.
-    Reload1->setEnabled(false);
-    connect(Save1, &QAction::enabledChanged, Reload1, &QAction::setEnabled);
-    File1->addSeparator();
-    Compare1 = File1->addAction(QStringLiteral("&Compare With..."), this, [this] { CompareDock1->Choose(); });
-    ExportJson1 = File1->addAction(QStringLiteral("&Export as JSON..."), this, [this] { ExportJson(*this); });
-    ImportJson1 = File1->addAction(QStringLiteral("&Import from JSON..."), this, [this] { ImportJson(*this); });
-    Compare1->setObjectName(QStringLiteral("Compare1"));
-    ExportJson1->setObjectName(QStringLiteral("ExportJson1"));
-    ImportJson1->setObjectName(QStringLiteral("ImportJson1"));
-    for (QAction *action : {Compare1, ExportJson1, ImportJson1}) {
+    ReloadAction->setEnabled(false);
+    connect(SaveAction, &QAction::enabledChanged, ReloadAction, &QAction::setEnabled);
+    FileMenu->addSeparator();
+    CompareAction = FileMenu->addAction(QStringLiteral("&Compare With..."), this, [this] { CompareDock->Choose(); });
+    ExportJsonAction = FileMenu->addAction(QStringLiteral("&Export as JSON..."), this, [this] { ExportJson(*this); });
+    ImportJsonAction = FileMenu->addAction(QStringLiteral("&Import from JSON..."), this, [this] { ImportJson(*this); });
+    CompareAction->setObjectName(QStringLiteral("CompareAction"));
+    ExportJsonAction->setObjectName(QStringLiteral("ExportJsonAction"));
+    ImportJsonAction->setObjectName(QStringLiteral("ImportJsonAction"));
+    for (QAction *action : {CompareAction, ExportJsonAction, ImportJsonAction}) {
         action->setEnabled(false);
-        connect(Save1, &QAction::enabledChanged, action, &QAction::setEnabled);
+        connect(SaveAction, &QAction::enabledChanged, action, &QAction::setEnabled);
     }
     CreateEditMenu();
-    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
-    Help1->setObjectName(QStringLiteral("Help1"));
-    About1 = Help1->addAction(QStringLiteral("&About..."), this, &TForm1::About1Click);
+    HelpMenu = MenuBar->addMenu(QStringLiteral("&Help"));
+    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    AboutAction = HelpMenu->addAction(QStringLiteral("&About..."), this, &MainWindow::AboutTriggered);
     const std::pair<QAction *, const char *> names[] = {
-        {Open1, "Open1"}, {Save1, "Save1"},   {SaveAs1, "SaveAs1"}, {N2, "N2"},     {Exit1, "Exit1"},
-        {Undo1, "Undo1"}, {Redo1, "Redo1"}, {Copy1, "Copy1"},     {About1, "About1"}};
+        {OpenAction, "OpenAction"}, {SaveAction, "SaveAction"},   {SaveAsAction, "SaveAsAction"}, {ExitSeparator, "ExitSeparator"},     {ExitAction, "ExitAction"},
+        {UndoAction, "UndoAction"}, {RedoAction, "RedoAction"}, {CopyAction, "CopyAction"},     {AboutAction, "AboutAction"}};
     for (const auto &[action, name] : names)
         action->setObjectName(QLatin1String(name));
 }
 
-void TForm1::CreateEditMenu()
+void MainWindow::CreateEditMenu()
 {
     UndoStack = new QUndoStack(this);
     UndoStack->setObjectName(QStringLiteral("UndoStack"));
     // Undoing back to the saved state leaves nothing to save.
-    connect(UndoStack, &QUndoStack::cleanChanged, this, [](bool clean) { Modified = !clean; });
-    Edit1 = MainMenu1->addMenu(QStringLiteral("&Edit"));
-    Edit1->setObjectName(QStringLiteral("Edit1"));
+    connect(UndoStack, &QUndoStack::cleanChanged, this, [this](bool clean) { Document.SetModified(!clean); });
+    EditMenu = MenuBar->addMenu(QStringLiteral("&Edit"));
+    EditMenu->setObjectName(QStringLiteral("EditMenu"));
     // The stack names the change: "Undo Magazine capacity = 25".
-    Undo1 = UndoStack->createUndoAction(this, QStringLiteral("&Undo"));
-    Undo1->setShortcut(QKeySequence::Undo);
-    Redo1 = UndoStack->createRedoAction(this, QStringLiteral("&Redo"));
-    Redo1->setShortcut(QKeySequence::Redo);
-    Edit1->addAction(Undo1);
-    Edit1->addAction(Redo1);
-    Edit1->addSeparator();
-    Copy1 = Edit1->addAction(QStringLiteral("&Copy"), this, &TForm1::Copy1Click);
-    Copy1->setShortcut(QKeySequence::Copy);
-    Edit1->addSeparator();
-    Find1 = Edit1->addAction(QStringLiteral("&Find..."), this, [this] { FindBar1->Open(); });
-    Find1->setShortcut(QKeySequence::Find);
-    FindNext1 = Edit1->addAction(QStringLiteral("Find &Next"), this, [this] { FindBar1->FindNext(); });
-    FindNext1->setShortcut(QKeySequence::FindNext);
-    FindPrevious1 = Edit1->addAction(QStringLiteral("Find Pre&vious"), this, [this] { FindBar1->FindPrevious(); });
-    FindPrevious1->setShortcut(QKeySequence::FindPrevious);
-    FilterRows1 = Edit1->addAction(QStringLiteral("F&ilter Rows"), this, [this] { FilterBar1->Open(); });
-    FilterRows1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    for (QAction *action : {Find1, FindNext1, FindPrevious1, FilterRows1})
+    UndoAction = UndoStack->createUndoAction(this, QStringLiteral("&Undo"));
+    UndoAction->setShortcut(QKeySequence::Undo);
+    RedoAction = UndoStack->createRedoAction(this, QStringLiteral("&Redo"));
+    RedoAction->setShortcut(QKeySequence::Redo);
+    EditMenu->addAction(UndoAction);
+    EditMenu->addAction(RedoAction);
+    EditMenu->addSeparator();
+    CopyAction = EditMenu->addAction(QStringLiteral("&Copy"), this, &MainWindow::CopyTriggered);
+    CopyAction->setShortcut(QKeySequence::Copy);
+    EditMenu->addSeparator();
+    FindAction = EditMenu->addAction(QStringLiteral("&Find..."), this, [this] { FindBar->Open(); });
+    FindAction->setShortcut(QKeySequence::Find);
+    FindNextAction = EditMenu->addAction(QStringLiteral("Find &Next"), this, [this] { FindBar->FindNext(); });
+    FindNextAction->setShortcut(QKeySequence::FindNext);
+    FindPreviousAction = EditMenu->addAction(QStringLiteral("Find Pre&vious"), this, [this] { FindBar->FindPrevious(); });
+    FindPreviousAction->setShortcut(QKeySequence::FindPrevious);
+    FilterRowsAction = EditMenu->addAction(QStringLiteral("F&ilter Rows"), this, [this] { FilterBar->Open(); });
+    FilterRowsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    for (QAction *action : {FindAction, FindNextAction, FindPreviousAction, FilterRowsAction})
         action->setShortcutContext(Qt::WindowShortcut);
-    Find1->setObjectName(QStringLiteral("Find1"));
-    FindNext1->setObjectName(QStringLiteral("FindNext1"));
-    FindPrevious1->setObjectName(QStringLiteral("FindPrevious1"));
-    FilterRows1->setObjectName(QStringLiteral("FilterRows1"));
+    FindAction->setObjectName(QStringLiteral("FindAction"));
+    FindNextAction->setObjectName(QStringLiteral("FindNextAction"));
+    FindPreviousAction->setObjectName(QStringLiteral("FindPreviousAction"));
+    FilterRowsAction->setObjectName(QStringLiteral("FilterRowsAction"));
 }
 
-void TForm1::CreateViews()
+void MainWindow::CreateViews()
 {
-    TreeView1 = new QTreeWidget;
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setColumnCount(1);
-    TreeView1->setIndentation(19);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    TreeView1->installEventFilter(this);
-    connect(TreeView1, &QTreeWidget::itemSelectionChanged, this, [this] {
-        const QList<QTreeWidgetItem *> selected = TreeView1->selectedItems();
-        TreeView1Change(selected.value(0));
+    BlockTree = new QTreeWidget;
+    BlockTree->setObjectName(QStringLiteral("BlockTree"));
+    BlockTree->setHeaderHidden(true);
+    BlockTree->setColumnCount(1);
+    BlockTree->setIndentation(19);
+    BlockTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    BlockTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    BlockTree->installEventFilter(this);
+    connect(BlockTree, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem *> selected = BlockTree->selectedItems();
+        BlockTreeChange(selected.value(0));
     });
 
     ListModel = new TPropertyListModel(this);
-    ListView1 = new QTreeView;
-    ListView1->setObjectName(QStringLiteral("ListView1"));
+    PropertyView = new QTreeView;
+    PropertyView->setObjectName(QStringLiteral("PropertyView"));
     ListFilter = new TRowFilterModel(ListModel, this);
-    ListView1->setModel(ListFilter);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setItemsExpandable(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setAllColumnsShowFocus(true);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->header()->setSectionsClickable(false);
-    ListView1->header()->setSectionsMovable(false);
-    ListView1->header()->setStretchLastSection(true);
-    ListView1->header()->resizeSection(0, 125);
+    PropertyView->setModel(ListFilter);
+    PropertyView->setRootIsDecorated(false);
+    PropertyView->setItemsExpandable(false);
+    PropertyView->setUniformRowHeights(true);
+    PropertyView->setAllColumnsShowFocus(true);
+    PropertyView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    PropertyView->setSelectionMode(QAbstractItemView::SingleSelection);
+    PropertyView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PropertyView->header()->setSectionsClickable(false);
+    PropertyView->header()->setSectionsMovable(false);
+    PropertyView->header()->setStretchLastSection(true);
+    PropertyView->header()->resizeSection(0, 125);
     // A text cut at its column's edge shows whole in a tooltip.
-    ListView1->setItemDelegate(new TCutTextTip(ListView1));
-    ListView1->installEventFilter(this);
-    ListView1->viewport()->installEventFilter(this);
-    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    PropertyView->setItemDelegate(new TCutTextTip(PropertyView));
+    PropertyView->installEventFilter(this);
+    PropertyView->viewport()->installEventFilter(this);
+    connect(PropertyView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected, const QItemSelection &deselected) {
                 // The row that lost the selection is reported before the one that got it.
                 for (const QModelIndex &index : deselected.indexes())
                     if (index.column() == 0)
-                        ListView1SelectItem(ListFilter->mapToSource(index).row(), false);
+                        PropertyViewSelectItem(ListFilter->mapToSource(index).row(), false);
                 for (const QModelIndex &index : selected.indexes())
                     if (index.column() == 0)
-                        ListView1SelectItem(ListFilter->mapToSource(index).row(), true);
+                        PropertyViewSelectItem(ListFilter->mapToSource(index).row(), true);
             });
     // A click on the selected row shows it again, though its selection does
     // not change: the panel may have been emptied by leaving the list.
-    connect(ListView1, &QAbstractItemView::pressed, this, [this](const QModelIndex &index) {
-        if (ListView1->selectionModel()->isRowSelected(index.row()))
-            ListView1SelectItem(ListFilter->mapToSource(index).row(), true);
+    connect(PropertyView, &QAbstractItemView::pressed, this, [this](const QModelIndex &index) {
+        if (PropertyView->selectionModel()->isRowSelected(index.row()))
+            PropertyViewSelectItem(ListFilter->mapToSource(index).row(), true);
     });
 
-    Splitter1 = new QSplitter(Qt::Horizontal);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(5);
-    Splitter1->setChildrenCollapsible(false);
-    Splitter1->addWidget(TreeView1);
+    Splitter = new QSplitter(Qt::Horizontal);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter->setHandleWidth(5);
+    Splitter->setChildrenCollapsible(false);
+    Splitter->addWidget(BlockTree);
     // The filter line sits above the list, in the list's pane.
     auto *listPane = new QWidget;
     auto *listColumn = new QVBoxLayout(listPane);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
-    FilterBar1 = new TFilterBar(ListFilter, ListView1);
-    listColumn->addWidget(FilterBar1);
-    listColumn->addWidget(ListView1, 1);
-    Splitter1->addWidget(listPane);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({241, 811 - 241 - 5 - 288});
+    FilterBar = new TFilterBar(ListFilter, PropertyView);
+    listColumn->addWidget(FilterBar);
+    listColumn->addWidget(PropertyView, 1);
+    Splitter->addWidget(listPane);
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setSizes({241, 811 - 241 - 5 - 288});
 
     auto *central = new QWidget;
     auto *column = new QVBoxLayout(central);
@@ -329,41 +344,41 @@ void TForm1::CreateViews()
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(Splitter1, 1);
+    row->addWidget(Splitter, 1);
     row->addWidget(CreatePanel());
     column->addLayout(row, 1);
-    FindBar1 = new TFindBar(this);
-    column->addWidget(FindBar1);
+    FindBar = new TFindBar(this);
+    column->addWidget(FindBar);
     setCentralWidget(central);
     // The views take the focus first, the warning's close button after them,
     // so that the window opens with the tree in hand as without the warning.
-    QWidget::setTabOrder(ListView1, ImageWarningClose);
-    CompareDock1 = new TCompareDock(this);
-    addDockWidget(Qt::BottomDockWidgetArea, CompareDock1);
-    CompareDock1->hide();
+    QWidget::setTabOrder(PropertyView, ImageWarningClose);
+    CompareDock = new TCompareDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, CompareDock);
+    CompareDock->hide();
     // Every edit, undo and redo (and an import) changes the comparison.
-    connect(UndoStack, &QUndoStack::indexChanged, CompareDock1, &TCompareDock::Update);
+    connect(UndoStack, &QUndoStack::indexChanged, CompareDock, &TCompareDock::Update);
 }
 
-QWidget *TForm1::CreateDiskWatch()
+QWidget *MainWindow::CreateDiskWatch()
 {
-    DiskChangeBar1 = new TDiskChangeBar;
-    DiskWatch1 = new TDiskWatch(this);
-    connect(DiskWatch1, &TDiskWatch::Changed, this, [this](bool removed) {
-        DiskChangeBar1->ShowChange(QFileInfo(DiskWatch1->Path()).fileName(), removed);
+    DiskChangeBar = new TDiskChangeBar;
+    DiskWatch = new TDiskWatch(this);
+    connect(DiskWatch, &TDiskWatch::Changed, this, [this](bool removed) {
+        DiskChangeBar->ShowChange(QFileInfo(DiskWatch->Path()).fileName(), removed);
     });
-    connect(DiskChangeBar1, &TDiskChangeBar::ReloadClicked, this, &TForm1::Reload1Click);
+    connect(DiskChangeBar, &TDiskChangeBar::ReloadClicked, this, &MainWindow::ReloadTriggered);
     // A file dropped from a file manager opens as one chosen in File > Open;
     // JSON is imported as with File > Import from JSON, once a file is open.
     setAcceptDrops(true);
     auto *drop = new TFileDrop(this);
-    drop->Takes = [this](const QString &path) { return !IsJsonFileName(path) || ImportJson1->isEnabled(); };
+    drop->Takes = [this](const QString &path) { return !IsJsonFileName(path) || ImportJsonAction->isEnabled(); };
     installEventFilter(drop);
-    connect(drop, &TFileDrop::Dropped, this, &TForm1::FileDropped);
-    return DiskChangeBar1;
+    connect(drop, &TFileDrop::Dropped, this, &MainWindow::FileDropped);
+    return DiskChangeBar;
 }
 
-QWidget *TForm1::CreateImageWarning()
+QWidget *MainWindow::CreateImageWarning()
 {
     ImageWarning = new QFrame;
     ImageWarning->setObjectName(QStringLiteral("ImageWarning"));
@@ -395,123 +410,123 @@ QWidget *TForm1::CreateImageWarning()
     return ImageWarning;
 }
 
-QWidget *TForm1::CreatePanel()
+QWidget *MainWindow::CreatePanel()
 {
-    Panel1 = new QWidget;
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedWidth(288);
+    InfoPanel = new QWidget;
+    InfoPanel->setObjectName(QStringLiteral("InfoPanel"));
+    InfoPanel->setFixedWidth(288);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Block Information"), Panel1);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setFixedHeight(161);
-    Label4 = CaptionLabel(QStringLiteral("Name:"), GroupBox1, "Label4");
-    Label3 = DataLabel(GroupBox1, "Label3");
-    Label1 = CaptionLabel(QStringLiteral("Object type:"), GroupBox1, "Label1");
-    Label5 = DataLabel(GroupBox1, "Label5");
-    Label6 = HelpLabel(GroupBox1, "Label6", 73);
-    LayOutGroup(GroupBox1, Label4, Label3, Label1, Label5, Label6);
+    BlockInfoGroup = new QGroupBox(QStringLiteral("Block Information"), InfoPanel);
+    BlockInfoGroup->setObjectName(QStringLiteral("BlockInfoGroup"));
+    BlockInfoGroup->setFixedHeight(161);
+    BlockNameCaption = CaptionLabel(QStringLiteral("Name:"), BlockInfoGroup, "BlockNameCaption");
+    BlockNameText = DataLabel(BlockInfoGroup, "BlockNameText");
+    ObjectTypeCaption = CaptionLabel(QStringLiteral("Object type:"), BlockInfoGroup, "ObjectTypeCaption");
+    ObjectTypeText = DataLabel(BlockInfoGroup, "ObjectTypeText");
+    BlockHelpText = HelpLabel(BlockInfoGroup, "BlockHelpText", 73);
+    LayOutGroup(BlockInfoGroup, BlockNameCaption, BlockNameText, ObjectTypeCaption, ObjectTypeText, BlockHelpText);
 
-    GroupBox2 = new QGroupBox(QStringLiteral("Property Information"), Panel1);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    GroupBox2->setFixedHeight(177);
-    Label7 = CaptionLabel(QStringLiteral("Name:"), GroupBox2, "Label7");
-    Label10 = DataLabel(GroupBox2, "Label10");
-    Label8 = CaptionLabel(QStringLiteral("Type:"), GroupBox2, "Label8");
-    Label11 = DataLabel(GroupBox2, "Label11");
-    Label12 = HelpLabel(GroupBox2, "Label12", 89);
-    LayOutGroup(GroupBox2, Label7, Label10, Label8, Label11, Label12);
+    PropertyInfoGroup = new QGroupBox(QStringLiteral("Property Information"), InfoPanel);
+    PropertyInfoGroup->setObjectName(QStringLiteral("PropertyInfoGroup"));
+    PropertyInfoGroup->setFixedHeight(177);
+    PropertyNameCaption = CaptionLabel(QStringLiteral("Name:"), PropertyInfoGroup, "PropertyNameCaption");
+    PropertyNameText = DataLabel(PropertyInfoGroup, "PropertyNameText");
+    PropertyTypeCaption = CaptionLabel(QStringLiteral("Type:"), PropertyInfoGroup, "PropertyTypeCaption");
+    PropertyTypeText = DataLabel(PropertyInfoGroup, "PropertyTypeText");
+    PropertyHelpText = HelpLabel(PropertyInfoGroup, "PropertyHelpText", 89);
+    LayOutGroup(PropertyInfoGroup, PropertyNameCaption, PropertyNameText, PropertyTypeCaption, PropertyTypeText, PropertyHelpText);
 
-    auto *column = new QVBoxLayout(Panel1);
+    auto *column = new QVBoxLayout(InfoPanel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(7);
-    column->addWidget(GroupBox1);
-    column->addWidget(GroupBox2);
+    column->addWidget(BlockInfoGroup);
+    column->addWidget(PropertyInfoGroup);
     column->addStretch(1);
-    return Panel1;
+    return InfoPanel;
 }
 
 // ---- Document commands ----
 
-void TForm1::FormCreate()
+void MainWindow::FormCreate()
 {
     setWindowTitle(windowTitle() + CaptionVersion());
-    Modified = false;
-    Save1->setEnabled(false);
-    SaveAs1->setEnabled(false);
+    Document.SetModified(false);
+    SaveAction->setEnabled(false);
+    SaveAsAction->setEnabled(false);
 }
 
-void TForm1::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (!Shown) {
         Shown = true;
         // After the window is on screen, so the splash shows over it.
-        QMetaObject::invokeMethod(this, &TForm1::FormShow, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MainWindow::FormShow, Qt::QueuedConnection);
     }
 }
 
-void TForm1::FormShow()
+void MainWindow::FormShow()
 {
-    Form3->ShowModal();
-    if (CommandLineArgs.isEmpty())
+    Splash->ShowModal();
+    if (Arguments.isEmpty())
         return;
-    CurrentFileName = AbsolutePath(CommandLineArgs.first());
+    Document.SetPath(AbsolutePath(Arguments.first()));
     if (!ReadCurrentFile())
         return OpenFailed();
-    BuildBlockTree();
-    Save1->setEnabled(true);
-    SaveAs1->setEnabled(true);
-    Label4->setEnabled(true);
+    BuildBlockTree(BlockTree, Document.Tree());
+    SaveAction->setEnabled(true);
+    SaveAsAction->setEnabled(true);
+    BlockNameCaption->setEnabled(true);
     UpdateCaption();
 }
 
-int TForm1::AskSaveChanges()
+int MainWindow::AskSaveChanges()
 {
     MessageBeep(TBeep::Warning);
-    return MessageDlg(QStringLiteral("Save changes to ") + QFileInfo(CurrentFileName).fileName() + u'?',
+    return MessageDlg(QStringLiteral("Save changes to ") + QFileInfo(Document.Path()).fileName() + u'?',
                       TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel);
 }
 
-void TForm1::Open1Click()
+void MainWindow::OpenTriggered()
 {
-    if (!Platform().OpenDialog(OpenDialog1))
+    if (!Platform().OpenDialog(OpenDialog))
         return;
-    OpenFile(AbsolutePath(OpenDialog1.FileName));
+    OpenFile(AbsolutePath(OpenDialog.FileName));
 }
 
-bool TForm1::MayReplaceEdits()
+bool MainWindow::MayReplaceEdits()
 {
-    if (!Modified)
+    if (!Document.Modified())
         return true;
     const int answer = AskSaveChanges();
     if (answer != mrYes)
         return answer == mrNo;
     if (!SaveDocument())
         return false;
-    Modified = false;
+    Document.SetModified(false);
     return true;
 }
 
-void TForm1::Reload1Click()
+void MainWindow::ReloadTriggered()
 {
-    if (!Save1->isEnabled() || !MayReplaceEdits())
+    if (!SaveAction->isEnabled() || !MayReplaceEdits())
         return;
-    const TKeptSelection kept = KeepSelection(*this, EntityData);
+    const TKeptSelection kept = KeepSelection(*this, Document.Tree());
     // Noted before the read: a change while it runs is a change since.
-    std::optional<TFileRead> tree = ReadTree(CurrentFileName);
+    std::optional<TFileRead> tree = ReadTree(Document.Path());
     if (!tree) {
         // The document in memory may be the only good copy left.
-        const QFileInfo file(CurrentFileName);
-        DiskChangeBar1->ShowReadFailed(file.fileName(), !file.exists());
+        const QFileInfo file(Document.Path());
+        DiskChangeBar->ShowReadFailed(file.fileName(), !file.exists());
         return;
     }
     TakeTree(std::move(*tree));
-    BuildBlockTree();
+    BuildBlockTree(BlockTree, Document.Tree());
     FinishOpen();
     RestoreSelection(*this, kept);
 }
 
-void TForm1::FileDropped(const QString &dropped)
+void MainWindow::FileDropped(const QString &dropped)
 {
     const QString path = AbsolutePath(dropped);
     if (IsJsonFileName(path))
@@ -520,30 +535,30 @@ void TForm1::FileDropped(const QString &dropped)
     std::optional<TFileRead> tree = ReadTree(path);
     if (!tree)
         return;
-    const bool editsOfThisFile = Modified && SameFile(path, CurrentFileName);
+    const bool editsOfThisFile = Document.Modified() && SameFile(path, Document.Path());
     if (!MayReplaceEdits())
         return;
     // The edits were saved over the dropped file itself: the document is what
     // the file holds now, and what was read before the save is out of date.
-    if (editsOfThisFile && !Modified)
+    if (editsOfThisFile && !Document.Modified())
         return;
-    CurrentFileName = path;
+    Document.SetPath(path);
     TakeTree(std::move(*tree));
-    BuildBlockTree();
+    BuildBlockTree(BlockTree, Document.Tree());
     FinishOpen();
 }
 
-void TForm1::OpenFile(const QString &chosen)
+void MainWindow::OpenFile(const QString &chosen)
 {
-    if (!Modified) {
-        CurrentFileName = chosen;
+    if (!Document.Modified()) {
+        Document.SetPath(chosen);
         ResetPanels();
         // Nothing shows the old tree any more: its memory goes before the
         // new one is read.
-        ClearEntityData();
+        Document.TakeTree(TKIVArr());
         if (!ReadCurrentFile())
             return OpenFailed();
-        BuildBlockTree();
+        BuildBlockTree(BlockTree, Document.Tree());
         return FinishOpen();
     }
     const int answer = AskSaveChanges();
@@ -553,61 +568,61 @@ void TForm1::OpenFile(const QString &chosen)
         return;
     // The old tree stays in view while the file is read and while a failure
     // is reported.
-    CurrentFileName = chosen;
+    Document.SetPath(chosen);
     if (!ReadCurrentFile())
         return OpenFailed();
-    BuildBlockTree();
+    BuildBlockTree(BlockTree, Document.Tree());
     FinishOpen();
 }
 
-bool TForm1::ReadCurrentFile()
+bool MainWindow::ReadCurrentFile()
 {
     // The comparison may point into a tree the open has emptied already.
-    CompareDock1->Suspend();
+    CompareDock->Suspend();
     // Noted before the read: a change while it runs is a change since.
-    std::optional<TFileRead> tree = ReadTree(CurrentFileName);
+    std::optional<TFileRead> tree = ReadTree(Document.Path());
     if (!tree)
         return false;
     TakeTree(std::move(*tree));
     return true;
 }
 
-void TForm1::TakeTree(TFileRead &&read)
+void MainWindow::TakeTree(TFileRead &&read)
 {
     // The commands and the comparison point into the tree being replaced.
-    CompareDock1->Suspend();
+    CompareDock->Suspend();
     UndoStack->clear();
-    DiskChangeBar1->hide();
-    DiskWatch1->Track(CurrentFileName, read.AsRead);
+    DiskChangeBar->hide();
+    DiskWatch->Track(Document.Path(), read.AsRead);
     LoadedFile = read.State;
     {
         // The views point into the tree they show: it goes once they are empty.
         TKIVArr shown;
-        shown.swap(EntityData);
-        EntityData.swap(read.Tree);
+        shown.swap(Document.Tree());
+        Document.Tree().swap(read.Tree);
         ResetPanels();
     }
     LossyFile.clear();
     ChangingFile.clear();
     ChangingAddresses.clear();
-    ReadOnly = !MayWriteFile(QFile::encodeName(CurrentFileName));
+    ReadOnly = !MayWriteFile(QFile::encodeName(Document.Path()));
     CheckSavedImage();
 }
 
-void TForm1::CheckSavedImage()
+void MainWindow::CheckSavedImage()
 {
-    const std::optional<TImageDifference> difference = CompareSavedImage(CurrentFileName, EntityData);
+    const std::optional<TImageDifference> difference = CompareSavedImage(Document.Path(), Document.Tree());
     if (!difference || difference->ChangedBytes == 0)
         return;
     QString text = QStringLiteral("Saving will change this file: %1 of its %2 bytes are not kept as they are.")
                        .arg(difference->ChangedBytes)
                        .arg(difference->FileSize);
-    const std::optional<QStringList> changed = AddressesChangedBySave(EntityData);
+    const std::optional<QStringList> changed = AddressesChangedBySave(Document.Tree());
     if (changed && changed->isEmpty()) {
         // Only bytes the editor could not read go.
-        LossyFile = CurrentFileName;
+        LossyFile = Document.Path();
     } else {
-        ChangingFile = CurrentFileName;
+        ChangingFile = Document.Path();
         ChangingAddresses = changed.value_or(QStringList());
         text += changed ? QStringLiteral(" Values read from it would change: %1.").arg(FirstAddresses(*changed))
                         : QStringLiteral(" Values read from it could change.");
@@ -617,38 +632,38 @@ void TForm1::CheckSavedImage()
     ImageWarning->show();
 }
 
-void TForm1::FinishOpen()
+void MainWindow::FinishOpen()
 {
-    Modified = false;
-    Save1->setEnabled(true);
-    SaveAs1->setEnabled(true);
-    Label4->setEnabled(true);
+    Document.SetModified(false);
+    SaveAction->setEnabled(true);
+    SaveAsAction->setEnabled(true);
+    BlockNameCaption->setEnabled(true);
     UpdateCaption();
-    CompareDock1->Resume();
+    CompareDock->Resume();
 }
 
 // After a failed open the document goes: back to the state without a
 // document, so that neither Save nor the question at closing can write a
 // tree over the file that failed to load.
-void TForm1::OpenFailed()
+void MainWindow::OpenFailed()
 {
-    CompareDock1->End();
+    CompareDock->End();
     UndoStack->clear();
-    DiskChangeBar1->hide();
-    DiskWatch1->Stop();
+    DiskChangeBar->hide();
+    DiskWatch->Stop();
     ResetPanels();
-    ClearEntityData();
+    Document.TakeTree(TKIVArr());
     LossyFile.clear();
     ChangingFile.clear();
     ChangingAddresses.clear();
     ReadOnly = false;
-    Modified = false;
-    Save1->setEnabled(false);
-    SaveAs1->setEnabled(false);
+    Document.SetModified(false);
+    SaveAction->setEnabled(false);
+    SaveAsAction->setEnabled(false);
     setWindowTitle(InitialCaption() + CaptionVersion());
 }
 
-bool TForm1::MayRewrite(const QString &path)
+bool MainWindow::MayRewrite(const QString &path)
 {
     if (!ChangingFile.isEmpty() && SameFile(path, ChangingFile)) {
         MessageBeep(TBeep::Warning);
@@ -672,11 +687,11 @@ bool TForm1::MayRewrite(const QString &path)
     return true;
 }
 
-bool TForm1::MayOverwriteDiskChange(const QString &path)
+bool MainWindow::MayOverwriteDiskChange(const QString &path)
 {
     // A file removed meanwhile is simply written again; what is no longer a
     // file is not written over, and the save reports that.
-    if (!SameFile(path, DiskWatch1->Path()) || !DiskWatch1->ChangedOnDisk() || !QFileInfo(path).isFile())
+    if (!SameFile(path, DiskWatch->Path()) || !DiskWatch->ChangedOnDisk() || !QFileInfo(path).isFile())
         return true;
     MessageBeep(TBeep::Warning);
     return MessageDlg(QFileInfo(path).fileName()
@@ -685,27 +700,27 @@ bool TForm1::MayOverwriteDiskChange(const QString &path)
         == mrYes;
 }
 
-bool TForm1::SaveDocument()
+bool MainWindow::SaveDocument()
 {
-    return ReadOnly ? SaveDocumentAs() : SaveDocumentTo(CurrentFileName);
+    return ReadOnly ? SaveDocumentAs() : SaveDocumentTo(Document.Path());
 }
 
-bool TForm1::SaveDocumentTo(const QString &path)
+bool MainWindow::SaveDocumentTo(const QString &path)
 {
     if (!MayRewrite(path) || !MayOverwriteDiskChange(path))
         return false;
     // The save replaces the file: the watch is not to take that for another
     // program's change, and follows the new file afterwards.
-    DiskWatch1->Pause();
+    DiskWatch->Pause();
     // A change the user agreed to save over, or a file removed meanwhile:
     // what is there now is replaced, but never through a link. Another name
     // is saved by its name.
-    const bool overRead = LoadedFile && path == CurrentFileName;
-    if (overRead && DiskWatch1->ChangedOnDisk())
+    const bool overRead = LoadedFile && path == Document.Path();
+    if (overRead && DiskWatch->ChangedOnDisk())
         TakeStateAgain(*LoadedFile);
-    SaveEntityFile(path, overRead ? &*LoadedFile : nullptr);
-    if (IOFailed) {
-        DiskWatch1->Resume();
+    if (const TSaveResult saved = Document.Save(path, overRead ? &*LoadedFile : nullptr); saved.Report.Failed()) {
+        ShowFileReport(saved.Report);
+        DiskWatch->Resume();
         return false;
     }
     // The file saved is the one the next save replaces.
@@ -714,23 +729,23 @@ bool TForm1::SaveDocumentTo(const QString &path)
         TakeStateAgain(*LoadedFile);
     else
         LoadedFile = StateOf(path, saved) ? std::optional(saved) : std::nullopt;
-    DiskWatch1->Track(path);
-    DiskChangeBar1->hide();
+    DiskWatch->Track(path);
+    DiskChangeBar->hide();
     // The file saved is the tree's own image now.
     ImageWarning->hide();
     UndoStack->setClean();
     return true;
 }
 
-bool TForm1::SaveDocumentAs()
+bool MainWindow::SaveDocumentAs()
 {
-    SaveDialog1.FileName = CurrentFileName;
-    if (!Platform().SaveDialog(SaveDialog1))
+    SaveDialog.FileName = Document.Path();
+    if (!Platform().SaveDialog(SaveDialog))
         return false;
-    const QString target = AbsolutePath(SaveDialog1.FileName);
+    const QString target = AbsolutePath(SaveDialog.FileName);
     if (!SaveDocumentTo(target))
         return false;
-    CurrentFileName = target;
+    Document.SetPath(target);
     // Just written, so writable.
     ReadOnly = false;
     UpdateCaption();
@@ -740,41 +755,41 @@ bool TForm1::SaveDocumentAs()
     return true;
 }
 
-void TForm1::Save1Click()
+void MainWindow::SaveTriggered()
 {
     if (SaveDocument())
-        Modified = false;
+        Document.SetModified(false);
 }
 
-void TForm1::SaveAs1Click()
+void MainWindow::SaveAsTriggered()
 {
     if (SaveDocumentAs())
-        Modified = false;
+        Document.SetModified(false);
 }
 
-void TForm1::Exit1Click()
+void MainWindow::ExitTriggered()
 {
     close();
 }
 
-void TForm1::About1Click()
+void MainWindow::AboutTriggered()
 {
-    AboutBox->exec();
+    About->exec();
 }
 
-void TForm1::Copy1Click()
+void MainWindow::CopyTriggered()
 {
     const TKIVRec *rec = ListModel->RecordAt(SelectedRow());
     if (!rec)
         return;
-    const QString text = RowCopyText(EntityData, *rec);
+    const QString text = RowCopyText(Document.Tree(), *rec);
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);
 }
 
-bool TForm1::FormClose()
+bool MainWindow::FormClose()
 {
-    if (!Modified)
+    if (!Document.Modified())
         return true;
     switch (AskSaveChanges()) {
     case mrYes:
@@ -786,7 +801,7 @@ bool TForm1::FormClose()
     }
 }
 
-void TForm1::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (FormClose())
         event->accept();
@@ -794,27 +809,27 @@ void TForm1::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-void TForm1::ResetPanels()
+void MainWindow::ResetPanels()
 {
-    Label1->setEnabled(false);
-    Label5->hide();
-    Label4->setEnabled(false);
-    Label3->clear();
-    Label6->clear();
-    Label7->setEnabled(false);
-    Label8->setEnabled(false);
-    Label10->clear();
-    Label11->clear();
-    Label12->clear();
+    ObjectTypeCaption->setEnabled(false);
+    ObjectTypeText->hide();
+    BlockNameCaption->setEnabled(false);
+    BlockNameText->clear();
+    BlockHelpText->clear();
+    PropertyNameCaption->setEnabled(false);
+    PropertyTypeCaption->setEnabled(false);
+    PropertyNameText->clear();
+    PropertyTypeText->clear();
+    PropertyHelpText->clear();
     ListModel->Clear();
-    TreeView1->clear();
+    BlockTree->clear();
     ImageWarning->hide();
 }
 
-void TForm1::UpdateCaption()
+void MainWindow::UpdateCaption()
 {
     // Qt reads "[*]" in a caption as the modified marker; "[*][*]" shows it.
-    QString name = QFileInfo(CurrentFileName).fileName();
+    QString name = QFileInfo(Document.Path()).fileName();
     name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     if (ReadOnly)
         name += QStringLiteral(" [read-only]");
@@ -823,7 +838,7 @@ void TForm1::UpdateCaption()
 
 // ---- Views ----
 
-TKIVRec *TForm1::ShownRecord(TKIVRec *nodeRecord)
+TKIVRec *MainWindow::ShownRecord(TKIVRec *nodeRecord)
 {
     if (nodeRecord && nodeRecord->Children && !nodeRecord->Children->empty()
         && IsBlockRecord(nodeRecord->Children->front()))
@@ -831,29 +846,29 @@ TKIVRec *TForm1::ShownRecord(TKIVRec *nodeRecord)
     return nodeRecord;
 }
 
-void TForm1::TreeView1Change(QTreeWidgetItem *node)
+void MainWindow::BlockTreeChange(QTreeWidgetItem *node)
 {
     if (!node)
         return;
     ListModel->Clear();
-    Label10->clear();
-    Label11->clear();
-    Label7->setEnabled(false);
-    Label8->setEnabled(false);
-    Label12->clear();
+    PropertyNameText->clear();
+    PropertyTypeText->clear();
+    PropertyNameCaption->setEnabled(false);
+    PropertyTypeCaption->setEnabled(false);
+    PropertyHelpText->clear();
 
     const QByteArray text = NodeText(node);
-    Label3->setText(VisibleText(text));
-    Label6->setText(FromWin1252(FindHelpText(text)));
+    BlockNameText->setText(VisibleText(text));
+    BlockHelpText->setText(FromWin1252(FindHelpText(text)));
 
     TKIVRec *shown = ShownRecord(NodeRecord(node));
     if (shown && shown->Name == EntityName2()) {
-        Label5->setText(VisibleText(shown->Value));
-        Label1->setEnabled(true);
-        Label5->show();
+        ObjectTypeText->setText(VisibleText(shown->Value));
+        ObjectTypeCaption->setEnabled(true);
+        ObjectTypeText->show();
     } else {
-        Label1->setEnabled(false);
-        Label5->hide();
+        ObjectTypeCaption->setEnabled(false);
+        ObjectTypeText->hide();
     }
 
     static const QByteArray esbin("esbin");
@@ -868,51 +883,53 @@ void TForm1::TreeView1Change(QTreeWidgetItem *node)
     ListModel->SetRecords(std::move(rows));
 }
 
-void TForm1::ListView1SelectItem(int row, bool)
+void MainWindow::PropertyViewSelectItem(int row, bool)
 {
     const TKIVRec *rec = ListModel->RecordAt(row);
     if (!rec)
         return;
-    Label10->setText(VisibleText(rec->Name));
-    Label7->setEnabled(true);
+    PropertyNameText->setText(VisibleText(rec->Name));
+    PropertyNameCaption->setEnabled(true);
     const std::optional<QString> type = TypeName(rec->ValueType);
-    Label11->setText(type ? *type : QStringLiteral("Unknown (code %1)").arg(rec->ValueType));
-    Label8->setEnabled(true);
-    Label12->setText(FromWin1252(FindHelpText(rec->Name)));
+    PropertyTypeText->setText(type ? *type : QStringLiteral("Unknown (code %1)").arg(rec->ValueType));
+    PropertyTypeCaption->setEnabled(true);
+    PropertyHelpText->setText(FromWin1252(FindHelpText(rec->Name)));
 }
 
-int TForm1::SelectedRow() const
+int MainWindow::SelectedRow() const
 {
-    const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
+    const QModelIndexList rows = PropertyView->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : ListFilter->mapToSource(rows.first()).row();
 }
 
-void TForm1::ListView1DblClick()
+void MainWindow::PropertyViewDoubleClick()
 {
     const int row = SelectedRow();
     TKIVRec *rec = ListModel->RecordAt(row);
     if (!rec)
         return;
-    Form2->PrepareEditor(rec, VisibleText(rec->Name));
-    connect(Form2, &TForm2::Committed, this, &TForm1::RecordCommit, Qt::UniqueConnection);
-    Form2->exec();
+    Editor->PrepareEditor(rec, VisibleText(rec->Name));
+    connect(Editor, &PropertyDialog::Committed, this, &MainWindow::RecordCommit, Qt::UniqueConnection);
+    Editor->exec();
     ListModel->SetValueText(row, FormatValue(*rec));
 }
 
-bool TForm1::ListView1KeyDown(int key)
+bool MainWindow::PropertyViewKeyDown(int key)
 {
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return false;
-    ListView1DblClick();
+    PropertyViewDoubleClick();
     return true;
 }
 
-void TForm1::RecordCommit(TKIVRec *rec, const QByteArray &before)
+void MainWindow::RecordCommit(TKIVRec *rec, const QByteArray &before)
 {
+    // OK marks the document modified even when the value stayed the same.
+    Document.SetModified(true);
     UndoStack->push(new TSetValueCommand(*rec, before, [this](TKIVRec &changed) { ShowEditedRecord(changed); }));
 }
 
-void TForm1::ShowEditedRecord(TKIVRec &rec)
+void MainWindow::ShowEditedRecord(TKIVRec &rec)
 {
     // The change is shown where it happened: its block's node and its row,
     // as a find shows a match (a filter that hides the row is emptied). A row
@@ -922,16 +939,16 @@ void TForm1::ShowEditedRecord(TKIVRec &rec)
     ShowRecord(*this, &rec);
 }
 
-void TForm1::ListView1Exit()
+void MainWindow::PropertyViewExit()
 {
-    Label7->setEnabled(false);
-    Label8->setEnabled(false);
-    Label10->clear();
-    Label11->clear();
-    Label12->clear();
+    PropertyNameCaption->setEnabled(false);
+    PropertyTypeCaption->setEnabled(false);
+    PropertyNameText->clear();
+    PropertyTypeText->clear();
+    PropertyHelpText->clear();
 }
 
-bool TForm1::SelectCurrentItem(QAbstractItemView *view, bool orFirst)
+bool MainWindow::SelectCurrentItem(QAbstractItemView *view, bool orFirst)
 {
     QItemSelectionModel *selection = view->selectionModel();
     if (selection->hasSelection())
@@ -945,13 +962,13 @@ bool TForm1::SelectCurrentItem(QAbstractItemView *view, bool orFirst)
     return true;
 }
 
-bool TForm1::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        ListView1DblClick();
+    if (watched == PropertyView->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        PropertyViewDoubleClick();
         return true;
     }
-    const bool inView = watched == TreeView1 || watched == ListView1;
+    const bool inView = watched == BlockTree || watched == PropertyView;
     if (inView && event->type() == QEvent::KeyPress) {
         // A current item that is not selected leaves the keyboard stuck in a
         // view of one item: Up and Down do not move, Enter finds no row. The
@@ -962,14 +979,14 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
             && SelectCurrentItem(static_cast<QAbstractItemView *>(watched), false) && moves)
             return true;
     }
-    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+    if (watched == PropertyView && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         // Space on the selected row shows it again, as a click on it does.
-        const int current = ListView1->currentIndex().row();
+        const int current = PropertyView->currentIndex().row();
         if (key->key() == Qt::Key_Space && !(key->modifiers() & Qt::ControlModifier)
-            && ListView1->selectionModel()->isRowSelected(current))
-            ListView1SelectItem(ListFilter->SourceRow(current), true);
-        return ListView1KeyDown(key->key());
+            && PropertyView->selectionModel()->isRowSelected(current))
+            PropertyViewSelectItem(ListFilter->SourceRow(current), true);
+        return PropertyViewKeyDown(key->key());
     }
     if (inView && event->type() == QEvent::FocusIn) {
         // Tabbing into a view selects its current (or first) item. Focus that
@@ -979,16 +996,16 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
             SelectCurrentItem(static_cast<QAbstractItemView *>(watched), true);
     }
-    if (watched == ListView1 && event->type() == QEvent::FocusOut) {
+    if (watched == PropertyView && event->type() == QEvent::FocusOut) {
         // Only a move to another control of this window leaves the list; a
         // dialog, a menu, the menu bar or another program taking the focus
         // does not.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         QWidget *next = QApplication::focusWidget();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
-            && reason != Qt::MenuBarFocusReason && next && next != ListView1 && next != MainMenu1
+            && reason != Qt::MenuBarFocusReason && next && next != PropertyView && next != MenuBar
             && next->window() == this)
-            ListView1Exit();
+            PropertyViewExit();
     }
     return QMainWindow::eventFilter(watched, event);
 }

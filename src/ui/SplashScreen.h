@@ -8,23 +8,23 @@ class QTimer;
 
 namespace kivee {
 
-class TForm3 : public QDialog {
+class SplashScreen : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget *parent = nullptr);
+    explicit SplashScreen(QWidget *parent = nullptr);
 
     // Shows the splash modally until one of its events closes it. Returns
     // at once when the timer has already elapsed (a slow start-up): the
     // splash is then over, and nothing would be left to close it.
     void ShowModal();
 
-    QLabel *Image1 = nullptr;
-    QTimer *Timer1 = nullptr;
+    QLabel *Picture = nullptr;
+    QTimer *Timer = nullptr;
 
-    void Image1Click();
+    void PictureClicked();
     void FormKeyPress();
     void FormDeactivate();
-    void Timer1Timer();
+    void TimerElapsed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -35,8 +35,6 @@ private:
     void CloseSplash();
     bool Closed = false;
 };
-
-extern TForm3 *Form3;
 
 // The splash picture stored in the program, decoded.
 QPixmap SplashPicture();

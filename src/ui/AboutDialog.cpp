@@ -1,4 +1,4 @@
-#include "about.h"
+#include "AboutDialog.h"
 
 #include "Version.h"
 #include "WindowPlacement.h"
@@ -12,30 +12,28 @@
 
 namespace kivee {
 
-TAboutBox *AboutBox = nullptr;
-
 // A fixed-size dialog, so its controls sit at fixed places; Qt scales
 // these logical pixels on high-density screens.
-TAboutBox::TAboutBox(QWidget *parent)
+AboutDialog::AboutDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
-    setObjectName(QStringLiteral("AboutBox"));
+    setObjectName(QStringLiteral("AboutDialog"));
     setWindowTitle(QStringLiteral("About KivEE"));
     setFixedSize(366, 311);
 
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Panel1->setLineWidth(1);
-    Panel1->setGeometry(8, 8, 139, 297);
+    IconFrame = new QFrame(this);
+    IconFrame->setObjectName(QStringLiteral("IconFrame"));
+    IconFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    IconFrame->setLineWidth(1);
+    IconFrame->setGeometry(8, 8, 139, 297);
 
-    // Drawn at natural size from the top-left corner and clipped by Panel1.
-    ProgramIcon = new QLabel(Panel1);
+    // Drawn at natural size from the top-left corner and clipped by IconFrame.
+    ProgramIcon = new QLabel(IconFrame);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
     ProgramIcon->setGeometry(1, 1, 137, 301);
     ProgramIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ProgramIcon->setScaledContents(false);
-    Panel1->lower();
+    IconFrame->lower();
 
     ProductName = new QLabel(QStringLiteral("KivEE"), this);
     ProductName->setObjectName(QStringLiteral("ProductName"));
@@ -46,15 +44,15 @@ TAboutBox::TAboutBox(QWidget *parent)
     ProductName->move(160, 8);
     ProductName->adjustSize();
 
-    Label1 = new QLabel(QStringLiteral("Orv:KIV Entities Editor v1.1b"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->move(168, 48);
-    Label1->adjustSize();
+    TitleLabel = new QLabel(QStringLiteral("Orv:KIV Entities Editor v1.1b"), this);
+    TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
+    TitleLabel->move(168, 48);
+    TitleLabel->adjustSize();
 
-    GroupBox1 = new QGroupBox(this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(152, 72, 209, 201);
-    auto *credits = new QVBoxLayout(GroupBox1);
+    CreditsBox = new QGroupBox(this);
+    CreditsBox->setObjectName(QStringLiteral("CreditsBox"));
+    CreditsBox->setGeometry(152, 72, 209, 201);
+    auto *credits = new QVBoxLayout(CreditsBox);
     credits->setContentsMargins(10, 10, 10, 10);
     const QString lines[] = {
         QStringLiteral("Editor for the entity files (.ent) of Orv:KIV."),
@@ -63,7 +61,7 @@ TAboutBox::TAboutBox(QWidget *parent)
         QStringLiteral("Always keep a copy of a file before you change it."),
     };
     for (const QString &text : lines) {
-        auto *label = new QLabel(text, GroupBox1);
+        auto *label = new QLabel(text, CreditsBox);
         label->setObjectName(QStringLiteral("CreditLabel%1").arg(Credits.size() + 1));
         label->setWordWrap(true);
         credits->addWidget(label);
@@ -78,13 +76,13 @@ TAboutBox::TAboutBox(QWidget *parent)
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TAboutBox::showEvent(QShowEvent *event)
+void AboutDialog::showEvent(QShowEvent *event)
 {
     CenterOnScreen(this);
     QDialog::showEvent(event);
 }
 
-void TAboutBox::keyPressEvent(QKeyEvent *event)
+void AboutDialog::keyPressEvent(QKeyEvent *event)
 {
     // No cancel button: Escape does not close the box.
     if (event->key() == Qt::Key_Escape) {

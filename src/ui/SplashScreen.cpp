@@ -1,4 +1,4 @@
-#include "splash.h"
+#include "SplashScreen.h"
 
 #include "JpegImage.h"
 #include "WindowPlacement.h"
@@ -12,8 +12,6 @@
 
 namespace kivee {
 
-TForm3 *Form3 = nullptr;
-
 QPixmap SplashPicture()
 {
     QFile file(QStringLiteral(":/kivee/splash.jpg"));
@@ -22,26 +20,26 @@ QPixmap SplashPicture()
     return QPixmap::fromImage(DecodeJpeg(file.readAll()));
 }
 
-TForm3::TForm3(QWidget *parent)
+SplashScreen::SplashScreen(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    setObjectName(QStringLiteral("Form3"));
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(SplashPicture());
-    Image1->setGeometry(0, 0, 500, 300);
-    Image1->installEventFilter(this);
+    setObjectName(QStringLiteral("SplashScreen"));
+    Picture = new QLabel(this);
+    Picture->setObjectName(QStringLiteral("Picture"));
+    Picture->setPixmap(SplashPicture());
+    Picture->setGeometry(0, 0, 500, 300);
+    Picture->installEventFilter(this);
     setFixedSize(500, 300);
 
     // Counts from creation, not from showing.
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(3000);
-    connect(Timer1, &QTimer::timeout, this, &TForm3::Timer1Timer);
-    Timer1->start();
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(3000);
+    connect(Timer, &QTimer::timeout, this, &SplashScreen::TimerElapsed);
+    Timer->start();
 }
 
-void TForm3::ShowModal()
+void SplashScreen::ShowModal()
 {
     if (Closed)
         return;
@@ -49,28 +47,28 @@ void TForm3::ShowModal()
     exec();
 }
 
-void TForm3::CloseSplash()
+void SplashScreen::CloseSplash()
 {
-    Timer1->stop();
+    Timer->stop();
     Closed = true;
-    Form3->close();
+    close();
 }
 
-void TForm3::Image1Click() { CloseSplash(); }
-void TForm3::FormKeyPress() { CloseSplash(); }
-void TForm3::FormDeactivate() { CloseSplash(); }
-void TForm3::Timer1Timer() { CloseSplash(); }
+void SplashScreen::PictureClicked() { CloseSplash(); }
+void SplashScreen::FormKeyPress() { CloseSplash(); }
+void SplashScreen::FormDeactivate() { CloseSplash(); }
+void SplashScreen::TimerElapsed() { CloseSplash(); }
 
-bool TForm3::eventFilter(QObject *watched, QEvent *e)
+bool SplashScreen::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == Image1 && e->type() == QEvent::MouseButtonRelease) {
-        Image1Click();
+    if (watched == Picture && e->type() == QEvent::MouseButtonRelease) {
+        PictureClicked();
         return true;
     }
     return QDialog::eventFilter(watched, e);
 }
 
-void TForm3::keyPressEvent(QKeyEvent *e)
+void SplashScreen::keyPressEvent(QKeyEvent *e)
 {
     // Keys that give a character, Escape and Enter among them; not Shift alone.
     if (!e->text().isEmpty()) {
@@ -80,7 +78,7 @@ void TForm3::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
-bool TForm3::event(QEvent *e)
+bool SplashScreen::event(QEvent *e)
 {
     // Only when another window of the program takes over; switching to
     // another program leaves the splash up until its timer.

@@ -21,14 +21,20 @@ namespace kivee {
 
 class TMaskEdit;
 
-class TForm2 : public QDialog {
+class PropertyDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget *parent = nullptr);
-    // Sets EditRec to the row's record, resets the dialog and fills and shows
+    explicit PropertyDialog(QWidget *parent = nullptr);
+    // Makes the row's record the one edited, resets the dialog and fills and shows
     // the editor for its type; `caption` is the row's caption (the property
     // name as the list shows it). Does not show the dialog.
     void PrepareEditor(TKIVRec *rec, const QString &caption);
+
+    // The record being edited; null before the first PrepareEditor.
+    TKIVRec *Record() const { return EditRec; }
+    // Set by an exit check that refused an entry; cleared when the dialog
+    // is prepared and when OK starts.
+    bool CheckFailed() const { return Refused; }
 
     // The outer height PrepareEditor chose (title bar and frame included).
     int OuterHeight() const { return Outer; }
@@ -36,34 +42,34 @@ public:
     QWidget *ActiveControl() const { return Active; }
 
     // The commit (OK).
-    void Button1Click();
-    // Key filter of MaskEdit2: a non-hex character becomes "*", which no hex
+    void OkClicked();
+    // Key filter of HexEdit: a non-hex character becomes "*", which no hex
     // mask takes, so the field refuses it with a beep.
     static QChar CheckChar(QChar key);
     // Focus-leave checks; `next` is the control that gets the focus.
-    void CheckINTRng(QLineEdit *field, QWidget *next);
-    void CheckCMYKRng(TMaskEdit *field, QWidget *next);
+    void CheckIntegerRange(QLineEdit *field, QWidget *next);
+    void CheckColourBytes(TMaskEdit *field, QWidget *next);
 
-    QPushButton *Button1 = nullptr;
-    QPushButton *Button2 = nullptr;
-    QGroupBox *GroupBox1 = nullptr;
-    QGroupBox *GroupBox2 = nullptr;
-    QGroupBox *GroupBox3 = nullptr;
-    QGroupBox *GroupBox4 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *Edit1 = nullptr;
-    QLineEdit *Edit2 = nullptr;
-    QComboBox *ComboBox1 = nullptr;
-    TMaskEdit *MaskEdit2 = nullptr;
-    QLineEdit *Edit3 = nullptr;
-    QLineEdit *Edit4 = nullptr;
-    QLineEdit *Edit5 = nullptr;
-    QLineEdit *Edit6 = nullptr;
-    // MaskEdit3 to MaskEdit14, row by row from C to K: byte i of a colour
+    QPushButton *OkButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+    QGroupBox *FieldsFrame = nullptr;
+    QGroupBox *ColourFrame = nullptr;
+    QGroupBox *SecondCornerFrame = nullptr;
+    QGroupBox *FirstCornerFrame = nullptr;
+    QLabel *NameLabel = nullptr;
+    QLabel *ValueLabel = nullptr;
+    QLineEdit *NameEdit = nullptr;
+    QLineEdit *ValueEdit = nullptr;
+    QComboBox *BooleanBox = nullptr;
+    TMaskEdit *HexEdit = nullptr;
+    QLineEdit *FirstCornerXEdit = nullptr;
+    QLineEdit *FirstCornerYEdit = nullptr;
+    QLineEdit *SecondCornerXEdit = nullptr;
+    QLineEdit *SecondCornerYEdit = nullptr;
+    // ColourEdit0 to ColourEdit11, row by row from C to K: byte i of a colour
     // value is in ColourEdits[i].
     std::array<TMaskEdit *, 12> ColourEdits{};
-    std::array<QLineEdit *, 4> CornerEdits{};  // Edit3 to Edit6
+    std::array<QLineEdit *, 4> CornerEdits{};  // FirstCornerXEdit to SecondCornerYEdit
 
     // The designed client height; PrepareEditor's outer heights include the
     // title bar and frame on top of it.
@@ -72,7 +78,7 @@ public:
 
 Q_SIGNALS:
     // OK stored the entry in `record` (or found nothing to store); the record
-    // held `before` until then.
+    // held `before` until then. The document is modified either way.
     void Committed(kivee::TKIVRec *record, const QByteArray &before);
 
 protected:
@@ -85,16 +91,11 @@ private:
     QWidget *FieldOf(const TextValue &refused) const;
     void RunExitCheck(QWidget *field, QWidget *next);
 
+    TKIVRec *EditRec = nullptr;
+    bool Refused = false;
     int Outer = 126;
     QWidget *Active = nullptr;
-    QString OpenedText;  // Edit2 as PrepareEditor left it
+    QString OpenedText;  // ValueEdit as PrepareEditor left it
 };
-
-// The one edit dialog, created at start-up.
-extern TForm2 *Form2;
-// The record being edited.
-extern TKIVRec *EditRec;
-// Set by an exit check that refused an entry; cleared when OK starts.
-extern bool CheckFailed;
 
 } // namespace kivee

@@ -1,8 +1,0 @@
-#include "EditorState.h"
-
-namespace kivee {
-
-bool Modified = false;
-QString CurrentFileName;
-
-} // namespace kivee

@@ -1,0 +1,12 @@
+// How the editor shows what a load or a save reported.
+#pragma once
+
+#include "document/FileReport.h"
+
+namespace kivee {
+
+// The report's sound, then an error box with its text and detail; nothing
+// for a report of success.
+void ShowFileReport(const TFileReport &report);
+
+} // namespace kivee
