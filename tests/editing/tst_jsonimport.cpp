@@ -363,6 +363,17 @@ private Q_SLOTS:
                       "{\"name\":\"x\",\"type\":3,\"text\":\"1\"},"
                       "{\"name\":\"x\",\"type\":3,\"text\":\"one\"}]}]}]",
             1, 171, "M/x#2", "Enter a value");
+        // Namesakes are numbered as get and set take them: the first of two
+        // is #1 already.
+        row("first of namesakes", "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"\",\"children\":["
+                                  "{\"name\":\"A\",\"type\":3,\"text\":\"one\"},"
+                                  "{\"name\":\"A\",\"type\":3,\"text\":\"2\"}]}]",
+            1, 94, "A#1", "Enter a value");
+        row("second of namesakes", "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"\",\"children\":["
+                                   "{\"name\":\"A\",\"type\":3,\"text\":\"1\"},"
+                                   "{\"name\":\"B\",\"type\":3,\"text\":\"2\"},"
+                                   "{\"name\":\"A\",\"type\":3,\"value\":\"01\"}]}]",
+            1, 161, "A#2", "size");
     }
     void badJson()
     {
