@@ -2,11 +2,12 @@
 // addressed line per property.
 #include "CommandReporting.h"
 #include "Commands.h"
-#include "Dump.h"
 #include "Options.h"
 #include "Output.h"
 
 #include "document/ReadFile.h"
+#include "exchange/DumpText.h"
+#include "exchange/TreeJson.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -36,7 +37,7 @@ int RunDump(const QStringList &args)
     LoadEntityFile(files.front(), TEmptyTree::Accept, TOpenFor::Reading);
     if (IOFailed)
         return 1;
-    if (!(paths ? WritePathDump(stdout, EntityData) : WriteDump(stdout, EntityData, json)))
+    if (!(paths ? WritePathDump(stdout, EntityData) : (json ? WriteTreeJson(stdout, EntityData) : WriteTextDump(stdout, EntityData))))
         return OutputError(cmd.Name, errno);
     return 0;
 }

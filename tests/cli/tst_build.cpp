@@ -160,7 +160,7 @@ private Q_SLOTS:
             QTest::newRow(tag) << json << message;
         };
         QByteArray json = ExampleJson();
-        row("syntax", QByteArray(json).replace("\"type\":3,", "\"type\":3\n"), "in.json: 2:1: A: expected");
+        row("syntax", QByteArray(json).replace("\"type\":3,", "\"type\":3\n"), "in.json: 2:1: A: the JSON is not valid here");
         row("type a string", QByteArray(json).replace("\"type\":3", "\"type\":\"3\""),
             "in.json: 1:101: A: \"type\" must be a whole number");
         row("bad hex", QByteArray(json).replace("0000002a", "0000002x"), "1:111: A: \"value\" must hold hex");

@@ -3,8 +3,8 @@
 // derived attribute records, and the errors that name line, column and record.
 #include "document/ReadFile.h"
 #include "document/WriteFile.h"
-#include "editing/JsonImport.h"
 #include "editing/ValueFromText.h"
+#include "exchange/TreeJson.h"
 #include "presentation/Win1252.h"
 #include "support/EntBuilder.h"
 
@@ -190,7 +190,7 @@ const QByteArray DeepestError = "the records are nested too deeply";
 
 } // namespace
 
-class TestJsonImport : public QObject {
+class TestTreeJson : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // The fixture is the dump of FixtureFile: it builds back to its bytes,
@@ -329,7 +329,7 @@ private Q_SLOTS:
         row("empty input", "", 1, 1, "", "expected \"[\"");
         row("not an array", "{}", 1, 1, "", "expected \"[\"");
         row("missing comma", "[{\"name\":\"A\",\"type\":3\n \"value\":\"0000002a\"}]", 2, 2, "A",
-            "expected \",\" or \"}\"");
+            "the JSON is not valid here");
         row("ends early", "[{\"name\":\"A\",\"type\":3,\"value\":\"0000002a\"}", 1, 42, "A",
             "ends early");
         row("text after the array", "[]\n]", 2, 1, "", "after the array");
@@ -655,5 +655,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestJsonImport)
-#include "tst_jsonimport.moc"
+QTEST_APPLESS_MAIN(TestTreeJson)
+#include "tst_treejson.moc"
