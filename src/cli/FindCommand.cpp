@@ -9,10 +9,10 @@
 
 #include "document/ReadFile.h"
 #include "editing/Address.h"
+#include "exchange/DumpText.h"
 #include "platform/FileNames.h"
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"
-#include "exchange/DumpText.h"
 
 #include <QFile>
 #include <QHash>

@@ -7,8 +7,8 @@
 #include "Output.h"
 
 #include "editing/Address.h"
-#include "platform/FileNames.h"
 #include "exchange/DumpText.h"
+#include "platform/FileNames.h"
 
 #include <QFile>
 #include <QSet>

@@ -448,9 +448,23 @@ private:
         Fail(open, QStringLiteral("the string is not valid JSON"));
     }
 
-    // A string value: its decoded text, or a fault at its place.
+    // The text of the string opening at `at` where it stands, when it holds
+    // no escapes (the library has checked its characters); else null.
+    std::string_view String(qsizetype at) const
+    {
+        const char *begin = m_data + at + 1;
+        const char *close = static_cast<const char *>(std::memchr(begin, '"', size_t(m_size - at - 1)));
+        if (close && !std::memchr(begin, '\\', size_t(close - begin)))
+            return std::string_view(begin, size_t(close - begin));
+        return std::string_view();
+    }
+
+    // A string value: its decoded text, or a fault at its place. A string
+    // without escapes is its own text, taken where it stands.
     std::string_view String(sj::value &v, qsizetype at)
     {
+        if (const std::string_view plain = String(at); plain.data())
+            return plain;
         std::string_view s;
         if (const auto error = v.get_string().get(s)) {
             if (error == simdjson::STRING_ERROR)
@@ -504,6 +518,11 @@ private:
         if (!BlockDepthReadable(depth))
             Fail(open, TooDeep());
         m_path.emplace_back(&out, size_t(-1));
+        size_t count = 0;
+        if (const auto error = array.count_elements().get(count))
+            SyntaxFault(error, Location(m_doc->current_location()));
+        out.reserve(count);
+        source.reserve(count);
         for (auto element : array) {
             // In place already, so that an error names its place.
             out.emplace_back();
@@ -533,13 +552,19 @@ private:
             if (const auto error = std::move(element).get(field))
                 SyntaxFault(error, Location(m_doc->current_location()));
             const qsizetype keyAt = Offset(field.key().raw()) - 1;
-            std::string_view keyText;
-            if (const auto error = field.unescaped_key().get(keyText)) {
-                if (error == simdjson::STRING_ERROR)
-                    StringEscapeFault(keyAt);
-                SyntaxFault(error, keyAt);
+            // The keys of this format come without escapes from every
+            // writer: read where they stand, any other decoded.
+            const std::string_view raw = String(keyAt);
+            Key key = KeyOf(raw);
+            if (key == Key::Other && raw.data() == nullptr) {
+                std::string_view keyText;
+                if (const auto error = field.unescaped_key().get(keyText)) {
+                    if (error == simdjson::STRING_ERROR)
+                        StringEscapeFault(keyAt);
+                    SyntaxFault(error, keyAt);
+                }
+                key = KeyOf(keyText);
             }
-            const Key key = KeyOf(keyText);
             sj::value value = field.value();
             const qsizetype valueAt = TokenAt(value);
             const auto wrong = [&](const char *kind) {
