@@ -1,7 +1,7 @@
-// Reading the tree JSON. simdjson reads the JSON's syntax into a skeleton of
-// records (names, types, children, and where each key and string stands);
-// the records are then given their kinds and values, so that a fault names
-// its record with all its namesakes known.
+// Reading the tree JSON. simdjson reads the syntax; each record is given its
+// kind and value as it is read. A fault names its record by its address, for
+// which the JSON is read again as names only, so that every namesake of the
+// record is known, those after it too.
 #include "TreeJson.h"
 
 #include "document/BlockDepth.h"
@@ -129,7 +129,6 @@ struct SourceRecord {
     qsizetype Children = -1;  // the "[" of "children"
     std::string_view Digits;  // "value"
     std::string_view Shown;   // "text"
-    std::vector<SourceRecord> Below;
 };
 
 // The records on the way to the one being read: each array and the place in it.
@@ -139,7 +138,8 @@ using TPath = std::vector<std::pair<const TKIVArr *, size_t>>;
 // read, when the base tree can be consulted.
 struct PendingEdit {
     std::vector<size_t> Path;  // indexes from the root
-    const SourceRecord *Source;
+    qsizetype Text;            // the opening quote of "text"
+    std::string_view Shown;
 };
 
 bool LooksLikeBlockRecord(const TKIVRec &rec)
@@ -170,15 +170,20 @@ QString TooDeep()
         .arg(MaxBlockDepth);
 }
 
-// ---- the JSON's syntax, through simdjson
-
-class SyntaxReader {
+class JsonReader {
 public:
-    SyntaxReader(const char *begin, qsizetype size) : m_begin(begin), m_size(size) {}
+    // As names only, a reader makes the records' names, types and children
+    // and nothing else: the tree an address is looked up in.
+    enum class Mode { Tree, NamesOnly };
 
-    // Reads the whole JSON into `tree` and `source`; throws EJsonError with
-    // the address of the record at fault (as far as it was read) in `address`.
-    void Read(TKIVArr &tree, std::vector<SourceRecord> &source, QString &address)
+    JsonReader(const char *begin, qsizetype size, const TKIVArr *base, Mode mode = Mode::Tree)
+        : m_begin(begin), m_size(size), m_base(base), m_namesOnly(mode == Mode::NamesOnly)
+    {
+    }
+
+    // Reads the whole JSON into `tree`; throws EJsonError with the address
+    // of the record at fault in `address`.
+    void Read(TKIVArr &tree, QString &address)
     {
         m_address = &address;
         m_padded = simdjson::padded_string(m_begin, size_t(m_size));
@@ -199,11 +204,13 @@ public:
         if (const auto error = doc.get_array().get(top))
             FailInside(m_size, QStringLiteral("the JSON ends early: %1").arg(LibraryText(error)));
         m_doc = &doc;
-        ReadArray(top, first, tree, source, 0);
+        ReadArray(top, first, tree, 0);
         // Past the end, the library has no location to give.
         const qsizetype after = Location(doc.current_location());
         if (after < m_size)
             Fail(after, QStringLiteral("unexpected text after the array of records"));
+        for (const PendingEdit &edit : m_pending)
+            ResolveEdit(tree, edit);
     }
 
 private:
@@ -213,8 +220,38 @@ private:
         for (const auto &[arr, index] : m_path)
             if (index < arr->size())
                 path.emplace_back(arr, index);
-        *m_address = AddressOfPath(path);
+        if (m_namesOnly) {
+            *m_address = AddressOfPath(path);
+        } else {
+            std::vector<size_t> indexes;
+            for (const auto &step : path)
+                indexes.push_back(step.second);
+            *m_address = AddressOfRecord(m_resolving ? m_resolvingPath : indexes);
+        }
         throw EJsonError{at, problem};
+    }
+
+    // The address of the record at these indexes from the root, looked up in
+    // the names of the whole JSON (as far as they can be read).
+    QString AddressOfRecord(const std::vector<size_t> &indexes) const
+    {
+        JsonReader names(m_begin, m_size, nullptr, Mode::NamesOnly);
+        names.m_nested = true;
+        TKIVArr tree;
+        QString ignored;
+        try {
+            names.Read(tree, ignored);
+        } catch (const EJsonError &) {
+        }
+        TPath path;
+        const TKIVArr *arr = &tree;
+        for (const size_t index : indexes) {
+            if (!arr || index >= arr->size())
+                break;
+            path.emplace_back(arr, index);
+            arr = (*arr)[index].Children.get();
+        }
+        return AddressOfPath(path);
     }
 
     qsizetype Offset(const char *p) const { return p - m_data; }
@@ -283,13 +320,12 @@ private:
             closed += '"';
         for (auto it = open.rbegin(); it != open.rend(); ++it)
             closed += *it == '[' ? ']' : '}';
-        SyntaxReader reader(closed.data(), qsizetype(closed.size()));
+        JsonReader reader(closed.data(), qsizetype(closed.size()), nullptr, Mode::NamesOnly);
         reader.m_nested = true;
         TKIVArr tree;
-        std::vector<SourceRecord> source;
         QString address;
         try {
-            reader.Read(tree, source, address);
+            reader.Read(tree, address);
         } catch (const EJsonError &) {
             return address;
         }
@@ -511,35 +547,62 @@ private:
         return QString::fromUtf8(m_data + open + 1, std::min(end, m_size) - open - 1);
     }
 
-    void ReadArray(sj::array &array, qsizetype open, TKIVArr &out, std::vector<SourceRecord> &source, int depth)
+    void ReadArray(sj::array &array, qsizetype open, TKIVArr &out, int depth)
     {
         // Read as a block at depth + 1, or as the derived records of the
         // block above at depth; nothing deeper is read.
         if (!BlockDepthReadable(depth))
             Fail(open, TooDeep());
         m_path.emplace_back(&out, size_t(-1));
-        size_t count = 0;
-        if (const auto error = array.count_elements().get(count))
-            SyntaxFault(error, Location(m_doc->current_location()));
-        out.reserve(count);
-        source.reserve(count);
+        std::vector<std::pair<size_t, qsizetype>> blocks;  // records read as block records, and their "{"
         for (auto element : array) {
             // In place already, so that an error names its place.
             out.emplace_back();
-            source.emplace_back();
             m_path.back().second = out.size() - 1;
             sj::value v;
             if (const auto error = std::move(element).get(v))
                 SyntaxFault(error, Location(m_doc->current_location()));
-            ReadRecord(v, out, source, depth);
+            qsizetype start = -1;
+            if (ReadRecord(v, out, depth, start))
+                blocks.emplace_back(out.size() - 1, start);
         }
+        if (!m_namesOnly)
+            FinishArray(out, blocks, depth);
         m_path.pop_back();
     }
 
-    void ReadRecord(sj::value &v, TKIVArr &arr, std::vector<SourceRecord> &source, int depth)
+    // What is decided once all records of an array are read.
+    void FinishArray(TKIVArr &arr, const std::vector<std::pair<size_t, qsizetype>> &blocks, int depth)
     {
-        const qsizetype start = TokenAt(v);
-        SourceRecord &src = source.back();
+        // A block record is alone in its array: beside others, a record named
+        // like one is a property.
+        if (arr.size() > 1)
+            for (const auto &[index, start] : blocks) {
+                TKIVRec &rec = arr[index];
+                rec.Kind = TRecordKind::Property;
+                m_path.back().second = index;
+                Store(rec, rec.Value, start);
+                CheckChildrenPlace(rec, index == 0, rec.Value, start);
+            }
+        // An entity's property list is a block below it, written even
+        // where the JSON gives none.
+        if (arr.size() == 1 && !blocks.empty() && !BlockDepthReadable(depth + 2)
+            && ParseBlockName(arr[0].Name)->Tag == TBlockTag::Entity) {
+            m_path.back().second = 0;
+            Fail(blocks[0].second, TooDeep());
+        }
+        if (depth == 0 && !blocks.empty()) {
+            m_path.back().second = blocks[0].first;
+            CheckActorPayload(arr, blocks[0].second);
+        }
+    }
+
+    // Reads one record into the array; true when it is taken for a block
+    // record, its "{" in `start`.
+    bool ReadRecord(sj::value &v, TKIVArr &arr, int depth, qsizetype &start)
+    {
+        start = TokenAt(v);
+        SourceRecord src;
         src.Start = start;
         sj::object object;
         if (m_data[start] != '{' || v.get_object().get(object))
@@ -609,7 +672,7 @@ private:
                     wrong("an array of records");
                 src.Children = valueAt;
                 rec->Children = std::make_unique<TKIVArr>();
-                ReadArray(below, valueAt, *rec->Children, src.Below, depth + 1);
+                ReadArray(below, valueAt, *rec->Children, depth + 1);
             } else {
                 Fail(keyAt, QStringLiteral("unknown key \"%1\"").arg(KeyAsWritten(keyAt)));
             }
@@ -622,39 +685,10 @@ private:
             Fail(start, QStringLiteral("the record has no \"type\""));
         if (src.Value < 0 && src.Text < 0)
             Fail(start, QStringLiteral("the record has neither \"value\" nor \"text\""));
+        return !m_namesOnly && Finish(arr, arr.size() - 1, src, depth);
     }
 
-    const char *m_begin;
-    qsizetype m_size;
-    simdjson::padded_string m_padded;
-    const char *m_data = nullptr;
-    sj::parser m_parser;
-    sj::document *m_doc = nullptr;
-    bool m_nested = false;  // reading the JSON before a fault, to name its record
-    TPath m_path;
-    QString *m_address = nullptr;
-};
-
-// ---- kinds and values
-
-class RecordReader {
-public:
-    explicit RecordReader(const TKIVArr *base) : m_base(base) {}
-
-    void Read(TKIVArr &tree, const std::vector<SourceRecord> &source, QString &address)
-    {
-        m_address = &address;
-        ReadArray(tree, source, 0);
-        for (const PendingEdit &edit : m_pending)
-            ResolveEdit(tree, edit);
-    }
-
-private:
-    [[noreturn]] void Fail(qsizetype at, const QString &problem)
-    {
-        *m_address = m_resolving ? m_resolvingAddress : AddressOfPath(m_path);
-        throw EJsonError{at, problem};
-    }
+    // ---- kinds and values
 
     // The value's digits as Windows-1252 bytes, decoded.
     QByteArray Hex(const SourceRecord &src)
@@ -694,14 +728,14 @@ private:
 
     // The value a text stands for under the record's type and name, by the
     // edit dialog's rules; `rec` holds the value the text replaces.
-    QByteArray ValueOfText(const TKIVRec &rec, const SourceRecord &src)
+    QByteArray ValueOfText(const TKIVRec &rec, qsizetype textAt, std::string_view shown)
     {
-        const QString text = QString::fromUtf8(src.Shown.data(), qsizetype(src.Shown.size()));
+        const QString text = QString::fromUtf8(shown.data(), qsizetype(shown.size()));
         const TextValue v = ValueFromLine(rec, text);
         if (!v.Accepted)
-            Fail(src.Text, QStringLiteral("\"%1\": %2").arg(text, v.Message));
+            Fail(textAt, QStringLiteral("\"%1\": %2").arg(text, v.Message));
         if (!v.Value)
-            Fail(src.Text, QStringLiteral("\"%1\": the text does not give a value; give \"value\"").arg(text));
+            Fail(textAt, QStringLiteral("\"%1\": the text does not give a value; give \"value\"").arg(text));
         return *v.Value;
     }
 
@@ -727,42 +761,6 @@ private:
                                .arg(rec.Kind == TRecordKind::DerivedAttribute ? 4 : facts.FixedSize);
             Fail(at, problem);
         }
-    }
-
-    void ReadArray(TKIVArr &arr, const std::vector<SourceRecord> &source, int depth)
-    {
-        m_path.emplace_back(&arr, 0);
-        std::vector<size_t> blocks;  // records read as block records
-        for (size_t i = 0; i < arr.size(); ++i) {
-            m_path.back().second = i;
-            const SourceRecord &src = source[i];
-            if (arr[i].Children)
-                ReadArray(*arr[i].Children, src.Below, depth + 1);
-            if (Finish(arr, i, src, depth))
-                blocks.push_back(i);
-        }
-        // A block record is alone in its array: beside others, a record named
-        // like one is a property.
-        if (arr.size() > 1)
-            for (const size_t index : blocks) {
-                TKIVRec &rec = arr[index];
-                rec.Kind = TRecordKind::Property;
-                m_path.back().second = index;
-                Store(rec, rec.Value, source[index].Start);
-                CheckChildrenPlace(rec, index == 0, rec.Value, source[index].Start);
-            }
-        // An entity's property list is a block below it, written even
-        // where the JSON gives none.
-        if (arr.size() == 1 && !blocks.empty() && !BlockDepthReadable(depth + 2)
-            && ParseBlockName(arr[0].Name)->Tag == TBlockTag::Entity) {
-            m_path.back().second = 0;
-            Fail(source[0].Start, TooDeep());
-        }
-        if (depth == 0 && !blocks.empty()) {
-            m_path.back().second = blocks[0];
-            CheckActorPayload(arr, source[blocks[0]].Start);
-        }
-        m_path.pop_back();
     }
 
     // Gives record `index` its kind and value; true when it is a block
@@ -797,9 +795,9 @@ private:
                 std::vector<size_t> path;
                 for (const auto &step : m_path)
                     path.push_back(step.second);
-                m_pending.push_back(PendingEdit{std::move(path), &src});
+                m_pending.push_back(PendingEdit{std::move(path), src.Text, src.Shown});
             } else {
-                Store(rec, ValueOfText(rec, src), src.Text);
+                Store(rec, ValueOfText(rec, src.Text, src.Shown), src.Text);
                 return false;
             }
         }
@@ -883,10 +881,8 @@ private:
         TKIVArr *arr = &tree;
         const TKIVArr *base = m_base;
         const TKIVRec *old = nullptr;
-        TPath where;
         for (size_t level = 0; level < edit.Path.size(); ++level) {
             const size_t index = edit.Path[level];
-            where.emplace_back(arr, index);
             old = Counterpart(base, *arr, index);
             base = old ? old->Children.get() : nullptr;
             if (level + 1 < edit.Path.size())
@@ -894,28 +890,36 @@ private:
         }
         TKIVRec &rec = (*arr)[edit.Path.back()];
         m_resolving = true;
-        m_resolvingAddress = AddressOfPath(where);
+        m_resolvingPath = edit.Path;
         // Without a record of the same address and type to compare with,
         // the text was edited, as without a base.
         const bool comparable = old && old->ValueType == rec.ValueType;
-        if (comparable && TextShows(*old, edit.Source->Shown))
+        if (comparable && TextShows(*old, edit.Shown))
             return;  // only the value changed: as given, stored already
-        const QByteArray fromText = ValueOfText(rec, *edit.Source);
+        const QByteArray fromText = ValueOfText(rec, edit.Text, edit.Shown);
         if (comparable && rec.Value != old->Value && fromText != rec.Value)
-            Fail(edit.Source->Text, QStringLiteral("both \"value\" and \"text\" were changed, and they disagree "
-                                                   "(the text stands for the value %1)")
-                                        .arg(fromText.isEmpty() ? QStringLiteral("\"\"")
-                                                                : QString::fromLatin1(fromText.toHex())));
-        Store(rec, fromText, edit.Source->Text);
+            Fail(edit.Text, QStringLiteral("both \"value\" and \"text\" were changed, and they disagree "
+                                           "(the text stands for the value %1)")
+                                .arg(fromText.isEmpty() ? QStringLiteral("\"\"")
+                                                        : QString::fromLatin1(fromText.toHex())));
+        Store(rec, fromText, edit.Text);
     }
 
+    const char *m_begin;
+    qsizetype m_size;
     const TKIVArr *m_base;
+    bool m_namesOnly;
+    simdjson::padded_string m_padded;
+    const char *m_data = nullptr;
+    sj::parser m_parser;
+    sj::document *m_doc = nullptr;
+    bool m_nested = false;  // reading the JSON again to name a record: no fault is placed
     TPath m_path;
     std::vector<PendingEdit> m_pending;
     QByteArray m_display;
     QString *m_address = nullptr;
-    bool m_resolving = false;  // deciding the edits: the address is the record's below
-    QString m_resolvingAddress;
+    bool m_resolving = false;  // deciding the edits: the record at fault is the one below
+    std::vector<size_t> m_resolvingPath;
 };
 
 // Line and column (in characters) of a byte offset.
@@ -946,11 +950,8 @@ TJsonImport ImportJson(QByteArrayView json, const TKIVArr *base)
     const QByteArrayView body = json.sliced(skip);
     QString address;
     try {
-        std::vector<SourceRecord> source;
-        SyntaxReader syntax(body.data(), body.size());
-        syntax.Read(result.Tree, source, address);
-        RecordReader records(base);
-        records.Read(result.Tree, source, address);
+        JsonReader reader(body.data(), body.size(), base);
+        reader.Read(result.Tree, address);
         result.Ok = true;
     } catch (const EJsonError &e) {
         result.Tree = TKIVArr();

@@ -390,7 +390,7 @@ private Q_SLOTS:
         QCOMPARE(r.Column, column);
     }
 
-    // Values are decoded many digits at a time: every length, both cases,
+    // Values of every length up to a few dozen bytes, in both cases and with
     // every byte value, each decoded exactly.
     void hexValues_data()
     {
@@ -442,8 +442,8 @@ private Q_SLOTS:
             }
     }
 
-    // Many values in a JSON large enough that the room they are decoded into
-    // runs out among them, one value cut at its end.
+    // Many values of different lengths in one list, each decoded into its
+    // own record.
     void manyValues()
     {
         QByteArray props;
@@ -462,8 +462,8 @@ private Q_SLOTS:
         QCOMPARE(SerialiseArray(r.Tree), EntityBlock("a") + EshBlock(count, props));
     }
 
-    // A JSON large enough that the reader grows the heap and sizes its
-    // blocks for it builds back as a small one does.
+    // A JSON of hundreds of thousands of records builds back as a small one
+    // does.
     void largeJson()
     {
         QByteArray props;
@@ -485,10 +485,10 @@ private Q_SLOTS:
         QCOMPARE(SerialiseArray(r.Tree), EntityBlock("a") + EshBlock(2 * count, props));
     }
 
-    // Names and texts are scanned many bytes at a time for the end of their
-    // plain run: a byte that ends it (a quote, a backslash, a control
-    // character, a byte above ASCII) at every place, and the plain DEL,
-    // decode as they should; a text that shows the value keeps it, one
+    // Names and texts are taken where they stand unless they hold escapes: a
+    // byte that needs one or is no ASCII (a quote, a backslash, a control
+    // character, a byte above ASCII) at every place, and the plain DEL and
+    // "/", decode as they should; a text that shows the value keeps it, one
     // longer or shorter by a byte, or with another such byte, is the edit.
     void stringsWithSpecialBytes_data()
     {
