@@ -264,6 +264,15 @@ private:
         return std::min(Offset(p), m_size);
     }
 
+    // The last byte before `end` that is no blank; -1 for none.
+    qsizetype LastNonBlank(qsizetype end) const
+    {
+        while (end > 0 && (m_data[end - 1] == ' ' || m_data[end - 1] == '\n' || m_data[end - 1] == '\r'
+                           || m_data[end - 1] == '\t'))
+            --end;
+        return end - 1;
+    }
+
     qsizetype FirstNonBlank(qsizetype from) const
     {
         while (from < m_size && (m_data[from] == ' ' || m_data[from] == '\n' || m_data[from] == '\r'
@@ -329,12 +338,19 @@ private:
         } catch (const EJsonError &) {
             return address;
         }
+        // After "[" or "," of the innermost array the JSON ends before a
+        // record it holds: that record is the one at fault.
+        const qsizetype last = LastNonBlank(cut);
+        const bool recordExpected = !open.empty() && open.back() == '[' && last >= 0
+            && (m_data[last] == '[' || m_data[last] == ',');
         TPath path;
-        const TKIVArr *arr = &tree;
-        for (const char c : open) {
-            if (c != '[')
+        TKIVArr *arr = &tree;
+        for (size_t level = 0; level < open.size() && arr; ++level) {
+            if (open[level] != '[')
                 continue;
-            if (!arr || arr->empty())
+            if (level + 1 == open.size() && recordExpected)
+                arr->emplace_back();
+            if (arr->empty())
                 break;
             path.emplace_back(arr, arr->size() - 1);
             arr = arr->back().Children.get();

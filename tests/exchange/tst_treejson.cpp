@@ -332,6 +332,7 @@ private Q_SLOTS:
             "the JSON is not valid here");
         row("ends early", "[{\"name\":\"A\",\"type\":3,\"value\":\"0000002a\"}", 1, 42, "A",
             "ends early");
+        row("ends before a record", "[{\"name\":\"A\",\"type\":3,\"text\":\"1\"},\n ", 2, 2, "(record 2)", "ends early");
         row("text after the array", "[]\n]", 2, 1, "", "after the array");
         row("not closed string", "[{\"name\":\"A", 1, 10, "(record 1)", "not closed");
         row("no name", "[\n {\"type\":3,\"value\":\"0000002a\"}]", 2, 2, "(record 1)", "no \"name\"");
