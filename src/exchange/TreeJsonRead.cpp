@@ -201,8 +201,11 @@ public:
         if (m_data[first] != '[')
             Fail(first, QStringLiteral("expected \"[\": the JSON of a tree is an array of records"));
         sj::array top;
-        if (const auto error = doc.get_array().get(top))
-            FailInside(m_size, QStringLiteral("the JSON ends early: %1").arg(LibraryText(error)));
+        if (const auto error = doc.get_array().get(top)) {
+            if (error == simdjson::INCOMPLETE_ARRAY_OR_OBJECT)
+                FailInside(m_size, QStringLiteral("the JSON ends early: %1").arg(LibraryText(error)));
+            FailInside(first, QStringLiteral("the JSON is not valid: %1").arg(LibraryText(error)));
+        }
         m_doc = &doc;
         ReadArray(top, first, tree, 0);
         // Past the end, the library has no location to give.
