@@ -1,9 +1,9 @@
 #include "FuzzDocument.h"
 
-#include "cli/Dump.h"
 #include "document/ReadFile.h"
 #include "document/WriteFile.h"
-#include "editing/JsonImport.h"
+#include "exchange/DumpText.h"
+#include "exchange/TreeJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,7 +37,7 @@ QByteArray Dump(const TKIVArr &tree, bool json)
     FILE *mem = open_memstream(&buf, &len);
     if (!mem)
         Fail("open_memstream");
-    const bool ok = cli::WriteDump(mem, tree, json);
+    const bool ok = json ? WriteTreeJson(mem, tree) : WriteTextDump(mem, tree);
     std::fclose(mem);
     QByteArray out(buf, qsizetype(len));
     std::free(buf);
@@ -63,7 +63,7 @@ void CheckDump(const TKIVArr &tree)
 
 // The one shape whose JSON is the same as another's: a lone property of type
 // 0 without a value, named exactly like an entity or actor block header,
-// reads back as that block record (see JsonImport.h).
+// reads back as that block record (see exchange/TreeJson.h).
 bool HasLoneBlockNamedProperty(const TKIVArr &arr)
 {
     for (const TKIVRec &rec : arr) {

@@ -1,8 +1,8 @@
 // Writes the fuzzers' seed corpora: the entity files of support/SeedFiles.h
 // into the first folder given, and with a second folder their JSON as
 // kivee-ent dump --json prints it, for the JSON reader's fuzzer.
-#include "cli/Dump.h"
 #include "document/ReadFile.h"
+#include "exchange/TreeJson.h"
 #include "support/SeedFiles.h"
 
 #include <QDir>
@@ -27,7 +27,7 @@ QByteArray Json(const kivee::TKIVArr &tree)
     char *buf = nullptr;
     size_t len = 0;
     FILE *mem = open_memstream(&buf, &len);
-    if (!mem || !kivee::cli::WriteDump(mem, tree, true)) {
+    if (!mem || !kivee::WriteTreeJson(mem, tree)) {
         std::fprintf(stderr, "cannot dump a seed\n");
         std::exit(1);
     }

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libjpeg-dev
+  libsimdjson-dev  # reads the tree JSON
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   clang libclang-rt-14-dev llvm  # llvm: the symbolizer for sanitizer reports
   libbenchmark-dev

@@ -4,12 +4,13 @@
 # platform/gui) no file includes a Qt GUI or Widgets header either.
 # Run: cmake -DSRC=<src folder> -P layering.cmake
 cmake_minimum_required(VERSION 3.25)
-set(LAYERS document presentation editing cli ui platform platform/gui)
+set(LAYERS document presentation editing exchange cli ui platform platform/gui)
 set(ALLOWED_document platform)
 set(ALLOWED_presentation document)
 set(ALLOWED_editing document presentation platform)
-set(ALLOWED_cli editing document presentation platform)
-set(ALLOWED_ui document presentation editing cli platform platform/gui)
+set(ALLOWED_exchange document presentation editing platform)
+set(ALLOWED_cli exchange editing document presentation platform)
+set(ALLOWED_ui document presentation editing exchange platform platform/gui)
 set(ALLOWED_platform "")
 set(ALLOWED_platform/gui platform)
 set(WIDGET_LAYERS ui platform/gui)

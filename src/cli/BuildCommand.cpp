@@ -1,5 +1,5 @@
 // kivee-ent build: an entity file from the JSON that dump --json prints,
-// hand edits included (JsonImport.h), saved as the editor saves.
+// hand edits included (exchange/TreeJson.h), saved as the editor saves.
 #include "CommandReporting.h"
 #include "Commands.h"
 #include "Inputs.h"
@@ -8,7 +8,7 @@
 #include "document/FileReplace.h"
 #include "document/WriteFile.h"
 #include "editing/Address.h"
-#include "editing/JsonImport.h"
+#include "exchange/TreeJson.h"
 #include "platform/WholeInput.h"
 
 #include <cerrno>

@@ -4,6 +4,8 @@
 // together (ReplaceManyFileContents).
 #pragma once
 
+#include "exchange/PatchJson.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -14,16 +16,8 @@
 
 namespace kivee::cli {
 
-struct ValueChange {
-    QString Address;
-    QString NewText;                     // read by the edit dialog's rules...
-    std::optional<QByteArray> NewValue;  // ...unless the bytes are given
-    // What a patch expects to find: the type code, and the old value (bytes,
-    // or else its display text).
-    std::optional<qint32> Type;
-    std::optional<QByteArray> OldValue;
-    std::optional<QString> OldText;
-};
+// A change as set and patch apply take it (exchange/PatchJson.h).
+using ValueChange = kivee::ValueChange;
 
 struct ChangeOptions {
     const char *Command = "set";  // for messages and the progress line

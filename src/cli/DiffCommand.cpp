@@ -1,12 +1,12 @@
 // kivee-ent diff: two files compared field by field, by address, as lines
 // for people or JSON for tools; the exit status as diff's.
 #include "Commands.h"
-#include "DiffJson.h"
 #include "Inputs.h"
 #include "Options.h"
 #include "Output.h"
 
 #include "editing/Diff.h"
+#include "exchange/PatchJson.h"
 #include "platform/FileNames.h"
 #include "presentation/HelpTable.h"
 #include "presentation/ValueDisplay.h"

@@ -2,11 +2,12 @@
 // addressed line per property.
 #include "CommandReporting.h"
 #include "Commands.h"
-#include "Dump.h"
 #include "Options.h"
 #include "Output.h"
 
 #include "document/ReadFile.h"
+#include "exchange/DumpText.h"
+#include "exchange/TreeJson.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -37,7 +38,7 @@ int RunDump(const QStringList &args)
         CommandReporting().Print(files.front(), report);
         return 1;
     }
-    if (!(paths ? WritePathDump(stdout, tree) : WriteDump(stdout, tree, json)))
+    if (!(paths ? WritePathDump(stdout, tree) : (json ? WriteTreeJson(stdout, tree) : WriteTextDump(stdout, tree))))
         return OutputError(cmd.Name, errno);
     return 0;
 }

@@ -2,7 +2,6 @@
 // match, one "FILE: ADDRESS [TYPE] = TEXT" line each; exit codes as grep's.
 #include "CommandReporting.h"
 #include "Commands.h"
-#include "Dump.h"
 #include "Inputs.h"
 #include "Options.h"
 #include "Output.h"
@@ -10,6 +9,7 @@
 
 #include "document/ReadFile.h"
 #include "editing/Address.h"
+#include "exchange/DumpText.h"
 #include "platform/FileNames.h"
 #include "presentation/ValueDisplay.h"
 #include "presentation/Win1252.h"

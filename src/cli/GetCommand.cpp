@@ -2,12 +2,12 @@
 // dump's line, so that the output can be fed back to the commands that read it.
 #include "CommandReporting.h"
 #include "Commands.h"
-#include "Dump.h"
 #include "Inputs.h"
 #include "Options.h"
 #include "Output.h"
 
 #include "editing/Address.h"
+#include "exchange/DumpText.h"
 #include "platform/FileNames.h"
 
 #include <QFile>

@@ -4,12 +4,9 @@
 #include "Commands.h"
 #include "Options.h"
 
+#include "exchange/PatchJson.h"
 #include "platform/FileNames.h"
 #include "platform/WholeInput.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <cstdio>
 
@@ -22,18 +19,6 @@ void PatchProblem(const QString &patch, const QString &problem)
     std::fprintf(stderr, "%s: %s\n", EscapedFileName(patch).toUtf8().constData(), problem.toUtf8().constData());
 }
 
-std::optional<QByteArray> HexField(const QJsonObject &change, const char *key, QString &problem)
-{
-    const QJsonValue v = change.value(QLatin1String(key));
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    const QByteArray hex = v.toString().toLatin1();
-    const auto decoded = QByteArray::fromHex(hex);
-    if (!v.isString() || hex.size() % 2 != 0 || decoded.toHex() != hex.toLower())
-        problem = QStringLiteral("\"%1\" is not a hex string").arg(QLatin1String(key));
-    return decoded;
-}
-
 // The changes of a patch file; none after a message when it cannot be read.
 std::optional<std::vector<ValueChange>> ReadPatch(const QString &path)
 {
@@ -43,57 +28,10 @@ std::optional<std::vector<ValueChange>> ReadPatch(const QString &path)
         PatchProblem(path, patch.Error);
         return std::nullopt;
     }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(patch.Bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        PatchProblem(path, QStringLiteral("not JSON: %1 at offset %2").arg(error.errorString()).arg(error.offset));
-        return std::nullopt;
-    }
-    const QJsonObject top = doc.object();
-    if (top.value(QLatin1String("format")).toString() != QLatin1String("kivee-patch")) {
-        PatchProblem(path, QStringLiteral("not a kivee patch (\"format\" is not \"kivee-patch\")"));
-        return std::nullopt;
-    }
-    if (top.value(QLatin1String("version")) != QJsonValue(1)) {
-        PatchProblem(path, QStringLiteral("patch version %1 is not known; this kivee-ent reads version 1")
-                               .arg(top.value(QLatin1String("version")).toVariant().toString()));
-        return std::nullopt;
-    }
-    if (!top.value(QLatin1String("changes")).isArray()) {
-        PatchProblem(path, QStringLiteral("\"changes\" is not a list"));
-        return std::nullopt;
-    }
-    std::vector<ValueChange> changes;
-    const QJsonArray list = top.value(QLatin1String("changes")).toArray();
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QJsonObject c = list.at(i).toObject();
-        ValueChange change;
-        QString problem;
-        const QJsonValue address = c.value(QLatin1String("address"));
-        const QJsonValue type = c.value(QLatin1String("type"));
-        const QJsonValue oldText = c.value(QLatin1String("old"));
-        const QJsonValue newText = c.value(QLatin1String("new"));
-        change.Address = address.toString();
-        change.OldValue = HexField(c, "oldValue", problem);
-        change.NewValue = HexField(c, "newValue", problem);
-        if (oldText.isString())
-            change.OldText = oldText.toString();
-        change.NewText = newText.toString();
-        if (type.isDouble())
-            change.Type = type.toInt();
-        if (!list.at(i).isObject() || !address.isString())
-            problem = QStringLiteral("no \"address\"");
-        else if (!type.isUndefined() && (!type.isDouble() || type.toDouble() != type.toInt()))
-            problem = QStringLiteral("\"type\" is not a type code");
-        else if (!change.NewValue && !newText.isString())
-            problem = QStringLiteral("neither \"newValue\" nor \"new\"");
-        if (!problem.isEmpty()) {
-            PatchProblem(path, QStringLiteral("change %1: %2").arg(i + 1).arg(problem));
-            return std::nullopt;
-        }
-        changes.push_back(change);
-    }
-    return changes;
+    PatchRead read = ReadPatchJson(patch.Bytes);
+    if (!read.Changes)
+        PatchProblem(path, read.Problem);
+    return std::move(read.Changes);
 }
 
 int RunPatchApply(const Command &cmd, const QStringList &args)

@@ -1,12 +1,12 @@
 // kivee-ent patch make: the values that differ from A to B, as a patch that
 // patch apply makes in other files.
 #include "Commands.h"
-#include "DiffJson.h"
 #include "Inputs.h"
 #include "Options.h"
 #include "Output.h"
 
 #include "editing/Diff.h"
+#include "exchange/PatchJson.h"
 
 #include <cstdio>
 

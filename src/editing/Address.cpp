@@ -265,6 +265,19 @@ QString EscapeAddressStep(const QByteArray &name)
     return out;
 }
 
+QString AddressStep(const TKIVArr &level, size_t index)
+{
+    const QByteArray &name = level[index].Name;
+    int before = 0;
+    int count = 1;
+    for (size_t i = 0; i < level.size(); ++i)
+        if (i != index && level[i].Name == name && IsAddressable(level[i])) {
+            ++count;
+            before += i < index;
+        }
+    return Step(name, before + 1, count);
+}
+
 bool IsAddressRow(const TKIVRec &rec) { return IsRow(rec); }
 bool IsAddressNode(const TKIVRec &rec) { return IsNode(rec); }
 const TKIVArr *TopAddressLevel(const TKIVArr &root) { return TopLevel(root); }

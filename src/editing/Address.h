@@ -20,6 +20,11 @@ namespace kivee {
 // The escaped form of one name, without any #N.
 QString EscapeAddressStep(const QByteArray &name);
 
+// The step of record `index` of `level`: its escaped name, with #N when more
+// than one addressable record of the level carries that name. For a record
+// outside a finished tree (the JSON import names records as it reads them).
+QString AddressStep(const TKIVArr &level, size_t index);
+
 // Calls `visit` for every record the editor lists as a row, in file order,
 // with its address. Only the first top-level record is walked, as the editor does.
 void ForEachAddress(const TKIVArr &root, const std::function<void(const QString &, const TKIVRec &)> &visit);

@@ -3,9 +3,8 @@
 #include "KeptSelection.h"
 #include "ReplaceTreeCommand.h"
 #include "TreeBuild.h"
-#include "cli/Dump.h"
-#include "editing/JsonImport.h"
 #include "MainWindow.h"
+#include "exchange/TreeJson.h"
 #include "platform/Dialogs.h"
 
 #include <QDir>
@@ -52,7 +51,7 @@ bool WriteThrough(QSaveFile &file, const TKIVArr &tree)
         close(fd);
         return false;
     }
-    const bool written = cli::WriteDump(to, tree, true);
+    const bool written = WriteTreeJson(to, tree);
     return fclose(to) == 0 && written;
 }
 

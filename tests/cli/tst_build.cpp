@@ -8,6 +8,7 @@
 #include "support/TestFiles.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -160,7 +161,7 @@ private Q_SLOTS:
             QTest::newRow(tag) << json << message;
         };
         QByteArray json = ExampleJson();
-        row("syntax", QByteArray(json).replace("\"type\":3,", "\"type\":3\n"), "in.json: 2:1: A: expected");
+        row("syntax", QByteArray(json).replace("\"type\":3,", "\"type\":3\n"), "in.json: 2:1: A: the JSON is not valid here");
         row("type a string", QByteArray(json).replace("\"type\":3", "\"type\":\"3\""),
             "in.json: 1:101: A: \"type\" must be a whole number");
         row("bad hex", QByteArray(json).replace("0000002a", "0000002x"), "1:111: A: \"value\" must hold hex");
@@ -180,6 +181,40 @@ private Q_SLOTS:
             QByteArray(json).replace("\"42\"}", "\"42\"},{\"name\":\"B\",\"type\":3,\"text\":\"2\",\"children\":[]}"),
             "in.json: 1:178: B: \"children\" below a record of type 3");
     }
+    // The record a build error names is the one get finds at that address:
+    // with two properties named A, a fault in either names it with its #N.
+    void errorAddressIsGetsAddress_data()
+    {
+        QTest::addColumn<int>("bad");  // which A holds the fault
+        QTest::newRow("first") << 1;
+        QTest::newRow("second") << 2;
+    }
+    void errorAddressIsGetsAddress()
+    {
+        QFETCH(int, bad);
+        const auto json = [](const char *first, const char *second) {
+            return QByteArray("[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"616263\",\"children\":[")
+                   + "{\"name\":\"A\",\"type\":3,\"text\":\"" + first + "\"},"
+                   + "{\"name\":\"A\",\"type\":3,\"text\":\"" + second + "\"}]}]";
+        };
+        Files files;
+        const KiveeEntResult refused = RunKiveeEnt(
+            {QStringLiteral("build"), files.Write("bad.json", bad == 1 ? json("x", "2") : json("1", "x")),
+             files.Path("bad.ent")});
+        QCOMPARE(refused.Code, 1);
+        const QRegularExpression message(QStringLiteral(": 1:\\d+: (\\S+): \"x\": "));
+        const QRegularExpressionMatch match = message.match(QString::fromUtf8(refused.Err));
+        QVERIFY2(match.hasMatch(), refused.Err.constData());
+        const QString address = match.captured(1);
+        QCOMPARE(address, QStringLiteral("A#%1").arg(bad));
+
+        const QString good = files.Path("good.ent");
+        QCOMPARE(RunKiveeEnt({QStringLiteral("build"), files.Write("good.json", json("1", "2")), good}).Code, 0);
+        const KiveeEntResult got = RunKiveeEnt({QStringLiteral("get"), good, address});
+        QCOMPARE(got.Code, 0);
+        QVERIFY2(got.Out.contains(" = " + QByteArray::number(bad)), got.Out.constData());
+    }
+
     void badJson()
     {
         QFETCH(QByteArray, json);

@@ -4,9 +4,9 @@
 // JSON that cannot be read leaves the tree alone and says where it failed.
 #include "EditFlows.h"
 
-#include "cli/Dump.h"
 #include "document/ReadFile.h"
 #include "document/WriteFile.h"
+#include "exchange/TreeJson.h"
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
 
@@ -53,7 +53,7 @@ QByteArray DumpJson(const TKIVArr &tree)
     char *buffer = nullptr;
     size_t size = 0;
     FILE *to = open_memstream(&buffer, &size);
-    const bool ok = to && cli::WriteDump(to, tree, true);
+    const bool ok = to && WriteTreeJson(to, tree);
     if (to)
         fclose(to);
     QByteArray out = ok ? QByteArray(buffer, qsizetype(size)) : QByteArray("(dump failed)");

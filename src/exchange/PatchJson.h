@@ -1,6 +1,7 @@
-// The JSON that diff --json and patch make print: objects whose keys keep the
-// order they are given in, so the output reads the same from run to run and
-// in the order documented.
+// The JSON of differences and patches: what diff --json and patch make print
+// (objects whose keys keep the order they are given in, so the output reads
+// the same from run to run and in the order documented), and the changes a
+// patch holds, read back for patch apply.
 #pragma once
 
 #include "editing/Diff.h"
@@ -8,10 +9,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
-namespace kivee::cli {
+namespace kivee {
 
 // A JSON string: UTF-8, with quotes, backslashes and control characters escaped.
 QByteArray JsonQuoted(const QString &text);
@@ -39,4 +41,25 @@ QByteArray JsonArray(const std::vector<QByteArray> &items, int depth);
 // type has one), old, new, oldValue, newValue, after what `object` holds.
 void AddValueChange(JsonObject &object, const TDiffEntry &change);
 
-} // namespace kivee::cli
+// One change of a value, as set takes it from its arguments and a patch holds it.
+struct ValueChange {
+    QString Address;
+    QString NewText;                     // read by the edit dialog's rules...
+    std::optional<QByteArray> NewValue;  // ...unless the bytes are given
+    // What a patch expects to find: the type code, and the old value (bytes,
+    // or else its display text).
+    std::optional<qint32> Type;
+    std::optional<QByteArray> OldValue;
+    std::optional<QString> OldText;
+};
+
+// The changes of a patch: "format" "kivee-patch", "version" 1, "changes" a
+// list of objects with "address", "new" or "newValue", and optionally
+// "type", "old" and "oldValue". None when it cannot be read, and why.
+struct PatchRead {
+    std::optional<std::vector<ValueChange>> Changes;
+    QString Problem;
+};
+PatchRead ReadPatchJson(const QByteArray &json);
+
+} // namespace kivee

@@ -1,5 +1,5 @@
-// The JSON that kivee-ent dump --json writes, read back into a tree: what
-// kivee-ent build and the editor's import make an entity file from.
+// The tree JSON: what kivee-ent dump --json and the editor's export write,
+// and what kivee-ent build and the editor's import make a tree from again.
 //
 // The JSON is an array of records, each an object with the keys
 //   "name"      the name as Windows-1252 characters (a block record's name is
@@ -35,14 +35,21 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstdio>
+
 namespace kivee {
+
+// Writes the JSON of the tree, as UTF-8 record by record, and an end of line.
+// False when a write failed, with errno telling why.
+bool WriteTreeJson(FILE *to, const TKIVArr &tree);
 
 struct TJsonImport {
     bool Ok = false;
     TKIVArr Tree;
     // When not Ok: where (1-based line and column, in characters), the
-    // address of the record at fault (empty outside any record) and what is
-    // wrong, and those together as one line: "LINE:COLUMN: ADDRESS: PROBLEM".
+    // address of the record at fault (as get and set take it; empty outside
+    // any record) and what is wrong, and those together as one line:
+    // "LINE:COLUMN: ADDRESS: PROBLEM".
     qint64 Line = 0;
     qint64 Column = 0;
     QString Address;

@@ -1,7 +1,6 @@
-// The dump of a tree as indented text for people or as JSON for tools,
-// written as UTF-8 record by record, so that a file of a million properties
-// needs no second copy of the tree. kivee-ent dump writes it to standard
-// output, the fuzzer into memory.
+// The dump of a tree as indented text for people, and the path dump: one
+// line per record the editor lists. Both are written as UTF-8 record by
+// record, so that a file of a million properties needs no second copy.
 #pragma once
 
 #include "document/common.h"
@@ -11,10 +10,10 @@
 
 #include <cstdio>
 
-namespace kivee::cli {
+namespace kivee {
 
 // False when a write failed, with errno telling why.
-bool WriteDump(FILE *to, const TKIVArr &tree, bool json);
+bool WriteTextDump(FILE *to, const TKIVArr &tree);
 // One line per record the editor lists, in file order: "ADDRESS [TYPE] = TEXT",
 // the line that get, find and diff print too. False as above.
 bool WritePathDump(FILE *to, const TKIVArr &tree);
@@ -33,4 +32,4 @@ private:
     QHash<qint32, QByteArray> m_typeNames;  // "Integer", "type 20", made once per type
 };
 
-} // namespace kivee::cli
+} // namespace kivee

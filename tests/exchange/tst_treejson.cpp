@@ -3,8 +3,8 @@
 // derived attribute records, and the errors that name line, column and record.
 #include "document/ReadFile.h"
 #include "document/WriteFile.h"
-#include "editing/JsonImport.h"
 #include "editing/ValueFromText.h"
+#include "exchange/TreeJson.h"
 #include "presentation/Win1252.h"
 #include "support/EntBuilder.h"
 
@@ -190,7 +190,7 @@ const QByteArray DeepestError = "the records are nested too deeply";
 
 } // namespace
 
-class TestJsonImport : public QObject {
+class TestTreeJson : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // The fixture is the dump of FixtureFile: it builds back to its bytes,
@@ -329,9 +329,10 @@ private Q_SLOTS:
         row("empty input", "", 1, 1, "", "expected \"[\"");
         row("not an array", "{}", 1, 1, "", "expected \"[\"");
         row("missing comma", "[{\"name\":\"A\",\"type\":3\n \"value\":\"0000002a\"}]", 2, 2, "A",
-            "expected \",\" or \"}\"");
+            "the JSON is not valid here");
         row("ends early", "[{\"name\":\"A\",\"type\":3,\"value\":\"0000002a\"}", 1, 42, "A",
             "ends early");
+        row("ends before a record", "[{\"name\":\"A\",\"type\":3,\"text\":\"1\"},\n ", 2, 2, "(record 2)", "ends early");
         row("text after the array", "[]\n]", 2, 1, "", "after the array");
         row("not closed string", "[{\"name\":\"A", 1, 10, "(record 1)", "not closed");
         row("no name", "[\n {\"type\":3,\"value\":\"0000002a\"}]", 2, 2, "(record 1)", "no \"name\"");
@@ -363,6 +364,17 @@ private Q_SLOTS:
                       "{\"name\":\"x\",\"type\":3,\"text\":\"1\"},"
                       "{\"name\":\"x\",\"type\":3,\"text\":\"one\"}]}]}]",
             1, 171, "M/x#2", "Enter a value");
+        // Namesakes are numbered as get and set take them: the first of two
+        // is #1 already.
+        row("first of namesakes", "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"\",\"children\":["
+                                  "{\"name\":\"A\",\"type\":3,\"text\":\"one\"},"
+                                  "{\"name\":\"A\",\"type\":3,\"text\":\"2\"}]}]",
+            1, 94, "A#1", "Enter a value");
+        row("second of namesakes", "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"\",\"children\":["
+                                   "{\"name\":\"A\",\"type\":3,\"text\":\"1\"},"
+                                   "{\"name\":\"B\",\"type\":3,\"text\":\"2\"},"
+                                   "{\"name\":\"A\",\"type\":3,\"value\":\"01\"}]}]",
+            1, 161, "A#2", "size");
     }
     void badJson()
     {
@@ -379,7 +391,7 @@ private Q_SLOTS:
         QCOMPARE(r.Column, column);
     }
 
-    // Values are decoded many digits at a time: every length, both cases,
+    // Values of every length up to a few dozen bytes, in both cases and with
     // every byte value, each decoded exactly.
     void hexValues_data()
     {
@@ -431,8 +443,8 @@ private Q_SLOTS:
             }
     }
 
-    // Many values in a JSON large enough that the room they are decoded into
-    // runs out among them, one value cut at its end.
+    // Many values of different lengths in one list, each decoded into its
+    // own record.
     void manyValues()
     {
         QByteArray props;
@@ -451,8 +463,8 @@ private Q_SLOTS:
         QCOMPARE(SerialiseArray(r.Tree), EntityBlock("a") + EshBlock(count, props));
     }
 
-    // A JSON large enough that the reader grows the heap and sizes its
-    // blocks for it builds back as a small one does.
+    // A JSON of hundreds of thousands of records builds back as a small one
+    // does.
     void largeJson()
     {
         QByteArray props;
@@ -474,10 +486,10 @@ private Q_SLOTS:
         QCOMPARE(SerialiseArray(r.Tree), EntityBlock("a") + EshBlock(2 * count, props));
     }
 
-    // Names and texts are scanned many bytes at a time for the end of their
-    // plain run: a byte that ends it (a quote, a backslash, a control
-    // character, a byte above ASCII) at every place, and the plain DEL,
-    // decode as they should; a text that shows the value keeps it, one
+    // Names and texts are taken where they stand unless they hold escapes: a
+    // byte that needs one or is no ASCII (a quote, a backslash, a control
+    // character, a byte above ASCII) at every place, and the plain DEL and
+    // "/", decode as they should; a text that shows the value keeps it, one
     // longer or shorter by a byte, or with another such byte, is the edit.
     void stringsWithSpecialBytes_data()
     {
@@ -644,5 +656,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_APPLESS_MAIN(TestJsonImport)
-#include "tst_jsonimport.moc"
+QTEST_APPLESS_MAIN(TestTreeJson)
+#include "tst_treejson.moc"

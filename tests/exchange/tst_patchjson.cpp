@@ -1,0 +1,84 @@
+// The patch JSON: a change written as patch make writes it reads back as the
+// same change, and a patch that cannot be applied is refused with the reason.
+#include "exchange/PatchJson.h"
+
+#include <QTest>
+
+using namespace kivee;
+
+namespace {
+
+// A patch of the given change objects, as patch make lays it out.
+QByteArray Patch(const std::vector<QByteArray> &changes)
+{
+    JsonObject patch;
+    patch.Add("format", QStringLiteral("kivee-patch"));
+    patch.Add("version", qint64(1));
+    patch.AddRaw("changes", JsonArray(changes, 1));
+    return patch.Render(0) + '\n';
+}
+
+} // namespace
+
+class TestPatchJson : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Every field of a written change comes back, text with characters that
+    // JSON escapes included.
+    void writtenChangeReadsBack()
+    {
+        TDiffEntry entry;
+        entry.Address = QStringLiteral("Weapon/Name#2");
+        entry.TypeA = 4;
+        entry.TextA = QStringLiteral("a \"quoted\"\\ line\n\u00e9");
+        entry.TextB = QStringLiteral("\t\u20ac");
+        entry.ValueA = QByteArray("a \"quoted\"\\ line\n\xE9");
+        entry.ValueB = QByteArray("\t\x80");
+        JsonObject change;
+        AddValueChange(change, entry);
+        const PatchRead read = ReadPatchJson(Patch({change.Render(1)}));
+        QVERIFY2(read.Changes, qPrintable(read.Problem));
+        QCOMPARE(read.Changes->size(), size_t(1));
+        const ValueChange &c = read.Changes->front();
+        QCOMPARE(c.Address, entry.Address);
+        QCOMPARE(c.Type, std::optional<qint32>(4));
+        QCOMPARE(c.OldText, std::optional<QString>(entry.TextA));
+        QCOMPARE(c.NewText, entry.TextB);
+        QCOMPARE(c.OldValue, std::optional<QByteArray>(entry.ValueA));
+        QCOMPARE(c.NewValue, std::optional<QByteArray>(entry.ValueB));
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("problem");
+        const auto change = [](const QByteArray &fields) { return Patch({"{" + fields + "}"}); };
+        QTest::newRow("not JSON") << QByteArray("{\"format\":") << QStringLiteral("not JSON");
+        QTest::newRow("another format") << QByteArray("{\"format\":\"other\",\"version\":1,\"changes\":[]}")
+                                        << QStringLiteral("not a kivee patch");
+        QTest::newRow("another version") << QByteArray("{\"format\":\"kivee-patch\",\"version\":2,\"changes\":[]}")
+                                         << QStringLiteral("patch version 2 is not known");
+        QTest::newRow("changes no list") << QByteArray("{\"format\":\"kivee-patch\",\"version\":1,\"changes\":{}}")
+                                         << QStringLiteral("\"changes\" is not a list");
+        QTest::newRow("no address") << change("\"new\":\"1\"") << QStringLiteral("change 1: no \"address\"");
+        QTest::newRow("type no code") << change("\"address\":\"A\",\"type\":1.5,\"new\":\"1\"")
+                                      << QStringLiteral("change 1: \"type\" is not a type code");
+        QTest::newRow("nothing new") << change("\"address\":\"A\",\"old\":\"1\"")
+                                     << QStringLiteral("change 1: neither \"newValue\" nor \"new\"");
+        QTest::newRow("odd hex") << change("\"address\":\"A\",\"newValue\":\"123\"")
+                                 << QStringLiteral("change 1: \"newValue\" is not a hex string");
+        QTest::newRow("not hex") << change("\"address\":\"A\",\"oldValue\":\"zz\",\"new\":\"1\"")
+                                 << QStringLiteral("change 1: \"oldValue\" is not a hex string");
+    }
+    void refused()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, problem);
+        const PatchRead read = ReadPatchJson(json);
+        QVERIFY(!read.Changes);
+        QVERIFY2(read.Problem.startsWith(problem), qPrintable(read.Problem));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestPatchJson)
+#include "tst_patchjson.moc"
