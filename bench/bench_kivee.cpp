@@ -4,8 +4,8 @@
 // (read each file, write it to a new file). Every figure is the median of the
 // repetitions; a table of medians and ratios follows the usual output.
 //   bench_kivee DATA_FOLDER [benchmark options...]
-#include "document/ReadFile.h"
-#include "document/WriteFile.h"
+#include "entity/ReadFile.h"
+#include "entity/WriteFile.h"
 #include "platform/Dialogs.h"
 
 #include <benchmark/benchmark.h>

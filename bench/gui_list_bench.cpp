@@ -8,7 +8,7 @@
 // typist's pause, so work a bar leaves to a timer counts too.
 // Runs under the offscreen platform unless a platform is given.
 //   gui_list_bench [ROUNDS [COUNT...]]
-#include "document/common.h"
+#include "entity/EntityTree.h"
 #include "platform/Dialogs.h"
 #include "ui/FilterBar.h"
 #include "ui/FindBar.h"

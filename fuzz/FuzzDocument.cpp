@@ -1,7 +1,7 @@
 #include "FuzzDocument.h"
 
-#include "document/ReadFile.h"
-#include "document/WriteFile.h"
+#include "entity/ReadFile.h"
+#include "entity/WriteFile.h"
 #include "exchange/DumpText.h"
 #include "exchange/TreeJson.h"
 

@@ -1,7 +1,7 @@
 // Writes the fuzzers' seed corpora: the entity files of support/SeedFiles.h
 // into the first folder given, and with a second folder their JSON as
 // kivee-ent dump --json prints it, for the JSON reader's fuzzer.
-#include "document/ReadFile.h"
+#include "entity/ReadFile.h"
 #include "exchange/TreeJson.h"
 #include "support/SeedFiles.h"
 

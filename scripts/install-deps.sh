@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   clang libclang-rt-14-dev llvm  # llvm: the symbolizer for sanitizer reports
   libbenchmark-dev
+  clang-format
 )
 
 missing=()

@@ -5,11 +5,11 @@
 #include "Inputs.h"
 #include "Options.h"
 
-#include "document/FileReplace.h"
-#include "document/WriteFile.h"
-#include "editing/Address.h"
+#include "files/FileReplace.h"
+#include "entity/WriteFile.h"
+#include "operations/Address.h"
 #include "exchange/TreeJson.h"
-#include "platform/WholeInput.h"
+#include "files/WholeInput.h"
 
 #include <cerrno>
 

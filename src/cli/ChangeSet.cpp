@@ -6,15 +6,15 @@
 #include "Output.h"
 #include "Progress.h"
 
-#include "document/BatchReplace.h"
-#include "document/WriteFile.h"
-#include "editing/Address.h"
-#include "editing/SetValue.h"
-#include "editing/TextEntries.h"
+#include "files/BatchReplace.h"
+#include "entity/WriteFile.h"
+#include "operations/Address.h"
+#include "values/SetValue.h"
+#include "values/TextEntries.h"
 #include "platform/Dialogs.h"
 #include "platform/FileNames.h"
-#include "presentation/ValueDisplay.h"
-#include "presentation/Win1252.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 
 #include <QFile>
 #include <QFileInfo>

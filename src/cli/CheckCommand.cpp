@@ -3,8 +3,8 @@
 #include "Commands.h"
 #include "Options.h"
 
-#include "document/ImageCheck.h"
-#include "document/ReadFile.h"
+#include "entity/ImageCheck.h"
+#include "entity/ReadFile.h"
 #include "platform/FileNames.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 // "FILE: message (reason)", after wiping the progress line if one is shown.
 #pragma once
 
-#include "document/FileReport.h"
+#include "entity/FileReport.h"
 #include "platform/Dialogs.h"
 
 namespace kivee::cli {

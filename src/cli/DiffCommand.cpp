@@ -5,12 +5,12 @@
 #include "Options.h"
 #include "Output.h"
 
-#include "editing/Diff.h"
+#include "operations/Diff.h"
 #include "exchange/PatchJson.h"
 #include "platform/FileNames.h"
-#include "presentation/HelpTable.h"
-#include "presentation/ValueDisplay.h"
-#include "presentation/Win1252.h"
+#include "values/HelpTable.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 
 #include <QFile>
 

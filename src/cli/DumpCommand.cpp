@@ -5,7 +5,7 @@
 #include "Options.h"
 #include "Output.h"
 
-#include "document/ReadFile.h"
+#include "entity/ReadFile.h"
 #include "exchange/DumpText.h"
 #include "exchange/TreeJson.h"
 

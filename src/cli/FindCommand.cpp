@@ -7,12 +7,12 @@
 #include "Output.h"
 #include "Progress.h"
 
-#include "document/ReadFile.h"
-#include "editing/Address.h"
+#include "entity/ReadFile.h"
+#include "operations/Address.h"
 #include "exchange/DumpText.h"
 #include "platform/FileNames.h"
-#include "presentation/ValueDisplay.h"
-#include "presentation/Win1252.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 
 #include <QFile>
 #include <QHash>

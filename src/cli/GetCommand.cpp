@@ -6,7 +6,7 @@
 #include "Options.h"
 #include "Output.h"
 
-#include "editing/Address.h"
+#include "operations/Address.h"
 #include "exchange/DumpText.h"
 #include "platform/FileNames.h"
 

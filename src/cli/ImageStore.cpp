@@ -1,6 +1,6 @@
 #include "ImageStore.h"
 
-#include "document/MemoryAdvice.h"
+#include "entity/MemoryAdvice.h"
 
 #include <cstdint>
 #include <cstring>

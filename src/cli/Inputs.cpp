@@ -2,7 +2,7 @@
 
 #include "CommandReporting.h"
 
-#include "document/ReadFile.h"
+#include "entity/ReadFile.h"
 #include "platform/Dialogs.h"
 #include "platform/FileNames.h"
 

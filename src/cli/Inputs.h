@@ -2,9 +2,9 @@
 // into a tree of its own.
 #pragma once
 
-#include "document/FileReplace.h"
-#include "document/ReadFile.h"
-#include "document/common.h"
+#include "files/FileReplace.h"
+#include "entity/ReadFile.h"
+#include "entity/EntityTree.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,7 @@
 
 #include "exchange/PatchJson.h"
 #include "platform/FileNames.h"
-#include "platform/WholeInput.h"
+#include "files/WholeInput.h"
 
 #include <cstdio>
 

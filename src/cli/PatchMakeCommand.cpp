@@ -5,7 +5,7 @@
 #include "Options.h"
 #include "Output.h"
 
-#include "editing/Diff.h"
+#include "operations/Diff.h"
 #include "exchange/PatchJson.h"
 
 #include <cstdio>

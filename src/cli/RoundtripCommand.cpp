@@ -2,8 +2,8 @@
 #include "CommandReporting.h"
 #include "Commands.h"
 
-#include "document/ReadFile.h"
-#include "document/WriteFile.h"
+#include "entity/ReadFile.h"
+#include "entity/WriteFile.h"
 
 namespace kivee::cli {
 

@@ -2,8 +2,8 @@
 // buffer that hands the output to stdio in large pieces.
 #pragma once
 
-#include "presentation/ValueDisplay.h"
-#include "presentation/Win1252.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "DumpOutput.h"
 
-#include "editing/Address.h"
-#include "presentation/HelpTable.h"
-#include "presentation/ValueDisplay.h"
+#include "operations/Address.h"
+#include "values/HelpTable.h"
+#include "values/ValueDisplay.h"
 
 #include <cerrno>
 #include <optional>

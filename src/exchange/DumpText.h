@@ -3,7 +3,7 @@
 // record, so that a file of a million properties needs no second copy.
 #pragma once
 
-#include "document/common.h"
+#include "entity/EntityTree.h"
 
 #include <QHash>
 #include <QString>

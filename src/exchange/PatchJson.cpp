@@ -1,6 +1,6 @@
 #include "PatchJson.h"
 
-#include "presentation/HelpTable.h"
+#include "values/HelpTable.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,7 +4,7 @@
 // patch holds, read back for patch apply.
 #pragma once
 
-#include "editing/Diff.h"
+#include "operations/Diff.h"
 
 #include <QByteArray>
 #include <QString>

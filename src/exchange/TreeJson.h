@@ -30,7 +30,7 @@
 // edited derived record ends up in its "<attribs>" payload on save.
 #pragma once
 
-#include "document/common.h"
+#include "entity/EntityTree.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -4,13 +4,13 @@
 // record is known, those after it too.
 #include "TreeJson.h"
 
-#include "document/BlockDepth.h"
-#include "document/TypeCodes.h"
-#include "editing/Address.h"
-#include "editing/SetValue.h"
-#include "editing/TextEntries.h"
-#include "presentation/ValueDisplay.h"
-#include "presentation/Win1252.h"
+#include "entity/BlockDepth.h"
+#include "entity/TypeCodes.h"
+#include "operations/Address.h"
+#include "values/SetValue.h"
+#include "values/TextEntries.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 
 #include <simdjson.h>
 

@@ -4,7 +4,7 @@
 
 #include "DumpOutput.h"
 
-#include "presentation/ValueDisplay.h"
+#include "values/ValueDisplay.h"
 
 #include <cerrno>
 

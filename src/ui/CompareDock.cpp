@@ -3,11 +3,11 @@
 #include "CompareJump.h"
 #include "FileReportBox.h"
 #include "PropertyList.h"
-#include "document/ReadFile.h"
+#include "entity/ReadFile.h"
 #include "MainWindow.h"
-#include "presentation/HelpTable.h"
-#include "presentation/ValueDisplay.h"
-#include "presentation/Win1252.h"
+#include "values/HelpTable.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

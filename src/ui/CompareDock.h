@@ -6,7 +6,7 @@
 #pragma once
 
 #include "CompareMarks.h"
-#include "editing/Diff.h"
+#include "operations/Diff.h"
 #include "platform/Dialogs.h"
 
 #include <QDockWidget>

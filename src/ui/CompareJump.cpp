@@ -2,7 +2,7 @@
 
 #include "RecordNavigation.h"
 #include "TreeBuild.h"
-#include "editing/Address.h"
+#include "operations/Address.h"
 #include "MainWindow.h"
 
 #include <QTreeWidget>

@@ -2,7 +2,7 @@
 // open file it concerns, or the node nearest to where it would be.
 #pragma once
 
-#include "editing/Diff.h"
+#include "operations/Diff.h"
 
 namespace kivee {
 

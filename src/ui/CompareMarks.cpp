@@ -1,8 +1,8 @@
 #include "CompareMarks.h"
 
-#include "presentation/HelpTable.h"
-#include "presentation/ValueDisplay.h"
-#include "presentation/Win1252.h"
+#include "values/HelpTable.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 
 namespace kivee {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "RowMarks.h"
-#include "editing/Diff.h"
+#include "operations/Diff.h"
 
 #include <QHash>
 

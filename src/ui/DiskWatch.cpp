@@ -1,6 +1,7 @@
 #include "DiskWatch.h"
 
-#include "document/common.h"
+#include "entity/EntityTree.h"
+#include "files/FileKind.h"
 
 #include <QFile>
 #include <QFileInfo>

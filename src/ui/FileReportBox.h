@@ -1,7 +1,7 @@
 // How the editor shows what a load or a save reported.
 #pragma once
 
-#include "document/FileReport.h"
+#include "entity/FileReport.h"
 
 namespace kivee {
 

@@ -4,7 +4,7 @@
 // hides it and gives the focus back.
 #pragma once
 
-#include "editing/Find.h"
+#include "operations/Find.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -6,6 +6,7 @@
 #include "MainWindow.h"
 #include "exchange/TreeJson.h"
 #include "platform/Dialogs.h"
+#include "files/FileKind.h"
 
 #include <QDir>
 #include <QFile>

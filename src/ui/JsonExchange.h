@@ -4,7 +4,7 @@
 // change the user can undo.
 #pragma once
 
-#include "document/common.h"
+#include "entity/EntityTree.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 #include "PropertyList.h"
 #include "RecordNavigation.h"
 #include "TreeBuild.h"
-#include "editing/Address.h"
+#include "operations/Address.h"
 #include "MainWindow.h"
 
 #include <QTreeWidget>

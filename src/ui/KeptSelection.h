@@ -3,7 +3,7 @@
 // and the row are selected again where the new tree still has them.
 #pragma once
 
-#include "document/common.h"
+#include "entity/EntityTree.h"
 
 #include <QString>
 

@@ -18,15 +18,16 @@
 #include "TreeBuild.h"
 #include "WindowPlacement.h"
 #include "AboutDialog.h"
-#include "document/ImageCheck.h"
-#include "document/ReadFile.h"
-#include "document/WriteFile.h"
-#include "editing/SaveCheck.h"
+#include "entity/ImageCheck.h"
+#include "entity/ReadFile.h"
+#include "entity/WriteFile.h"
+#include "operations/SaveCheck.h"
 #include "PropertyDialog.h"
-#include "presentation/HelpTable.h"
-#include "presentation/ValueDisplay.h"
-#include "presentation/Win1252.h"
+#include "values/HelpTable.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 #include "SplashScreen.h"
+#include "files/FileKind.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>

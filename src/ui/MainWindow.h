@@ -3,9 +3,9 @@
 #pragma once
 
 #include "DiskWatch.h"
-#include "document/EntityDocument.h"
-#include "document/FileReplace.h"
-#include "document/common.h"
+#include "entity/EntityDocument.h"
+#include "files/FileReplace.h"
+#include "entity/EntityTree.h"
 #include "platform/Dialogs.h"
 
 #include <QMainWindow>

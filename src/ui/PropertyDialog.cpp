@@ -1,8 +1,8 @@
 #include "PropertyDialog.h"
 
-#include "document/TypeCodes.h"
-#include "editing/SetValue.h"
-#include "editing/ValueEntries.h"
+#include "entity/TypeCodes.h"
+#include "values/SetValue.h"
+#include "values/ValueEntries.h"
 #include "platform/gui/MaskEdit.h"
 
 #include <QApplication>

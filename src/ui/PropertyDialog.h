@@ -4,8 +4,8 @@
 // editing/; the dialog gathers the entries and shows what the rules say.
 #pragma once
 
-#include "document/common.h"
-#include "editing/ValueFromText.h"
+#include "entity/EntityTree.h"
+#include "values/ValueFromText.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 #include "PropertyList.h"
 
 #include "RowMarks.h"
-#include "presentation/ValueDisplay.h"
-#include "presentation/Win1252.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 
 #include <QFont>
 

@@ -3,7 +3,7 @@
 // its value.
 #pragma once
 
-#include "document/common.h"
+#include "entity/EntityTree.h"
 
 #include <QAbstractTableModel>
 #include <QString>

@@ -2,7 +2,7 @@
 // whose list holds it, then its row.
 #pragma once
 
-#include "document/common.h"
+#include "entity/EntityTree.h"
 
 namespace kivee {
 

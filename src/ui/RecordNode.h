@@ -1,7 +1,7 @@
 // Finding where the window shows a record: the tree node whose list holds it.
 #pragma once
 
-#include "document/common.h"
+#include "entity/EntityTree.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;

@@ -2,7 +2,7 @@
 // command holds the tree that is not the document's and swaps the two.
 #pragma once
 
-#include "document/common.h"
+#include "entity/EntityTree.h"
 
 #include <QUndoCommand>
 

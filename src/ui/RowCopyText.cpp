@@ -1,8 +1,8 @@
 #include "RowCopyText.h"
 
-#include "editing/Address.h"
-#include "presentation/ValueDisplay.h"
-#include "presentation/Win1252.h"
+#include "operations/Address.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 
 namespace kivee {
 

@@ -1,7 +1,7 @@
 // The text Edit > Copy puts on the clipboard for a row of the property list.
 #pragma once
 
-#include "document/common.h"
+#include "entity/EntityTree.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "RowFilter.h"
 
 #include "PropertyList.h"
-#include "presentation/ValueDisplay.h"
+#include "values/ValueDisplay.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // the list shows them; every row while the text is empty.
 #pragma once
 
-#include "editing/Find.h"
+#include "operations/Find.h"
 
 #include <QAbstractProxyModel>
 #include <QString>

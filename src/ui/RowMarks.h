@@ -3,7 +3,7 @@
 // comparison with another file marks the rows that differ from it.
 #pragma once
 
-#include "document/common.h"
+#include "entity/EntityTree.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "SetValueCommand.h"
 
-#include "editing/SetValue.h"
-#include "presentation/ValueDisplay.h"
-#include "presentation/Win1252.h"
+#include "values/SetValue.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 
 namespace kivee {
 

@@ -1,7 +1,7 @@
 // One committed edit of a record's Value, as the window's undo stack keeps it.
 #pragma once
 
-#include "document/common.h"
+#include "entity/EntityTree.h"
 
 #include <QByteArray>
 #include <QUndoCommand>

@@ -1,6 +1,6 @@
 #include "TreeBuild.h"
 
-#include "presentation/Win1252.h"
+#include "values/Win1252.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>

@@ -1,7 +1,7 @@
 // Fills the main window's block tree from the document's tree.
 #pragma once
 
-#include "document/common.h"
+#include "entity/EntityTree.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 // kivee-ent build, run as a process: dump --json then build gives roundtrip's
 // bytes for every seed and fixture, hand edits reach the file, and bad JSON
 // leaves OUT as it was.
-#include "document/ReadFile.h"
+#include "entity/ReadFile.h"
 #include "support/EntBuilder.h"
 #include "support/KiveeEnt.h"
 #include "support/SeedFiles.h"

@@ -1,7 +1,7 @@
 // kivee-ent dump, run as a process: what tools and people read from it.
-#include "document/ReadFile.h"
-#include "presentation/ValueDisplay.h"
-#include "presentation/Win1252.h"
+#include "entity/ReadFile.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 #include "support/EntBuilder.h"
 #include "support/KiveeEnt.h"
 #include "support/TestFiles.h"

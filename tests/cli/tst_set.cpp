@@ -1,11 +1,11 @@
 // kivee-ent set, run as a process: values typed as text and taken by the edit
 // dialog's rules, two phases (nothing written unless everything can be), files
 // whose values are already the new ones left alone, and a run killed part-way.
-#include "document/ReadFile.h"
-#include "document/WriteFile.h"
-#include "editing/Address.h"
-#include "presentation/ValueDisplay.h"
-#include "presentation/Win1252.h"
+#include "entity/ReadFile.h"
+#include "entity/WriteFile.h"
+#include "operations/Address.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 #include "support/ApplyInChild.h"
 #include "support/EntBuilder.h"
 #include "support/Mounts.h"

@@ -1,11 +1,11 @@
 // The JSON of a tree read back: hand edits of text and value (with and
 // without the tree the JSON came from), renamed, added and removed records,
 // derived attribute records, and the errors that name line, column and record.
-#include "document/ReadFile.h"
-#include "document/WriteFile.h"
-#include "editing/ValueFromText.h"
+#include "entity/ReadFile.h"
+#include "entity/WriteFile.h"
+#include "values/ValueFromText.h"
 #include "exchange/TreeJson.h"
-#include "presentation/Win1252.h"
+#include "values/Win1252.h"
 #include "support/EntBuilder.h"
 
 #include <QJsonArray>

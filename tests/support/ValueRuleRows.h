@@ -4,8 +4,8 @@
 // command line's test writes each row as the text a user would type.
 #pragma once
 
-#include "editing/StringText.h"
-#include "editing/ValueFromText.h"
+#include "values/StringText.h"
+#include "values/ValueFromText.h"
 #include "support/ValueBytes.h"
 
 #include <QByteArray>

@@ -3,8 +3,8 @@
 // soon as it is up), and a readable form of the block tree.
 #pragma once
 
-#include "document/common.h"
-#include "presentation/ValueDisplay.h"
+#include "entity/EntityTree.h"
+#include "values/ValueDisplay.h"
 #include "support/RecordingPlatformUi.h"
 #include "support/TestFiles.h"
 #include "ui/MainWindow.h"

@@ -2,7 +2,7 @@
 // they go, and what is expanded.
 #include "UiFixture.h"
 
-#include "document/ReadFile.h"
+#include "entity/ReadFile.h"
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
 #include "ui/TreeBuild.h"

@@ -4,8 +4,8 @@
 // JSON that cannot be read leaves the tree alone and says where it failed.
 #include "EditFlows.h"
 
-#include "document/ReadFile.h"
-#include "document/WriteFile.h"
+#include "entity/ReadFile.h"
+#include "entity/WriteFile.h"
 #include "exchange/TreeJson.h"
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"

@@ -2,9 +2,9 @@
 // closing, with the platform's answers scripted.
 #include "UiFixture.h"
 
-#include "document/ReadFile.h"
-#include "document/WriteFile.h"
-#include "editing/Address.h"
+#include "entity/ReadFile.h"
+#include "entity/WriteFile.h"
+#include "operations/Address.h"
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
 #include "ui/AboutDialog.h"

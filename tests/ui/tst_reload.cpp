@@ -4,7 +4,7 @@
 // window.
 #include "EditFlows.h"
 
-#include "document/WriteFile.h"
+#include "entity/WriteFile.h"
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
 #include "ui/DiskChangeBar.h"

@@ -3,11 +3,11 @@
 // the name the views show, the editor the edit dialog opens, and whether OK
 // may store a value. A code handled one way in one place and another way
 // elsewhere shows up as a row that cannot pass.
-#include "document/TypeCodes.h"
-#include "document/common.h"
-#include "editing/ValueFromText.h"
+#include "entity/TypeCodes.h"
+#include "entity/EntityTree.h"
+#include "values/ValueFromText.h"
 #include "platform/gui/MaskEdit.h"
-#include "presentation/HelpTable.h"
+#include "values/HelpTable.h"
 #include "support/GuiTestMain.h"
 #include "ui/PropertyDialog.h"
 

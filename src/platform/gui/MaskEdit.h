@@ -2,7 +2,7 @@
 // fields share.
 #pragma once
 
-#include "platform/InputMessages.h"
+#include "values/InputMessages.h"
 
 #include <QLineEdit>
 #include <QPointer>

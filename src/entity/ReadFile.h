@@ -1,0 +1,36 @@
+// The entity file reader.
+#pragma once
+
+#include "BlockDepth.h"
+#include "entity/FileReport.h"
+#include "EntityTree.h"
+
+#include <QString>
+
+namespace kivee {
+
+// What a load makes of a file whose bytes give no record at all.
+enum class TEmptyTree {
+    Accept,  // an empty tree, as read
+    Refuse,  // a failed load, unless the file itself is empty
+};
+
+// How a load opens its file. The editor opens the file it may save for
+// writing as well, so a file it may not write does not open; a load that
+// only reads (a search, a dump, a comparison) opens it for reading alone.
+enum class TOpenFor { Editing, Reading };
+
+// Reads the file into `into`, which gets the new tree only after a successful
+// load (nothing of its earlier tree survives then) and is left as it was after
+// a failure. The report after a failure: "Not a valid entity file!" (or "Not
+// enough memory to open FILE") with the error sound, the file and, where it
+// could not be opened or read, the system's reason as the message's detail
+// (Unreadable set then). Never creates the file.
+TFileReport LoadEntityFile(const QString &path, TKIVArr &into, TEmptyTree emptyTree = TEmptyTree::Accept,
+                           TOpenFor openFor = TOpenFor::Editing);
+// The same parse over bytes already in memory; returns false on a malformed
+// image without reporting anything. The caller's bytes stay as they are; an
+// image moved in is parsed where it is, without a copy.
+bool ParseEntityImage(QByteArray image, TKIVArr &target);
+
+} // namespace kivee
