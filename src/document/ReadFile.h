@@ -29,8 +29,15 @@ void LoadEntityFile(const QString &path, TEmptyTree emptyTree = TEmptyTree::Acce
                     TOpenFor openFor = TOpenFor::Editing);
 
 // The same parse over bytes already in memory; returns false on a malformed
-// image without reporting anything. The caller's bytes stay as they are; an
-// image moved in is parsed where it is, without a copy.
+// image without reporting anything. The tree holds copies of the bytes it
+// needs: the image may go once the parse is over.
 bool ParseEntityImage(QByteArray image, TKIVArr &target);
+
+// Reads from `fd`, an open regular file, what a parse of it needs: the whole
+// file when it begins with a block, otherwise up to its first zero byte,
+// where the parse stops. A small file takes one read, and one more that sees
+// its end. Reads to the end rather than trusting the size the system
+// reports. False on a read error, errno telling why.
+bool ReadEntityImage(int fd, QByteArray &image);
 
 } // namespace kivee

@@ -6,8 +6,6 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
-#include "TreeMemory.h"
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,17 +36,10 @@ struct TKIVRec {
 };
 
 // One level of the tree. Records never move once a load has finished, so the
-// views may keep plain pointers into it until the next load. The array and its
-// records are tree memory (TreeMemory.h).
-class TKIVArr : public std::vector<TKIVRec, TTreeAllocator<TKIVRec>> {
+// views may keep plain pointers into it until the next load.
+class TKIVArr : public std::vector<TKIVRec> {
 public:
     using vector::vector;
-    static void *operator new(std::size_t bytes)
-    {
-        static_assert(alignof(std::vector<TKIVRec, TTreeAllocator<TKIVRec>>) <= 8);
-        return AllocateTreeMemory(bytes);
-    }
-    static void operator delete(void *p) noexcept { FreeTreeMemory(p); }
 };
 
 // The root of the open file; after a regular load it holds one entity record.

@@ -4,8 +4,6 @@
 #include "JsonScan.h"
 #include "SetValue.h"
 #include "TextEntries.h"
-#include "document/EntityStream.h"
-#include "document/MemoryAdvice.h"
 #include "document/BlockDepth.h"
 #include "document/TypeCodes.h"
 #include "presentation/ValueDisplay.h"
@@ -138,15 +136,13 @@ struct PendingEdit {
     const char *Text;          // the text's opening quote
 };
 
-// Where the names and values of the records go: large blocks, each record's
-// bytes a shared slice of one (as the entity reader does with its image), so
-// that a million records cost no allocation each.
+// Where the names and values of the records are made: a block that text is
+// decoded into, each record's bytes then copied out.
 class Arena {
 public:
     // The blocks grow with the JSON: a quarter of it each (names and values
     // take about a third), within bounds.
     explicit Arena(qsizetype jsonSize) : m_blockSize(std::clamp<qsizetype>(jsonSize / 4, MinBlock, MaxBlock)) {}
-    ~Arena() { GiveBackReferences(); }
     Arena(const Arena &) = delete;
     Arena &operator=(const Arena &) = delete;
 
@@ -154,14 +150,10 @@ public:
     char *Room(qsizetype n)
     {
         if (m_block.isEmpty() || n > m_block.size() - m_used) {
-            GiveBackReferences();
             m_block = QByteArray(std::max(n, m_blockSize), Qt::Uninitialized);
-            AdviseHugePages(m_block.constData(), size_t(m_block.size()));
             m_used = 0;
         }
-        // Not data(): the block is shared with the slices already taken,
-        // and the bytes past them are nobody else's.
-        return m_block.data_ptr().data() + m_used;
+        return m_block.data() + m_used;
     }
     // The room left in the block, at least some: bytes written there may be
     // taken with Take.
@@ -171,12 +163,12 @@ public:
         room = m_block.size() - m_used;
         return p;
     }
-    // The n bytes written at the room, shared with the block.
+    // A copy of the n bytes written at the room.
     QByteArray Take(qsizetype n)
     {
         if (n == 0)
             return QByteArray();
-        QByteArray slice = m_slices.Slice(m_block, m_used, n);
+        QByteArray slice(m_block.constData() + m_used, n);
         m_used += n;
         return slice;
     }
@@ -187,28 +179,19 @@ public:
     }
 
 private:
-    // The references taken for slices that were never made.
-    void GiveBackReferences()
-    {
-        m_slices.GiveBack(m_block);
-    }
-
     static constexpr qsizetype MinBlock = qsizetype(64) << 10;
     static constexpr qsizetype MaxBlock = qsizetype(64) << 20;
     qsizetype m_blockSize;
     QByteArray m_block;
     qsizetype m_used = 0;
-    TBatchedSlices m_slices;
 };
 
 class JsonReader {
 public:
     JsonReader(QByteArrayView json, const TKIVArr *base)
         : m_begin(json.data()), m_p(json.data()), m_end(json.data() + json.size()), m_base(base),
-          m_heapRoom(json.size()), m_arena(json.size())
+          m_arena(json.size())
     {
-        if (json.size() >= TreeRegionFrom)
-            m_region.emplace();
     }
 
     TJsonImport Read()
@@ -676,7 +659,6 @@ private:
                     // that the records are moved once, not at every doubling.
                     const qint64 per = std::max<qint64>(1, (start - first) / qint64(arr.size()));
                     arr.reserve(arr.size() + size_t((m_end - start) / per) + 1);
-                    AdviseHugePages(arr.data(), arr.capacity() * sizeof(TKIVRec));
                 }
                 if (ReadRecord(arr, depth))
                     blocks.emplace_back(arr.size() - 1, start);
@@ -1039,10 +1021,6 @@ private:
     std::vector<Frame> m_frames;
     std::vector<std::unique_ptr<TKIVArr>> m_work;  // by depth: the records of the array being read
     std::vector<PendingEdit> m_pending;
-    // The records' vectors come from the heap, about half the JSON's size,
-    // and so may the arena's blocks, a quarter each.
-    THeapRoom m_heapRoom;
-    std::optional<TTreeRegion> m_region;
     Arena m_arena;
     QByteArray m_scratch;
     QByteArray m_display;
