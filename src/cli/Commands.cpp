@@ -22,8 +22,8 @@ const Command Table[] = {
     {"check", "[--strict] FILE_OR_FOLDER...",
      "Answer whether the editor can save each file (folders: every *.ent below them,\n"
      "any case): load it, opened for writing as a save needs it, and report those\n"
-     "that are not valid entity files or may not be written (the editor shows those\n"
-     "read-only).\n"
+     "that are not valid entity files or may not be\n"
+     "written (the editor shows those read-only).\n"
      "--strict: also those that saving would not give back byte for byte.",
      RunCheck},
     {"roundtrip", "IN OUT", "Load IN and save the unchanged tree to OUT.", RunRoundtrip},

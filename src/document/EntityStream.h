@@ -14,10 +14,12 @@ struct EReadError {};
 
 // The whole image of a file in memory, read from front to back. Every read
 // checks the bytes are there and throws EReadError otherwise. Names and
-// values are copied out, so the tree does not depend on the image.
+// values are views of the image (QByteArray::fromRawData), not copies: the
+// tree read must keep the image (TKIVArr::KeepImage).
 class TEntityStream {
 public:
-    explicit TEntityStream(QByteArrayView image) : m_data(image.data()), m_size(image.size()) {}
+    // The image must be the reader's alone: packed values are turned in place.
+    explicit TEntityStream(QByteArray &image) : m_data(image.data()), m_size(image.size()) {}
     TEntityStream(const TEntityStream &) = delete;
     TEntityStream &operator=(const TEntityStream &) = delete;
 
@@ -59,16 +61,15 @@ public:
         m_pos += qsizetype(n);
         return out;
     }
-    // n bytes with every group of four reversed, a last shorter group as a whole.
+    // n bytes with every group of four reversed, a last shorter group as a
+    // whole: turned in place, so the value needs no buffer of its own.
     QByteArray ReadTurnedGroups(qint32 n)
     {
-        QByteArray out = ReadBytes(n);
-        if (out.isEmpty())
-            return out;
-        char *groups = out.data();
+        Need(n);
+        char *groups = m_data + m_pos;
         for (qint32 g = 0; g < n; g += 4)
             std::reverse(groups + g, groups + g + std::min<qint32>(4, n - g));
-        return out;
+        return ReadBytes(n);
     }
     // The bytes up to the next zero byte, which is passed over too.
     QByteArrayView ReadToZero()
@@ -80,8 +81,9 @@ public:
         m_pos += text.size() + 1;
         return text;
     }
-    // A copy of bytes already read, from `at`.
-    QByteArray Slice(qsizetype at, qsizetype n) const { return QByteArray(m_data + at, n); }
+    // A view of bytes already read, from `at`. Like every fromRawData(), it
+    // is not followed by a zero byte, and copies itself on its first change.
+    QByteArray Slice(qsizetype at, qsizetype n) const { return QByteArray::fromRawData(m_data + at, n); }
 
     // Blocks entered and not yet left, counting the one entered: the reader
     // bounds how deep they go.
@@ -95,7 +97,7 @@ private:
             throw EReadError{};
     }
 
-    const char *m_data;
+    char *m_data;
     qsizetype m_size;
     qsizetype m_pos = 0;
     int m_depth = 0;

@@ -296,21 +296,31 @@ bool ReadEntityImage(int fd, QByteArray &image)
         }
         if (at >= PieceSize && !BeginsWithKnownTag(image))
             return ReadOnToZeroByte(fd, image);
-        image.resize(NextSize(at, reported));
+        // Exactly that size: a resize alone would round it up.
+        const qsizetype next = NextSize(at, reported);
+        image.reserve(next);
+        image.resize(next);
     }
 }
 
 bool ParseEntityImage(QByteArray image, TKIVArr &target)
 {
+    if (image.isEmpty())
+        return true;
+    // Bytes still shared with the caller (or raw data) are copied here,
+    // before any value is turned in place.
     TEntityStream file(image);
+    bool parsed = true;
     try {
         while (!file.Eof())
             if (!ReadBlock(file, target, 0))
                 break;
     } catch (const EReadError &) {
-        return false;
+        parsed = false;
     }
-    return true;
+    // Whatever was read views the image, a failed parse's records too.
+    target.KeepImage(std::move(image));
+    return parsed;
 }
 
 void LoadEntityFile(const QString &path, TEmptyTree emptyTree, TOpenFor openFor)

@@ -29,8 +29,9 @@ void LoadEntityFile(const QString &path, TEmptyTree emptyTree = TEmptyTree::Acce
                     TOpenFor openFor = TOpenFor::Editing);
 
 // The same parse over bytes already in memory; returns false on a malformed
-// image without reporting anything. The tree holds copies of the bytes it
-// needs: the image may go once the parse is over.
+// image without reporting anything. The caller's bytes stay as they are; an
+// image moved in is parsed where it is, without a copy, and `target` keeps it
+// (TKIVArr::KeepImage).
 bool ParseEntityImage(QByteArray image, TKIVArr &target);
 
 // Reads from `fd`, an open regular file, what a parse of it needs: the whole

@@ -45,6 +45,13 @@ TKIVRec::~TKIVRec()
         ReleaseIteratively(std::move(Children));
 }
 
+void TKIVArr::KeepImage(QByteArray image)
+{
+    if (!m_images)
+        m_images = std::make_unique<std::vector<QByteArray>>();
+    m_images->push_back(std::move(image));
+}
+
 void ClearEntityData()
 {
     TKIVArr old;
