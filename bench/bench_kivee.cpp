@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <cstdio>
@@ -34,7 +35,7 @@ using namespace kivee;
 std::string Data;  // the folder of the files
 std::string Out;   // scratch folder for outputs
 
-const char *const Files[] = {"flat-1k", "flat-1m", "flat-50m", "nested-1k", "nested-1m", "nested-50m"};
+const char *const Files[] = {"flat-1k", "flat-1m", "flat-50m", "nested-1k", "nested-1m", "nested-50m", "tiny-50m"};
 
 std::string In(const std::string &name) { return Data + "/" + name + ".ent"; }
 
@@ -98,7 +99,7 @@ double FileSize(const std::string &path) { return double(QFileInfo(QString::from
 
 class Silent : public PlatformUi {
 public:
-    int MessageDlg(const QString &msg, TMsgDlgType, TMsgDlgButtons) override
+    int MessageDlg(const QString &msg, TMsgDlgType, TMsgDlgButtons, const TMessageDetail &) override
     {
         std::fprintf(stderr, "%s\n", qPrintable(msg));
         return mrOk;
@@ -326,6 +327,26 @@ void PrintTable(const MedianReporter &r)
     for (const char *file : {"flat-50m", "nested-50m"}) {
         const double dump = r.Get(std::string("dump_json/") + file), build = r.Get(std::string("build/") + file);
         std::printf("| %s | %.2f | %.2f | %.2f |\n", file, dump, build, build / dump);
+    }
+
+    // Each budget: the ratio measured in this run beside its limit.
+    std::printf("\n| budget | measured | limit | met |\n|---|---:|---:|---|\n");
+    const auto budget = [](const std::string &what, double measured, double limit) {
+        std::printf("| %s | %.2f | %.2f | %s |\n", what.c_str(), measured, limit, measured <= limit ? "yes" : "NO");
+    };
+    budget("set of one value in 2,000 files / batched durable floor", set / batch, 1.5);
+    budget("find and check over 2,000 files, the slower / the faster", std::max(find, check) / std::min(find, check), 1.2);
+    for (const char *file : {"flat-50m", "nested-50m"}) {
+        const std::string f = file;
+        budget("roundtrip " + f + " / durable floor", r.Get("roundtrip/" + f) / r.Get("floor_durable/" + f), 2);
+    }
+    for (const char *file : {"flat-50m", "nested-50m", "tiny-50m"}) {
+        const std::string f = file;
+        budget("roundtrip " + f + " peak memory / file size", r.Counter("roundtrip/" + f, "peak_x_file"), 4);
+    }
+    for (const char *file : {"flat-50m", "nested-50m"}) {
+        const std::string f = file;
+        budget("build " + f + " / dump --json", r.Get("build/" + f) / r.Get("dump_json/" + f), 3);
     }
 }
 

@@ -6,8 +6,8 @@
 // written makes ext4 flush it on close (its replace-by-truncate heuristic),
 // which would measure the disk rather than the copy. The caller gives each
 // run a new name.
-// The buffer is advised to take huge pages, as the loader's memory is: the
-// floor measures the copy and the disk, not 4 KB page faults.
+// The buffer is advised to take huge pages: the floor measures the copy and
+// the disk, not 4 KB page faults.
 // --durable writes the way a save that must survive a crash does: into a
 // temporary file beside OUT, fdatasync, rename over OUT, then fsync of the
 // folder so that the rename is on disk too.

@@ -61,7 +61,7 @@ QByteArray BigFile(int count)
 class AnswerOpen : public PlatformUi {
 public:
     QString Path;
-    int MessageDlg(const QString &msg, TMsgDlgType, TMsgDlgButtons) override
+    int MessageDlg(const QString &msg, TMsgDlgType, TMsgDlgButtons, const TMessageDetail &) override
     {
         std::fprintf(stderr, "unexpected message: %s\n", qPrintable(msg));
         return mrCancel;

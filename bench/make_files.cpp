@@ -2,6 +2,7 @@
 // gives the same bytes):
 //   flat-1k.ent, flat-1m.ent, flat-50m.ent    one entity, properties of every type with a value class
 //   nested-1k.ent, nested-1m.ent, nested-50m.ent  "<esh>", "<entity>", "<attribs>" and "<actor>" blocks nested 6 deep
+//   tiny-50m.ent                               one entity, one-byte properties with one-letter names
 //   small/0000.ent ... small/1999.ent          2,000 files of about 4.5 KB
 //   make_files FOLDER
 #include "support/EntBuilder.h"
@@ -68,6 +69,19 @@ QByteArray Flat(qsizetype bytes)
     records.reserve(bytes + 128);
     const QByteArray head = EntityBlock("BenchFlat");
     const int n = Properties(records, 0, bytes - head.size() - 12);
+    return head + EshBlock(n, records);
+}
+
+// The smallest records there are: a one-byte value under a one-letter name,
+// 14 bytes each, so the tree's own size per record weighs most.
+QByteArray Tiny(qsizetype bytes)
+{
+    QByteArray records;
+    records.reserve(bytes + 64);
+    const QByteArray head = EntityBlock("BenchTiny");
+    int n = 0;
+    for (; records.size() + 14 <= bytes - head.size() - 12; ++n)
+        records += BoolProp(QByteArray(1, char('a' + n % 26)), n & 1);
     return head + EshBlock(n, records);
 }
 
@@ -141,6 +155,7 @@ int main(int argc, char **argv)
         Write(dir + QStringLiteral("/flat-%1.ent").arg(QLatin1String(label)), Flat(bytes));
         Write(dir + QStringLiteral("/nested-%1.ent").arg(QLatin1String(label)), Nested(bytes));
     }
+    Write(dir + QStringLiteral("/tiny-50m.ent"), Tiny(50 << 20));
     for (int i = 0; i < 2000; ++i)
         Write(dir + QStringLiteral("/small/%1.ent").arg(i, 4, 10, QLatin1Char('0')), i % 2 ? Nested(4500) : Flat(4500));
     std::printf("files written to %s\n", argv[1]);

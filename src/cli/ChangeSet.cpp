@@ -1,7 +1,6 @@
 #include "ChangeSet.h"
 
 #include "CommandReporting.h"
-#include "ImageStore.h"
 #include "Inputs.h"
 #include "Output.h"
 #include "Progress.h"
@@ -103,7 +102,7 @@ private:
     // no tree outlives its file's turn in the first phase.
     struct Changed {
         QString File;
-        QByteArrayView Image;  // in m_images
+        QByteArray Image;
         QByteArray Lines;      // the dry run's lines of the file
         TReadState Read;       // the file as it was read: the save replaces only that
     };
@@ -167,11 +166,11 @@ private:
         else if (::access(QFile::encodeName(file).constData(), W_OK) != 0)
             CannotWrite(file);
         else if (m_options.DryRun)
-            m_changed.push_back({file, QByteArrayView(), lines, TReadState()});
+            m_changed.push_back({file, QByteArray(), lines, TReadState()});
         else if (!input.ReadState())
             ChangedSinceRead(file);
-        else if (const std::optional<QByteArray> image = SerialiseTree(tree))
-            m_changed.push_back({file, m_images.Keep(*image), QByteArray(), *input.ReadState()});
+        else if (std::optional<QByteArray> image = SerialiseTree(tree))
+            m_changed.push_back({file, std::move(*image), QByteArray(), *input.ReadState()});
         else
             TooLarge(file);
     }
@@ -300,7 +299,6 @@ private:
     const std::vector<ValueChange> &m_changes;
     const ChangeOptions &m_options;
     ProgressLine *m_progress = nullptr;
-    ImageStore m_images;
     std::vector<Changed> m_changed;
     int m_unchanged = 0;
     int m_leftAlone = 0;

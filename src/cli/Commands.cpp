@@ -19,9 +19,10 @@ namespace kivee::cli {
 namespace {
 
 const Command Table[] = {
-    {"check", "[--strict] FILE...",
-     "Answer whether the editor can save each file: load it, opened for writing as a\n"
-     "save needs it, and report those that are not valid entity files or may not be\n"
+    {"check", "[--strict] FILE_OR_FOLDER...",
+     "Answer whether the editor can save each file (folders: every *.ent below them,\n"
+     "any case): load it, opened for writing as a save needs it, and report those\n"
+     "that are not valid entity files or may not be\n"
      "written (the editor shows those read-only).\n"
      "--strict: also those that saving would not give back byte for byte.",
      RunCheck},

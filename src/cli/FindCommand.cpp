@@ -188,7 +188,7 @@ int RunFind(const QStringList &args)
     for (qsizetype i = 0; i < files.Files.size(); ++i) {
         const QString &file = files.Files.at(i);
         progress.Step();
-        // A small file is read in one piece, as set reads it.
+        // Read through the descriptor opened for it, as set reads it.
         InputFile input(file, files.Regular.at(i));
         const std::optional<TKIVArr> tree = input.Load(reporting);
         if (!tree) {

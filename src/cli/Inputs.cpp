@@ -124,14 +124,6 @@ std::optional<TKIVArr> LoadTree(const QString &file, const CommandReporting &rep
     return tree;
 }
 
-namespace {
-
-// Files up to this size are read in one piece here; a larger one goes through
-// the loader, which prepares memory for it.
-constexpr qint64 ReadInOnePiece = 1 << 20;
-
-} // namespace
-
 InputFile::InputFile(const QString &path, bool regular, TReadFor readFor) : m_path(path)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -165,33 +157,17 @@ bool InputFile::Identity(dev_t &device, ino_t &inode) const
 std::optional<TKIVArr> InputFile::Load(const CommandReporting &reporting)
 {
     const int fd = std::exchange(m_fd, -1);
-    // A small regular file read whole into memory and parsed, with one read
-    // more to see its end: the loader's own reading costs a dozen calls and a
-    // 64 KB buffer for each file. Anything else, a failure included, takes
-    // the loader's way, which also gives the failure's message. A file whose
-    // bytes must be kept for a later comparison is read whole here too.
-    const bool keepBytes = m_read && TimesMayHideAChange(*m_read);
+    // A regular file opened ahead is read through that descriptor, so that
+    // what is read is the file opened. A failure, or any other file, takes
+    // the loader's way, which also gives the failure's message. The bytes
+    // of a file that may change unseen are kept as a digest, for a later
+    // comparison.
     std::optional<TKIVArr> tree;
-    if (fd >= 0 && S_ISREG(m_stat.st_mode) && (m_stat.st_size <= ReadInOnePiece || keepBytes)) {
+    if (fd >= 0 && S_ISREG(m_stat.st_mode)) {
         try {
-            QByteArray image(m_stat.st_size + 1, Qt::Uninitialized);
-            qint64 at = 0;
-            bool whole = false;
-            for (;;) {
-                const ssize_t n = ::read(fd, image.data() + at, size_t(image.size() - at));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0) {
-                    whole = n == 0;
-                    break;
-                }
-                at += n;
-                if (at == image.size())
-                    break;  // longer than it said: grown meanwhile
-            }
-            image.truncate(at);
-            if (whole) {
-                if (keepBytes)
+            QByteArray image;
+            if (ReadEntityImage(fd, image)) {
+                if (m_read && TimesMayHideAChange(*m_read))
                     m_read->Digest = DigestOf(image);
                 tree.emplace();
                 if (!ParseEntityImage(std::move(image), *tree))

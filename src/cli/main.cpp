@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 
 #include <sys/resource.h>
 
@@ -38,10 +36,5 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("kivee-ent"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KIVEE_VERSION));
 
-    const int status = kivee::cli::Dispatch(argc, argv);
-    // The tree of a large file takes longer to free than to read, and the
-    // process is ending: its memory goes back to the system whole.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(status);
+    return kivee::cli::Dispatch(argc, argv);
 }

@@ -42,6 +42,13 @@ TKIVRec::~TKIVRec()
         ReleaseIteratively(std::move(Children));
 }
 
+void TKIVArr::KeepImage(QByteArray image)
+{
+    if (!m_images)
+        m_images = std::make_unique<std::vector<QByteArray>>();
+    m_images->push_back(std::move(image));
+}
+
 bool IsBlockRecord(const TKIVRec &rec)
 {
     return !rec.Name.isEmpty() && rec.Name.at(0) == '<';

@@ -6,8 +6,6 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
-#include "TreeMemory.h"
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,17 +34,27 @@ struct TKIVRec {
 };
 
 // One level of the tree. Records never move once a load has finished, so the
-// views may keep plain pointers into it until the next load. The array and its
-// records are tree memory (TreeMemory.h).
-class TKIVArr : public std::vector<TKIVRec, TTreeAllocator<TKIVRec>> {
+// views may keep plain pointers into it until the next load.
+//
+// A loaded tree's names and values are not copied out of the file's image:
+// they are QByteArray::fromRawData views of it, and the top array of the
+// tree keeps the image for as long as it lives, swapped and moved with it.
+// So a record's bytes live exactly as long as the record: whatever keeps a
+// copy of them must not outlive the tree, as a pointer to the record must
+// not. A changed value owns its bytes.
+class TKIVArr : public std::vector<TKIVRec> {
 public:
     using vector::vector;
-    static void *operator new(std::size_t bytes)
+    void swap(TKIVArr &other) noexcept
     {
-        static_assert(alignof(std::vector<TKIVRec, TTreeAllocator<TKIVRec>>) <= 8);
-        return AllocateTreeMemory(bytes);
+        vector::swap(other);
+        m_images.swap(other.m_images);
     }
-    static void operator delete(void *p) noexcept { FreeTreeMemory(p); }
+    // Keeps an image that records of this tree view, until the array goes.
+    void KeepImage(QByteArray image);
+
+private:
+    std::unique_ptr<std::vector<QByteArray>> m_images;
 };
 
 // A record whose name begins with "<" is a block record.

@@ -1,8 +1,6 @@
 #include "ReadFile.h"
 
 #include "EntityStream.h"
-#include "ImageFeed.h"
-#include "MemoryAdvice.h"
 #include "TypeCodes.h"
 #include "platform/Dialogs.h"
 #include "files/FileKind.h"
@@ -73,7 +71,6 @@ void ReadPropertyList(TEntityStream &file, qint32 count, TKIVArr &target)
     // Each record takes at least 12 bytes, so the count cannot ask for more
     // records than the file could hold.
     target.reserve(target.size() + size_t(std::min<qint64>(count, file.Remaining() / 12)));
-    AdviseHugePages(target.data(), target.capacity() * sizeof(TKIVRec));
     for (qint32 i = 0; i < count; ++i) {
         TKIVRec &rec = target.emplace_back();
         rec.Name = file.ReadBytes(file.ReadInt32());
@@ -112,17 +109,13 @@ void ReadAttribs(TEntityStream &file, TKIVRec &rec)
 {
     rec.Value = file.ReadBytes(AttribsPayloadSize);
     rec.Children = std::make_unique<TKIVArr>(8);
-    // The eight derived values share one small buffer; the names are
-    // the program's own constant texts.
-    QByteArray turned(32, Qt::Uninitialized);
+    // The names are the program's own constant texts.
     for (int i = 0; i < 8; ++i) {
         const char *group = rec.Value.constData() + (i < 7 ? 4 * i : AttribsAgeOffset);
-        std::reverse_copy(group, group + 4, turned.data() + 4 * i);
-    }
-    for (int i = 0; i < 8; ++i) {
         TKIVRec &attr = (*rec.Children)[size_t(i)];
         attr.Name = QByteArray::fromRawData(DerivedAttributeNames[i], qsizetype(std::strlen(DerivedAttributeNames[i])));
-        attr.Value = SharedSlice(turned, 4 * i, 4);
+        attr.Value = QByteArray(4, Qt::Uninitialized);
+        std::reverse_copy(group, group + 4, attr.Value.data());
         attr.ValueType = 3;
         attr.Kind = TRecordKind::DerivedAttribute;
     }
@@ -183,148 +176,142 @@ bool BeginsWithKnownTag(const QByteArray &head)
     return zero > 0 && ParseBlockTag(QByteArrayView(head).first(zero));
 }
 
-constexpr qint64 HeadSize = 64 * 1024;
+// The most read before deciding whether a file begins with a block, and the
+// piece read at a time while looking for the first zero byte of one that
+// does not.
+constexpr qsizetype PieceSize = 64 * 1024;
 
-// A buffer for an image of `size` bytes, advised, holding the head read so far.
-QByteArray ImageBeginningWith(const QByteArray &head, qint64 size)
+// Fills `image` from `at` until it is full or the file ends; `at` then
+// counts the bytes in it. False on a read error, errno telling why.
+bool ReadInto(int fd, QByteArray &image, qsizetype &at)
 {
-    QByteArray image(size, Qt::Uninitialized);
-    AdviseHugePages(image.constData(), std::size_t(image.size()));
-    std::memcpy(image.data(), head.constData(), size_t(head.size()));
-    return image;
-}
-
-// Reads what the parse needs, after the head already read: the whole file
-// when it begins with a block, otherwise up to its first zero byte, where
-// the parse stops. Reads to the end rather than trusting the size the system
-// reports (0 for many files that have content). False on a read error.
-bool ReadImage(QFile &file, const QByteArray &head, QByteArray &image)
-{
-    if (head.size() == HeadSize && !BeginsWithKnownTag(head)) {
-        // The parse stops at the first zero byte (or fails without one): the
-        // bytes after it are never read, nor held between the head and it.
-        image = head;
-        if (head.contains('\0'))
-            return true;
-        for (;;) {
-            const QByteArray more = file.read(HeadSize);
-            if (file.error() != QFileDevice::NoError)
-                return false;
-            if (more.isEmpty())
-                return true;
-            if (const qsizetype zero = more.indexOf('\0'); zero >= 0) {
-                image += more.left(zero + 1);
-                return true;
-            }
-        }
-    }
-    // One buffer of the size the system reports, then on to the end: many
-    // files that have content report a size of 0.
-    image = ImageBeginningWith(head, std::max<qint64>(file.size(), head.size()));
-    qint64 at = head.size();
     while (at < image.size()) {
-        const qint64 got = file.read(image.data() + at, image.size() - at);
-        if (got < 0)
+        const ssize_t n = ::read(fd, image.data() + at, size_t(image.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
             return false;
-        if (got == 0)
+        if (n == 0)
             break;
-        at += got;
+        at += n;
     }
-    image.truncate(at);
+    return true;
+}
+
+// After a full first piece without a known tag: the parse stops at the first
+// zero byte (or fails without one), so the bytes after it are not read.
+bool ReadOnToZeroByte(int fd, QByteArray &image)
+{
+    if (image.contains('\0'))
+        return true;
     for (;;) {
-        const QByteArray more = file.read(HeadSize);
-        if (file.error() != QFileDevice::NoError)
+        QByteArray piece(PieceSize, Qt::Uninitialized);
+        qsizetype got = 0;
+        if (!ReadInto(fd, piece, got))
             return false;
-        if (more.isEmpty())
+        const qsizetype zero = QByteArrayView(piece).first(got).indexOf('\0');
+        image.append(piece.constData(), zero >= 0 ? zero + 1 : got);
+        if (zero >= 0 || got < piece.size())
             return true;
-        image += more;
     }
 }
 
-// Parses an image that nobody else holds; the records keep slices of it.
-// With a feed, the image is still being read while it is parsed.
-bool ParseOwnedImage(QByteArray &image, TKIVArr &target, TImageFeed *feed = nullptr)
+// The size of the buffer after a full one of `at` bytes, for a file whose
+// size the system gave as `reported`.
+qsizetype NextSize(qsizetype at, qint64 reported)
+{
+    if (at < PieceSize)
+        return PieceSize;
+    return reported >= at ? qsizetype(reported) + 1 : 2 * at;
+}
+
+// Opens the file to load, as `openFor` says: a regular file only, since a
+// FIFO or a device could block or never end. The descriptor, or -1 with
+// `error` set to the errno of the call that failed, or to -1 for a file of
+// another kind.
+int OpenImageFile(const QString &path, TOpenFor openFor, int &error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    error = 0;
+    if (::stat(name.constData(), &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        error = -1;
+    if (error != 0)
+        return -1;
+    // Without blocking, should the name lead elsewhere by now.
+    const int flags = (openFor == TOpenFor::Editing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const int fd = ::open(name.constData(), flags);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    if (FileKindOf(fd) != TFileKind::Regular) {
+        ::close(fd);
+        error = -1;
+        return -1;
+    }
+    return fd;
+}
+
+// Closes the descriptor it holds when it goes.
+struct TOpenFd {
+    int Fd;
+    ~TOpenFd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+} // namespace
+
+bool ReadEntityImage(int fd, QByteArray &image)
+{
+    struct stat st {};
+    const qint64 reported = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
+    // One byte more than the reported size, so that a file of that size is
+    // read whole by one call and its end seen by the next. The system
+    // reports a size of 0 for many files that have content.
+    image = QByteArray(reported > 0 && reported < PieceSize ? qsizetype(reported) + 1 : PieceSize, Qt::Uninitialized);
+    qsizetype at = 0;
+    for (;;) {
+        if (!ReadInto(fd, image, at))
+            return false;
+        if (at < image.size()) {
+            image.truncate(at);
+            return true;
+        }
+        if (at >= PieceSize && !BeginsWithKnownTag(image))
+            return ReadOnToZeroByte(fd, image);
+        // Exactly that size: a resize alone would round it up.
+        const qsizetype next = NextSize(at, reported);
+        image.reserve(next);
+        image.resize(next);
+    }
+}
+
+bool ParseEntityImage(QByteArray image, TKIVArr &target)
 {
     if (image.isEmpty())
         return true;
-    // The arrays of long lists, too large for a chunk, come from the heap's
-    // top, by twice the image at the most.
-    const THeapRoom room(image.size() * 2);
-    std::optional<TTreeRegion> region;
-    if (image.size() >= TreeRegionFrom)
-        region.emplace();
-    TEntityStream file(image, feed);
+    // Bytes still shared with the caller (or raw data) are copied here,
+    // before any value is turned in place.
+    TEntityStream file(image);
+    bool parsed = true;
     try {
         while (!file.Eof())
             if (!ReadBlock(file, target, 0))
                 break;
     } catch (const EReadError &) {
-        return false;
+        parsed = false;
     }
-    return true;
-}
-
-// A large file that begins with a block is parsed while a second thread
-// reads it: the parse starts on the head instead of waiting for a read of
-// the whole (a fifth of the load of a 50 MB file). Empty where that does not
-// apply, where no thread starts, or where the file grew after its size was
-// taken; the caller then reads it as a whole.
-constexpr qint64 ParseWhileReadingFrom = qint64(4) << 20;
-
-std::optional<bool> ParseWhileReading(QFile &file, const QByteArray &head, TKIVArr &tree)
-{
-    const qint64 size = file.size();
-    if (size < ParseWhileReadingFrom || head.size() != HeadSize || !BeginsWithKnownTag(head))
-        return std::nullopt;
-    QByteArray image = ImageBeginningWith(head, size);
-    // Declared after the image: it stops writing into it before it goes.
-    TImageFeed feed(file.handle(), image.data(), head.size(), size);
-    if (!feed.Start())
-        return std::nullopt;
-    const bool parsed = ParseOwnedImage(image, tree, &feed);
-    feed.Finish();
-    if (feed.Failed())
-        return false;
-    if (feed.Grew()) {
-        tree = TKIVArr();
-        return std::nullopt;
-    }
+    // Whatever was read views the image, a failed parse's records too.
+    target.KeepImage(std::move(image));
     return parsed;
-}
-
-// Opens the file to load, as `openFor` says: a regular file only, since a
-// FIFO or a device could block or never end. 0 when open; otherwise the
-// errno of the call that failed, or -1 for a file of another kind.
-int OpenImageFile(QFile &file, const QString &path, TOpenFor openFor)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0)
-        return errno;
-    if (S_ISDIR(st.st_mode))
-        return EISDIR;
-    if (!S_ISREG(st.st_mode))
-        return -1;
-    // Without blocking, should the name lead elsewhere by now.
-    const int flags = (openFor == TOpenFor::Editing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    const int fd = ::open(name.constData(), flags);
-    if (fd < 0)
-        return errno;
-    const QIODevice::OpenMode mode = openFor == TOpenFor::Editing ? QIODevice::ReadWrite : QIODevice::ReadOnly;
-    if (FileKindOf(fd) != TFileKind::Regular || !file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return -1;
-    }
-    return 0;
-}
-
-} // namespace
-
-bool ParseEntityImage(QByteArray image, TKIVArr &target)
-{
-    // Bytes still shared with the caller (or raw data) are copied by the
-    // stream's first write access, before any value is turned in place.
-    return ParseOwnedImage(image, target);
 }
 
 TFileReport LoadEntityFile(const QString &path, TKIVArr &into, TEmptyTree emptyTree, TOpenFor openFor)
@@ -334,25 +321,18 @@ TFileReport LoadEntityFile(const QString &path, TKIVArr &into, TEmptyTree emptyT
     // Why the file could not be opened or read, when the system said why.
     TMessageDetail detail{path, QString(), false};
     try {
-        QFile file;
-        if (const int error = OpenImageFile(file, path, openFor); error != 0) {
+        int error = 0;
+        const TOpenFd file{OpenImageFile(path, openFor, error)};
+        QByteArray image;
+        if (file.Fd < 0) {
             if (error > 0)
                 detail = {path, SystemReason(error), true};
+        } else if (!ReadEntityImage(file.Fd, image)) {
+            detail = {path, SystemReason(errno), true};
         } else {
-            const QByteArray head = file.read(HeadSize);
-            QByteArray image;
-            bool hadBytes = true;
-            if (file.error() != QFileDevice::NoError) {
-                loaded = false;
-            } else if (const std::optional<bool> parsed = ParseWhileReading(file, head, tree)) {
-                loaded = *parsed;
-            } else if (ReadImage(file, head, image)) {
-                hadBytes = !image.isEmpty();
-                loaded = ParseOwnedImage(image, tree);
-            }
-            loaded = loaded && !(emptyTree == TEmptyTree::Refuse && hadBytes && tree.empty());
-            if (file.error() == QFileDevice::ReadError)
-                detail = {path, file.errorString(), true};
+            const bool hadBytes = !image.isEmpty();
+            loaded = ParseEntityImage(std::move(image), tree)
+                && !(emptyTree == TEmptyTree::Refuse && hadBytes && tree.empty());
         }
     } catch (const std::bad_alloc &) {
         tree = TKIVArr();  // what was read goes first: the report needs memory too

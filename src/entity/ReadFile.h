@@ -30,7 +30,15 @@ TFileReport LoadEntityFile(const QString &path, TKIVArr &into, TEmptyTree emptyT
                            TOpenFor openFor = TOpenFor::Editing);
 // The same parse over bytes already in memory; returns false on a malformed
 // image without reporting anything. The caller's bytes stay as they are; an
-// image moved in is parsed where it is, without a copy.
+// image moved in is parsed where it is, without a copy, and `target` keeps it
+// (TKIVArr::KeepImage).
 bool ParseEntityImage(QByteArray image, TKIVArr &target);
+
+// Reads from `fd`, an open regular file, what a parse of it needs: the whole
+// file when it begins with a block, otherwise up to its first zero byte,
+// where the parse stops. A small file takes one read, and one more that sees
+// its end. Reads to the end rather than trusting the size the system
+// reports. False on a read error, errno telling why.
+bool ReadEntityImage(int fd, QByteArray &image);
 
 } // namespace kivee

@@ -45,9 +45,8 @@ qint32 Field(qint64 v, const TKIVRec *rec)
 // Where the image goes. Every length and count is written before what it
 // measures. A save streams the image into the file in one pass: each such
 // figure is written as a placeholder and filled in once known, in the buffer
-// while its bytes are still there, otherwise in the file at the end (a
-// counting pass before the writing one was a sixth of a round trip of a
-// 50 MB file of nested blocks, most of it waiting on memory). Where the size
+// while its bytes are still there, otherwise in the file at the end, so the
+// tree is walked once. Where the size
 // must be known before a byte is written (a buffer of exactly the image, a
 // comparison with the file) the walk runs twice instead: once counting bytes
 // and learning every figure, then writing. One walk serves all three ways on
@@ -64,8 +63,8 @@ struct TCountSink {
     void PutReversedGroups(const QByteArray &b) { n += b.size(); }
 };
 
-// Every group of four bytes reversed, a last shorter group as a whole. Whole
-// groups as one swap each: byte by byte this was a sixth of a save.
+// Every group of four bytes reversed, a last shorter group as a whole; whole
+// groups as one swap each.
 void ReverseGroupsInto(char *to, const QByteArray &b)
 {
     const char *from = b.constData();
@@ -264,16 +263,6 @@ public:
 
     qint64 Record(const TKIVRec &rec)
     {
-        // A loaded tree lies in memory in the order this walk visits it:
-        // names and values are slices of the file image, and the records were
-        // allocated as the file was read. With nested blocks every level is
-        // an array of its own, and the counting pass, which reads little of
-        // each record, mostly waited on memory; asking for what lies a little
-        // further on took a third off it. Only a hint, and written out here:
-        // a function holding nothing but hints is dropped by the compiler.
-        __builtin_prefetch(rec.Name.constData() + 1024);
-        __builtin_prefetch(reinterpret_cast<const char *>(&rec) + 1024);
-        __builtin_prefetch(reinterpret_cast<const char *>(&rec) + 1024 + 64);
         if (rec.Kind != TRecordKind::Block)
             return Property(rec);
         if (TagOf(rec) == TBlockTag::Entity)

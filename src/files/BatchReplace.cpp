@@ -182,7 +182,7 @@ private:
             return TOutcome::Done;
         }
         auto replacement = std::make_unique<TRenameReplacement>(folder, target);
-        const TOutcome written = replacement->Write(file.Size, file.WriteImage, TSync::Shared);
+        const TOutcome written = replacement->Write(file.Size, file.WriteImage);
         if (written == TOutcome::Refused && target.Route == TRoute::Rename) {
             m_inPlace.insert(i);
             return TOutcome::Done;

@@ -19,7 +19,7 @@ TOutcome ReplaceByRename(const TTarget &target, const TImageWriter &writeImage)
     if (folder.Get() < 0)
         return IsRefusal(errno) ? TOutcome::Refused : TOutcome::Failed;
     TRenameReplacement replacement(folder.Get(), target);
-    if (const TOutcome written = replacement.Write(TUnknownSize, writeImage, TSync::Own); written != TOutcome::Done)
+    if (const TOutcome written = replacement.Write(TUnknownSize, writeImage); written != TOutcome::Done)
         return written;
     if (!replacement.Sync())
         return TOutcome::Failed;
@@ -46,7 +46,7 @@ TSaveOutcome SaveOutcome(TOutcome outcome)
 TOutcome ReplaceReadByRename(int folder, const TReadState &read, const TTarget &target, const TImageWriter &writeImage)
 {
     TRenameReplacement replacement(folder, target);
-    TOutcome outcome = replacement.Write(TUnknownSize, writeImage, TSync::Own);
+    TOutcome outcome = replacement.Write(TUnknownSize, writeImage);
     if (outcome == TOutcome::Done)
         outcome = replacement.Sync() ? CheckUnchanged(folder, read) : TOutcome::Failed;
     if (outcome == TOutcome::Done)

@@ -1,7 +1,5 @@
 #include "FileReplaceSteps.h"
 
-#include "FlushAhead.h"
-
 #include <QBuffer>
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -73,15 +71,12 @@ bool WriteAll(int fd, const char *data, qint64 len, qint64 offset)
 // figure it wrote before it knew it.
 class TFdDevice : public QIODevice {
 public:
-    TFdDevice(int fd, TSync sync) : m_fd(fd)
+    explicit TFdDevice(int fd) : m_fd(fd)
     {
-        if (sync == TSync::Own)
-            m_flushAhead.emplace(fd);
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
-    // Once the image is through: waits for the flushes ahead, then gives the
-    // file's size, or -1 after a failed write or flush.
-    qint64 Finish() { return m_failed || (m_flushAhead && !m_flushAhead->Finish()) ? -1 : m_end; }
+    // Once the image is through: the file's size, or -1 after a failed write.
+    qint64 Finish() const { return m_failed ? -1 : m_end; }
     qint64 size() const override { return m_end; }
 
 protected:
@@ -94,19 +89,16 @@ protected:
             return -1;
         }
         // The disk starts on each large piece while the next is made, so the
-        // flush at the end waits for the last pieces only (a fifth less of a
-        // 50 MB save's wait). Only a hint: the flush still makes it durable.
+        // flush at the end waits for the last pieces only. Only a hint: the
+        // flush still makes the file durable.
         if (len >= (qint64(256) << 10))
             ::sync_file_range(m_fd, at, len, SYNC_FILE_RANGE_WRITE);
         m_end = std::max(m_end, at + len);
-        if (m_flushAhead)
-            m_flushAhead->Written(m_end);
         return len;
     }
 
 private:
     int m_fd;
-    std::optional<TFlushAhead> m_flushAhead;
     qint64 m_end = 0;
     bool m_failed = false;
 };
@@ -504,7 +496,7 @@ TRenameReplacement::~TRenameReplacement()
         ::unlinkat(m_folder, m_name.constData(), 0);
 }
 
-TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage, TSync sync)
+TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage)
 {
     const bool hasOld = m_target.Route != TRoute::Create;
     const struct stat &old = m_target.Old;
@@ -540,7 +532,7 @@ TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage, 
     if (chowned && ::fchown(m_fd, old.st_uid, old.st_gid) != 0)
         return IsRefusal(errno) || errno == EINVAL ? TOutcome::Refused : TOutcome::Failed;
 
-    TFdDevice device(m_fd, sync);
+    TFdDevice device(m_fd);
     if (!writeImage(device))
         return TOutcome::Failed;
     if (const qint64 written = device.Finish(); written < 0 || (size != TUnknownSize && written != size))

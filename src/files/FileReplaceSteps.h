@@ -88,11 +88,6 @@ TOutcome CheckUnchanged(int folder, const TReadState &read);
 // refusal sends a save from a new file to writing into the old one.
 bool IsRefusal(int err);
 
-// How a new file is made durable: by a flush of its own, which it then starts
-// on while it is written (a large file waits less at its end), or together
-// with others by one sync of the file system.
-enum class TSync { Own, Shared };
-
 // A new file beside the target that takes its owner, group, extended
 // attributes and mode, holds the image, and is renamed over the target.
 // Until then the target is untouched; destroyed before the rename, it
@@ -109,7 +104,7 @@ public:
     // Makes the new file and writes the image into it (exactly `size` bytes
     // unless TUnknownSize), then gives it the old file's attributes and
     // mode. Not yet durable: Sync, or a sync of the whole file system, does that.
-    TOutcome Write(qint64 size, const TImageWriter &writeImage, TSync sync);
+    TOutcome Write(qint64 size, const TImageWriter &writeImage);
     // The new file's bytes on disk.
     bool Sync() const;
     // Names the new file where it has no name yet and renames it over the

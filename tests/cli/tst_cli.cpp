@@ -141,6 +141,8 @@ private Q_SLOTS:
         QVERIFY(WriteFileBytes(good2, QByteArray("<other>\0", 8)));
         QVERIFY(WriteFileBytes(good3, LargerFile()));
         QVERIFY(WriteFileBytes(bad, ExampleFile().left(40)));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("no entities")));
+        QVERIFY(WriteFileBytes(dir.filePath(QStringLiteral("no entities/notes.txt")), "not an entity file"));
     }
 
     void help()
@@ -148,7 +150,7 @@ private Q_SLOTS:
         for (const QString &opt : {QStringLiteral("--help"), QStringLiteral("-h")}) {
             const auto r = RunKiveeEnt({opt});
             QCOMPARE(r.Code, 0);
-            QVERIFY(r.Out.contains("check [--strict] FILE..."));
+            QVERIFY(r.Out.contains("check [--strict] FILE_OR_FOLDER..."));
             QVERIFY(r.Out.contains("roundtrip IN OUT"));
             QCOMPARE(r.Err, QByteArray());
         }
@@ -205,7 +207,8 @@ private Q_SLOTS:
         QTest::newRow("name not in ASCII") << QStringList{good3} << 0 << QByteArray();
         QTest::newRow("one bad") << QStringList{bad} << 1 << NotValid(bad);
         QTest::newRow("missing") << QStringList{missing} << 1 << noSuchFile;
-        QTest::newRow("a directory") << QStringList{dir.path()} << 1 << NotOpened(dir.path(), "Is a directory");
+        QTest::newRow("a folder without entity files") << QStringList{dir.filePath(QStringLiteral("no entities"))} << 0
+                                                       << QByteArray();
         QTest::newRow("mixed, in order") << QStringList{missing, good, bad, good2} << 1 << noSuchFile + NotValid(bad);
     }
     void check()
