@@ -16,9 +16,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <map>
 #include <spawn.h>
 #include <string>
@@ -33,11 +33,14 @@ namespace {
 using namespace kivee;
 
 std::string Data;  // the folder of the files
-std::string Out;   // scratch folder for outputs
+std::string Out;  // scratch folder for outputs
 
 const char *const Files[] = {"flat-1k", "flat-1m", "flat-50m", "nested-1k", "nested-1m", "nested-50m", "tiny-50m"};
 
-std::string In(const std::string &name) { return Data + "/" + name + ".ent"; }
+std::string In(const std::string &name)
+{
+    return Data + "/" + name + ".ent";
+}
 
 struct ProcessResult {
     double Seconds = 0;
@@ -59,7 +62,7 @@ ProcessResult Run(const std::vector<std::string> &args)
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        rusage usage {};
+        rusage usage{};
         int status = 0;
         if (wait4(pid, &status, 0, &usage) == pid) {
             r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -95,7 +98,10 @@ void RunProcess(benchmark::State &state, const std::vector<std::string> &args, d
         state.counters["peak_x_file"] = double(peakKb) * 1024.0 / fileBytes;
 }
 
-double FileSize(const std::string &path) { return double(QFileInfo(QString::fromStdString(path)).size()); }
+double FileSize(const std::string &path)
+{
+    return double(QFileInfo(QString::fromStdString(path)).size());
+}
 
 class Silent : public PlatformUi {
 public:
@@ -104,7 +110,7 @@ public:
         std::fprintf(stderr, "%s\n", qPrintable(msg));
         return mrOk;
     }
-    void MessageBeep(TBeep) override {}
+    void MessageBeep(TBeep) override { }
     bool OpenDialog(TFileDialog &) override { return false; }
     bool SaveDialog(TFileDialog &) override { return false; }
 };
@@ -205,7 +211,8 @@ std::string SetFolder()
     const std::string folder = Out + "/set-small";
     QDir().mkpath(QString::fromStdString(folder));
     for (const std::string &f : SmallFiles()) {
-        const QString to = QString::fromStdString(folder) + QLatin1Char('/') + QFileInfo(QString::fromStdString(f)).fileName();
+        const QString to =
+            QString::fromStdString(folder) + QLatin1Char('/') + QFileInfo(QString::fromStdString(f)).fileName();
         if (!QFileInfo::exists(to))
             QFile::copy(QString::fromStdString(f), to);
     }
@@ -300,7 +307,8 @@ void PrintTable(const MedianReporter &r)
                 "included. floor: read the file, write a new one; durable floor: the same into a\n"
                 "temporary file, fdatasync, rename over the last run's output, fsync of the folder (what a\n"
                 "save does so that a crash cannot cost the file).\n\n");
-    std::printf("| file | load | save | kivee-ent roundtrip | floor | durable floor | roundtrip / floor | roundtrip / durable floor "
+    std::printf("| file | load | save | kivee-ent roundtrip | floor | durable floor | roundtrip / floor | roundtrip / "
+                "durable floor "
                 "| check (load) | dump --json | dump / check | roundtrip peak memory / file size |\n");
     std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const char *file : Files) {
@@ -335,7 +343,8 @@ void PrintTable(const MedianReporter &r)
         std::printf("| %s | %.2f | %.2f | %s |\n", what.c_str(), measured, limit, measured <= limit ? "yes" : "NO");
     };
     budget("set of one value in 2,000 files / batched durable floor", set / batch, 1.5);
-    budget("find and check over 2,000 files, the slower / the faster", std::max(find, check) / std::min(find, check), 1.2);
+    budget("find and check over 2,000 files, the slower / the faster", std::max(find, check) / std::min(find, check),
+           1.2);
     for (const char *file : {"flat-50m", "nested-50m"}) {
         const std::string f = file;
         budget("roundtrip " + f + " / durable floor", r.Get("roundtrip/" + f) / r.Get("floor_durable/" + f), 2);
@@ -350,7 +359,7 @@ void PrintTable(const MedianReporter &r)
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -375,15 +384,22 @@ int main(int argc, char **argv)
         };
         tune(benchmark::RegisterBenchmark((std::string("load/") + file).c_str(), BM_Load, file));
         tune(benchmark::RegisterBenchmark((std::string("save/") + file).c_str(), BM_Save, file));
-        tune(benchmark::RegisterBenchmark((std::string("roundtrip/") + file).c_str(), BM_Roundtrip, file)->UseManualTime());
+        tune(benchmark::RegisterBenchmark((std::string("roundtrip/") + file).c_str(), BM_Roundtrip, file)
+                 ->UseManualTime());
         tune(benchmark::RegisterBenchmark((std::string("floor/") + file).c_str(), BM_Floor, file)->UseManualTime());
-        tune(benchmark::RegisterBenchmark((std::string("floor_durable/") + file).c_str(), BM_FloorDurable, file)->UseManualTime());
+        tune(benchmark::RegisterBenchmark((std::string("floor_durable/") + file).c_str(), BM_FloorDurable, file)
+                 ->UseManualTime());
         tune(benchmark::RegisterBenchmark((std::string("check/") + file).c_str(), BM_Check, file)->UseManualTime());
-        tune(benchmark::RegisterBenchmark((std::string("dump_json/") + file).c_str(), BM_DumpJson, file)->UseManualTime());
+        tune(benchmark::RegisterBenchmark((std::string("dump_json/") + file).c_str(), BM_DumpJson, file)
+                 ->UseManualTime());
     }
     for (const char *file : {"flat-50m", "nested-50m"})
         benchmark::RegisterBenchmark((std::string("build/") + file).c_str(), BM_Build, file)
-            ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->Iterations(1)->UseManualTime();
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true)
+            ->Iterations(1)
+            ->UseManualTime();
     for (auto *b : {benchmark::RegisterBenchmark("check_2000_files", BM_Check2000),
                     benchmark::RegisterBenchmark("floor_2000_files", BM_Floor2000),
                     benchmark::RegisterBenchmark("find_2000_files", BM_Find2000),

@@ -21,11 +21,11 @@
 #include <libgen.h>
 #include <set>
 #include <string>
-#include <utility>
-#include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 int main(int argc, char **argv)
 {
@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     size_t capacity = 0;
     for (int i = first; i + 1 < argc; i += 2) {
         const int in = open(argv[i], O_RDONLY);
-        struct stat st {};
+        struct stat st { };
         if (in < 0 || fstat(in, &st) != 0)
             return 1;
         const size_t size = size_t(st.st_size);

@@ -15,10 +15,10 @@
 #include "ui/MainWindow.h"
 #include "ui/SplashScreen.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -29,8 +29,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -48,9 +48,14 @@ QByteArray I32(qint32 v)
 // An entity "Big" whose esh block holds `count` integer properties.
 QByteArray BigFile(int count)
 {
-    QByteArray out("<entity>\0" "2\0", 11);
+    QByteArray out("<entity>\0"
+                   "2\0",
+                   11);
     out += I32(3) + QByteArray("Big");
-    out += QByteArray("<esh>\0" "1\0", 8) + I32(count);
+    out += QByteArray("<esh>\0"
+                      "1\0",
+                      8)
+        + I32(count);
     for (int i = 0; i < count; ++i) {
         const QByteArray name = "Property " + QByteArray::number(i);
         out += I32(qint32(name.size())) + name + I32(3) + I32(4) + I32(i);
@@ -66,7 +71,7 @@ public:
         std::fprintf(stderr, "unexpected message: %s\n", qPrintable(msg));
         return mrCancel;
     }
-    void MessageBeep(TBeep) override {}
+    void MessageBeep(TBeep) override { }
     bool OpenDialog(TFileDialog &dlg) override
     {
         dlg.FileName = Path;
@@ -81,9 +86,15 @@ double Median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-double Max(const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); }
+double Max(const std::vector<double> &v)
+{
+    return *std::max_element(v.begin(), v.end());
+}
 
-double Ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+double Ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 // The process's processor time so far: on a machine shared with other work
 // it tells this program's own cost from the wait for a processor.
@@ -126,7 +137,7 @@ constexpr unsigned long TypistPause = TFindBar::TypingPauseMs + 50;
 // timer the step started). The longer of the two is how long the window
 // did not answer; the processor time is that of both.
 struct TSteps {
-    TSteps(MainWindow &w, const char *name) : W(w), Name(name) {}
+    TSteps(MainWindow &w, const char *name) : W(w), Name(name) { }
     MainWindow &W;
     const char *Name;
     std::vector<double> Now, Later, Frozen, Cpu;
@@ -153,8 +164,7 @@ struct TSteps {
 
     void Print() const
     {
-        std::printf("  %-32s %9.1f %9.1f %9.1f %9.1f\n", Name, Median(Now), Median(Later), Max(Frozen),
-                    Median(Cpu));
+        std::printf("  %-32s %9.1f %9.1f %9.1f %9.1f\n", Name, Median(Now), Median(Later), Max(Frozen), Median(Cpu));
     }
 };
 
@@ -165,7 +175,10 @@ void PrintHeader(const char *what, int count, int rounds)
     std::printf("  %-32s %9s %9s %9s %9s\n", "", "(median)", "pause", "freeze", "(median)");
 }
 
-int ListedRows(MainWindow &w) { return w.PropertyView->model()->rowCount(); }
+int ListedRows(MainWindow &w)
+{
+    return w.PropertyView->model()->rowCount();
+}
 
 bool Check(bool ok, const char *what)
 {
@@ -179,8 +192,8 @@ bool Check(bool ok, const char *what)
 // "3" (a few), Backspace, and Esc (every row back, the row still selected).
 bool TimeFilter(MainWindow &w, int count, int rounds)
 {
-    TSteps first{w, "filter: first key \"7\""}, second{w, "filter: second key \"3\""},
-        back{w, "filter: Backspace"}, esc{w, "filter: Esc (clear and close)"};
+    TSteps first{w, "filter: first key \"7\""}, second{w, "filter: second key \"3\""}, back{w, "filter: Backspace"},
+        esc{w, "filter: Esc (clear and close)"};
     const int with7 = Holding(count, "7");
     const int with73 = Holding(count, "73");
     const int selected = count / 2 + 73;
@@ -227,8 +240,7 @@ bool TimeFind(MainWindow &w, int count, int rounds)
             return false;
         for (int k = 2; k <= 5; ++k) {
             next.Time([&] { QTest::keyClick(edit, Qt::Key_Return); });
-            if (!Check(w.FindBar->CountLabel->text() == QStringLiteral("%1 of %2").arg(k).arg(total),
-                       "the next match"))
+            if (!Check(w.FindBar->CountLabel->text() == QStringLiteral("%1 of %2").arg(k).arg(total), "the next match"))
                 return false;
         }
         QTest::keyClick(edit, Qt::Key_Escape);
@@ -240,7 +252,7 @@ bool TimeFind(MainWindow &w, int count, int rounds)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {

@@ -140,7 +140,7 @@ void Write(const QString &path, const QByteArray &bytes)
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

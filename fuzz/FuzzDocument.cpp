@@ -93,7 +93,7 @@ void CheckJsonBuildsBack(const TKIVArr &tree, const QByteArray &json)
         Fail("the tree built from JSON saves other bytes");
 }
 
-} // namespace
+}  // namespace
 
 void CheckDocumentInput(const uint8_t *data, size_t size)
 {
@@ -130,4 +130,4 @@ void CheckJsonInput(const uint8_t *data, size_t size)
     CheckJsonBuildsBack(built.Tree, Dump(built.Tree, true));
 }
 
-} // namespace kivee::fuzz
+}  // namespace kivee::fuzz

@@ -18,4 +18,4 @@ void CheckDocumentInput(const uint8_t *data, size_t size);
 // own JSON builds back to the same tree. Aborts on any violation.
 void CheckJsonInput(const uint8_t *data, size_t size);
 
-} // namespace kivee::fuzz
+}  // namespace kivee::fuzz

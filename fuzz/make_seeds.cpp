@@ -37,7 +37,7 @@ QByteArray Json(const kivee::TKIVArr &tree)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

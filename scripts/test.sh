@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test three ways, each with a
-# preset of CMakePresets.json:
+# Installs what is needed, checks that the C++ files are formatted as
+# .clang-format says (scripts/check-format.sh), builds, and runs every test
+# three ways, each with a preset of CMakePresets.json:
 #   1. the normal build (preset "default", build/; "ci", build-ci/, under CI=true),
 #      every CTest test;
 #   2. the document fuzzer for 60 seconds (preset "fuzz": clang, ASan + UBSan; fuzz/run.sh);
@@ -11,6 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+echo "== format"
+bash scripts/check-format.sh
 preset=default
 werror=OFF
 if [ "${CI:-}" = "true" ]; then

@@ -5,11 +5,11 @@
 #include "Inputs.h"
 #include "Options.h"
 
-#include "files/FileReplace.h"
 #include "entity/WriteFile.h"
-#include "operations/Address.h"
 #include "exchange/TreeJson.h"
+#include "files/FileReplace.h"
 #include "files/WholeInput.h"
+#include "operations/Address.h"
 
 #include <cerrno>
 
@@ -29,7 +29,7 @@ QString TooLargeText(const TKIVRec &rec)
         .arg(name);
 }
 
-} // namespace
+}  // namespace
 
 int RunBuild(const QStringList &args)
 {
@@ -71,7 +71,8 @@ int RunBuild(const QStringList &args)
     const TKIVRec *tooLarge = nullptr;
     // A failed save leaves the errno of the call that failed.
     errno = 0;
-    if (!ReplaceFileContents(outFile, [&tooLarge](QIODevice &to) { return WriteImage(imported.Tree, to, &tooLarge); })) {
+    if (!ReplaceFileContents(outFile,
+                             [&tooLarge](QIODevice &to) { return WriteImage(imported.Tree, to, &tooLarge); })) {
         if (tooLarge) {
             reporting.Print(jsonFile, TooLargeText(*tooLarge));
         } else {
@@ -82,4 +83,4 @@ int RunBuild(const QStringList &args)
     return 0;
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

@@ -5,13 +5,13 @@
 #include "Output.h"
 #include "Progress.h"
 
-#include "files/BatchReplace.h"
 #include "entity/WriteFile.h"
+#include "files/BatchReplace.h"
 #include "operations/Address.h"
-#include "values/SetValue.h"
-#include "values/TextEntries.h"
 #include "platform/Dialogs.h"
 #include "platform/FileNames.h"
+#include "values/SetValue.h"
+#include "values/TextEntries.h"
 #include "values/ValueDisplay.h"
 #include "values/Win1252.h"
 
@@ -103,16 +103,16 @@ private:
     struct Changed {
         QString File;
         QByteArray Image;
-        QByteArray Lines;      // the dry run's lines of the file
-        TReadState Read;       // the file as it was read: the save replaces only that
+        QByteArray Lines;  // the dry run's lines of the file
+        TReadState Read;  // the file as it was read: the save replaces only that
     };
 
     void Say(const QString &file, const QString &address, const QString &what)
     {
         if (m_progress)
             m_progress->Clear();
-        std::fprintf(stderr, "%s: %s: %s\n", EscapedFileName(file).toUtf8().constData(), address.toLocal8Bit().constData(),
-                     what.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s: %s: %s\n", EscapedFileName(file).toUtf8().constData(),
+                     address.toLocal8Bit().constData(), what.toLocal8Bit().constData());
     }
 
     void ChangedSinceRead(const QString &file)
@@ -207,8 +207,8 @@ private:
         // A value that already is the new one is no conflict: the change is
         // there.
         const bool holdsOld = change.OldValue ? rec->Value == *change.OldValue
-                              : change.OldText ? Shown(*rec) == *change.OldText
-                                               : true;
+            : change.OldText                  ? Shown(*rec) == *change.OldText
+                                              : true;
         if (!holdsOld && rec->Value != bytes && !m_options.Force) {
             Say(file, change.Address,
                 QStringLiteral("conflict: the file holds %1, the patch expects %2; "
@@ -226,7 +226,9 @@ private:
         if (result == SetValueResult::Changed) {
             changed = true;
             if (m_options.DryRun)
-                lines += QStringLiteral("%1: %2: %3 -> %4\n").arg(EscapedFileName(file), change.Address, before, Shown(*rec)).toUtf8();
+                lines += QStringLiteral("%1: %2: %3 -> %4\n")
+                             .arg(EscapedFileName(file), change.Address, before, Shown(*rec))
+                             .toUtf8();
         }
         return Verdict::Ok;
     }
@@ -268,10 +270,10 @@ private:
                 ChangedSinceRead(m_changed[i].File);
                 break;
             case TBatchSaved::Failed:
-                std::fprintf(stderr, "%s: Could not write file!%s\n", EscapedFileName(m_changed[i].File).toUtf8().constData(),
-                             result.Errors[i] != 0
-                                 ? qPrintable(QStringLiteral(" (%1)").arg(SystemReason(result.Errors[i])))
-                                 : "");
+                std::fprintf(
+                    stderr, "%s: Could not write file!%s\n", EscapedFileName(m_changed[i].File).toUtf8().constData(),
+                    result.Errors[i] != 0 ? qPrintable(QStringLiteral(" (%1)").arg(SystemReason(result.Errors[i])))
+                                          : "");
                 ++notWritten;
                 break;
             case TBatchSaved::NotWritten:
@@ -305,7 +307,7 @@ private:
     int m_failed = 0;
 };
 
-} // namespace
+}  // namespace
 
 int ApplyChanges(const QStringList &inputs, const std::vector<ValueChange> &changes, const ChangeOptions &options)
 {
@@ -317,4 +319,4 @@ void SetBetweenPhasesHook(std::function<void()> hook)
     BetweenPhases() = std::move(hook);
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

@@ -40,4 +40,4 @@ int ApplyChanges(const QStringList &inputs, const std::vector<ValueChange> &chan
 // and before any is saved. Unset in the program; tests change files there.
 void SetBetweenPhasesHook(std::function<void()> hook);
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

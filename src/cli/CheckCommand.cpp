@@ -43,7 +43,7 @@ QStringList FilesToCheck(const QStringList &args, int &failed)
 {
     QStringList files;
     for (const QString &arg : args) {
-        struct stat st {};
+        struct stat st { };
         if (::stat(QFile::encodeName(arg).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             files.append(arg);
             continue;
@@ -55,7 +55,7 @@ QStringList FilesToCheck(const QStringList &args, int &failed)
     return files;
 }
 
-} // namespace
+}  // namespace
 
 int RunCheck(const QStringList &args)
 {
@@ -84,4 +84,4 @@ int RunCheck(const QStringList &args)
     return status;
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

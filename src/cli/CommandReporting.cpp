@@ -15,4 +15,4 @@ void CommandReporting::Print(const QString &file, const QString &text, const TMe
     std::fflush(stderr);
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

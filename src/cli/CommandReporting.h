@@ -11,7 +11,7 @@ class ProgressLine;
 
 class CommandReporting {
 public:
-    explicit CommandReporting(ProgressLine *progress = nullptr) : m_progress(progress) {}
+    explicit CommandReporting(ProgressLine *progress = nullptr) : m_progress(progress) { }
 
     void Print(const QString &file, const QString &text, const TMessageDetail &detail = {}) const;
     // A failed load's or save's report.
@@ -21,4 +21,4 @@ private:
     ProgressLine *m_progress;
 };
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

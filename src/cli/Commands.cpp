@@ -136,7 +136,7 @@ const Command *Lookup(const QByteArray &name)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int Dispatch(int argc, char **argv)
 {
@@ -183,4 +183,4 @@ int UsageError(const Command &cmd, const QString &problem)
     return 2;
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

@@ -11,7 +11,7 @@ namespace kivee::cli {
 
 struct Command {
     const char *Name;
-    const char *Synopsis;     // arguments, for the usage text
+    const char *Synopsis;  // arguments, for the usage text
     const char *Description;  // one line, or a few
     int (*Run)(const QStringList &args);
 };
@@ -41,4 +41,4 @@ int UsageError(const Command &cmd, const QString &problem);
 // The table's entry of a command; only called with the table's names.
 const Command &FindCommand(const char *name);
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

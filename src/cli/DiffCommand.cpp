@@ -5,8 +5,8 @@
 #include "Options.h"
 #include "Output.h"
 
-#include "operations/Diff.h"
 #include "exchange/PatchJson.h"
+#include "operations/Diff.h"
 #include "platform/FileNames.h"
 #include "values/HelpTable.h"
 #include "values/ValueDisplay.h"
@@ -25,10 +25,16 @@ constexpr int Same = 0;
 constexpr int Different = 1;
 constexpr int Trouble = 2;
 
-QString TypeLabel(qint32 code) { return TypeName(code).value_or(QStringLiteral("type %1").arg(code)); }
+QString TypeLabel(qint32 code)
+{
+    return TypeName(code).value_or(QStringLiteral("type %1").arg(code));
+}
 
 // A row's display text as dump --paths prints it.
-QString Shown(const TKIVRec *rec) { return rec ? VisibleText(FormatValue(*rec)) : QString(); }
+QString Shown(const TKIVRec *rec)
+{
+    return rec ? VisibleText(FormatValue(*rec)) : QString();
+}
 
 QString Where(const TDiffEntry &e)
 {
@@ -38,7 +44,10 @@ QString Where(const TDiffEntry &e)
     return where;
 }
 
-QString Rows(int n) { return n == 1 ? QStringLiteral("{1 property}") : QStringLiteral("{%1 properties}").arg(n); }
+QString Rows(int n)
+{
+    return n == 1 ? QStringLiteral("{1 property}") : QStringLiteral("{%1 properties}").arg(n);
+}
 
 QString TextLine(const TDiffEntry &e)
 {
@@ -66,14 +75,22 @@ QString TextLine(const TDiffEntry &e)
 const char *KindName(TDiffKind kind)
 {
     switch (kind) {
-    case TDiffKind::Changed: return "changed";
-    case TDiffKind::TypeChanged: return "typeChanged";
-    case TDiffKind::OnlyInA: return "onlyInA";
-    case TDiffKind::OnlyInB: return "onlyInB";
-    case TDiffKind::BlockOnlyInA: return "blockOnlyInA";
-    case TDiffKind::BlockOnlyInB: return "blockOnlyInB";
-    case TDiffKind::BlockChanged: return "blockChanged";
-    case TDiffKind::Reordered: return "reordered";
+    case TDiffKind::Changed:
+        return "changed";
+    case TDiffKind::TypeChanged:
+        return "typeChanged";
+    case TDiffKind::OnlyInA:
+        return "onlyInA";
+    case TDiffKind::OnlyInB:
+        return "onlyInB";
+    case TDiffKind::BlockOnlyInA:
+        return "blockOnlyInA";
+    case TDiffKind::BlockOnlyInB:
+        return "blockOnlyInB";
+    case TDiffKind::BlockChanged:
+        return "blockChanged";
+    case TDiffKind::Reordered:
+        return "reordered";
     }
     return "";
 }
@@ -171,7 +188,7 @@ std::optional<bool> SameBytes(const QString &a, const QString &b)
     }
 }
 
-} // namespace
+}  // namespace
 
 int RunDiff(const QStringList &args)
 {
@@ -204,4 +221,4 @@ int RunDiff(const QStringList &args)
     return Same;
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

@@ -29,8 +29,7 @@ int RunDump(const QStringList &args)
     if (json && paths)
         return UsageError(cmd, QStringLiteral("--json and --paths exclude each other"));
     if (files.size() != 1)
-        return UsageError(cmd, files.isEmpty() ? QStringLiteral("no file given")
-                                               : QStringLiteral("expected one FILE"));
+        return UsageError(cmd, files.isEmpty() ? QStringLiteral("no file given") : QStringLiteral("expected one FILE"));
 
     TKIVArr tree;
     if (const TFileReport report = LoadEntityFile(files.front(), tree, TEmptyTree::Accept, TOpenFor::Reading);
@@ -43,4 +42,4 @@ int RunDump(const QStringList &args)
     return 0;
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

@@ -8,8 +8,8 @@
 #include "Progress.h"
 
 #include "entity/ReadFile.h"
-#include "operations/Address.h"
 #include "exchange/DumpText.h"
+#include "operations/Address.h"
 #include "platform/FileNames.h"
 #include "values/ValueDisplay.h"
 #include "values/Win1252.h"
@@ -35,16 +35,17 @@ public:
         TextPattern p;
         p.m_glob = !regex;
         const QString source = regex ? pattern : QRegularExpression::wildcardToRegularExpression(ForGlob(pattern));
-        p.m_re = QRegularExpression(source, ignoreCase ? QRegularExpression::CaseInsensitiveOption
-                                                       : QRegularExpression::NoPatternOption);
+        p.m_re = QRegularExpression(
+            source, ignoreCase ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption);
         if (!p.m_re.isValid()) {
             error = QStringLiteral("bad regular expression '%1': %2").arg(pattern, p.m_re.errorString());
             return std::nullopt;
         }
         p.m_re.optimize();
         // An expression without special characters is a literal, as it stands.
-        const QString literal = !regex ? LongestLiteral(pattern)
-            : QRegularExpression::escape(pattern) == pattern ? pattern : QString();
+        const QString literal = !regex                       ? LongestLiteral(pattern)
+            : QRegularExpression::escape(pattern) == pattern ? pattern
+                                                             : QString();
         if (!ignoreCase)
             p.m_needle = ToWin1252(literal).value_or(QByteArray());
         return p;
@@ -110,7 +111,7 @@ struct Filter {
 
 class Search {
 public:
-    explicit Search(Filter filter) : m_filter(std::move(filter)) {}
+    explicit Search(Filter filter) : m_filter(std::move(filter)) { }
 
     // Appends the matching lines of `tree` to `out`, each after `prefix`.
     void Run(const TKIVArr &tree, const QByteArray &prefix, QByteArray &out)
@@ -139,7 +140,7 @@ private:
     PathLines m_lines;
 };
 
-} // namespace
+}  // namespace
 
 int RunFind(const QStringList &args)
 {
@@ -175,7 +176,8 @@ int RunFind(const QStringList &args)
         bool ok = false;
         filter.Type = parser.value(typeOption).toInt(&ok);
         if (!ok)
-            return UsageError(cmd, QStringLiteral("--type takes a type's number, not '%1'").arg(parser.value(typeOption)));
+            return UsageError(cmd,
+                              QStringLiteral("--type takes a type's number, not '%1'").arg(parser.value(typeOption)));
     }
 
     const EntityFiles files = ExpandInputs(inputs);
@@ -207,4 +209,4 @@ int RunFind(const QStringList &args)
     return failed ? 2 : matched ? 0 : 1;
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

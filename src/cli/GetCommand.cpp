@@ -6,8 +6,8 @@
 #include "Options.h"
 #include "Output.h"
 
-#include "operations/Address.h"
 #include "exchange/DumpText.h"
+#include "operations/Address.h"
 #include "platform/FileNames.h"
 
 #include <QFile>
@@ -49,7 +49,7 @@ QByteArray LinesOf(const TKIVArr &tree, const TKIVRec &found, PathLines::Value v
     return out;
 }
 
-} // namespace
+}  // namespace
 
 int RunGet(const QStringList &args)
 {
@@ -72,7 +72,8 @@ int RunGet(const QStringList &args)
     for (qsizetype i = 1; i < words.size(); ++i) {
         const TResolvedAddress found = ResolveAddress(*tree, words.at(i));
         if (!found.Record) {
-            std::fprintf(stderr, "%s: %s\n", EscapedFileName(file).toUtf8().constData(), found.Message.toUtf8().constData());
+            std::fprintf(stderr, "%s: %s\n", EscapedFileName(file).toUtf8().constData(),
+                         found.Message.toUtf8().constData());
             status = 1;
             continue;
         }
@@ -82,4 +83,4 @@ int RunGet(const QStringList &args)
     return status;
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

@@ -55,28 +55,29 @@ void ListFolder(const QByteArray &folder, std::vector<FoundFile> &found)
             continue;
         const QByteArray path = prefix + name;
         unsigned char type = entry->d_type;
-        struct stat st {};
+        struct stat st { };
         if (type == DT_UNKNOWN && ::lstat(path.constData(), &st) == 0)
             type = static_cast<unsigned char>(IFTODT(st.st_mode));
         if (type == DT_DIR)
             below.push_back(path);
         else if (EndsWithEnt(name))
-            found.push_back({path, type == DT_REG
-                                       || (type == DT_LNK && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))});
+            found.push_back(
+                {path,
+                 type == DT_REG || (type == DT_LNK && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode))});
     }
     ::closedir(dir);
     for (const QByteArray &path : below)
         ListFolder(path, found);
 }
 
-} // namespace
+}  // namespace
 
 EntityFiles ExpandInputs(const QStringList &inputs)
 {
     EntityFiles result;
     for (const QString &input : inputs) {
         const QByteArray name = QFile::encodeName(input);
-        struct stat st {};
+        struct stat st { };
         if (::stat(name.constData(), &st) != 0) {
             ReportInput(name, SystemReason(errno));
             ++result.Failed;
@@ -189,7 +190,8 @@ std::optional<TKIVArr> InputFile::Load(const CommandReporting &reporting)
 
 bool InputFile::StillAsOpened(int fd) const
 {
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     return fd >= 0 && ::fstat(fd, &opened) == 0 && SameAsRead(opened, *m_read)
         && ::lstat(m_read->File.constData(), &named) == 0 && SameAsRead(named, *m_read);
 }
@@ -206,4 +208,4 @@ bool LoadTwoTrees(const QStringList &files, TKIVArr &a, TKIVArr &b)
     return true;
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

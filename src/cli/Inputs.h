@@ -2,9 +2,9 @@
 // into a tree of its own.
 #pragma once
 
-#include "files/FileReplace.h"
-#include "entity/ReadFile.h"
 #include "entity/EntityTree.h"
+#include "entity/ReadFile.h"
+#include "files/FileReplace.h"
 
 #include <QString>
 #include <QStringList>
@@ -73,11 +73,11 @@ private:
     std::optional<TReadState> m_read;
     int m_fd = -1;
     bool m_known = false;  // m_stat holds what the system said
-    struct stat m_stat {};
+    struct stat m_stat { };
 };
 
 // Loads the two files a comparison needs, for reading, into `a` and `b`; false, after the
 // loader's messages, when either fails.
 bool LoadTwoTrees(const QStringList &files, TKIVArr &a, TKIVArr &b);
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

@@ -17,11 +17,20 @@ QString Roff(const QString &text)
     out.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'\\': out += QLatin1String("\\e"); break;
-        case u'-': out += QLatin1String("\\-"); break;
-        case u'\'': out += QLatin1String("\\(aq"); break;
-        case u'`': out += QLatin1String("\\(ga"); break;
-        default: out += c;
+        case u'\\':
+            out += QLatin1String("\\e");
+            break;
+        case u'-':
+            out += QLatin1String("\\-");
+            break;
+        case u'\'':
+            out += QLatin1String("\\(aq");
+            break;
+        case u'`':
+            out += QLatin1String("\\(ga");
+            break;
+        default:
+            out += c;
         }
     }
     if (out.startsWith(u'.'))
@@ -52,30 +61,29 @@ QString Description(const char *text)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 QByteArray ManPage(const QString &version)
 {
     QString page = QStringLiteral(".TH KIVEE\\-ENT 1 \"\" \"kivee\\-ent %1\" \"User Commands\"\n").arg(Roff(version));
     // Options and names are not to be hyphenated.
     page += QLatin1String(".nh\n");
-    page += QStringLiteral(
-        ".SH NAME\n"
-        "kivee\\-ent \\- check, dump, search and change entity files (.ent) from the command line\n"
-        ".SH SYNOPSIS\n"
-        "\\fBkivee\\-ent\\fR \\fICOMMAND\\fR [\\fIARGS\\fR...]\n"
-        ".br\n"
-        "\\fBkivee\\-ent\\fR \\fICOMMAND\\fR \\fB\\-\\-help\\fR\n"
-        ".br\n"
-        "\\fBkivee\\-ent\\fR \\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR\n"
-        ".SH DESCRIPTION\n"
-        "kivee\\-ent reads and writes the entity files the KivEE editor opens, by the same rules:\n"
-        "a value read from text is read as the editor's edit dialog reads it.\n"
-        "A file that is not a valid entity file is named on standard error.\n"
-        ".SH COMMANDS\n");
+    page += QStringLiteral(".SH NAME\n"
+                           "kivee\\-ent \\- check, dump, search and change entity files (.ent) from the command line\n"
+                           ".SH SYNOPSIS\n"
+                           "\\fBkivee\\-ent\\fR \\fICOMMAND\\fR [\\fIARGS\\fR...]\n"
+                           ".br\n"
+                           "\\fBkivee\\-ent\\fR \\fICOMMAND\\fR \\fB\\-\\-help\\fR\n"
+                           ".br\n"
+                           "\\fBkivee\\-ent\\fR \\fB\\-\\-help\\fR | \\fB\\-\\-version\\fR\n"
+                           ".SH DESCRIPTION\n"
+                           "kivee\\-ent reads and writes the entity files the KivEE editor opens, by the same rules:\n"
+                           "a value read from text is read as the editor's edit dialog reads it.\n"
+                           "A file that is not a valid entity file is named on standard error.\n"
+                           ".SH COMMANDS\n");
     for (const Command &cmd : CommandTable()) {
-        page += QStringLiteral(".TP\n\\fB%1\\fR %2\n").arg(Roff(QString::fromUtf8(cmd.Name)),
-                                                          Roff(QString::fromUtf8(cmd.Synopsis)));
+        page += QStringLiteral(".TP\n\\fB%1\\fR %2\n")
+                    .arg(Roff(QString::fromUtf8(cmd.Name)), Roff(QString::fromUtf8(cmd.Synopsis)));
         page += Description(cmd.Description);
     }
     page += QStringLiteral(
@@ -92,4 +100,4 @@ QByteArray ManPage(const QString &version)
     return page.toUtf8();
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

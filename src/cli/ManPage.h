@@ -10,4 +10,4 @@ namespace kivee::cli {
 // The page as roff source for the man macros, for `version` of the program.
 QByteArray ManPage(const QString &version);
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

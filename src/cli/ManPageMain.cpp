@@ -7,7 +7,8 @@
 int main()
 {
     const QByteArray page = kivee::cli::ManPage(QStringLiteral(KIVEE_VERSION));
-    if (std::fwrite(page.constData(), 1, size_t(page.size()), stdout) != size_t(page.size()) || std::fflush(stdout) != 0)
+    if (std::fwrite(page.constData(), 1, size_t(page.size()), stdout) != size_t(page.size())
+        || std::fflush(stdout) != 0)
         return 1;
     return 0;
 }

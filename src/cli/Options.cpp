@@ -12,4 +12,4 @@ std::optional<int> ParseOptions(const Command &cmd, QCommandLineParser &parser, 
     return std::nullopt;
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

@@ -15,4 +15,4 @@ namespace kivee::cli {
 // returns its exit code (2); otherwise nothing.
 std::optional<int> ParseOptions(const Command &cmd, QCommandLineParser &parser, const QStringList &args);
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

@@ -26,4 +26,4 @@ int OutputError(const char *command, int error)
     return 1;
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

@@ -12,4 +12,4 @@ int PrintToStdout(const QByteArray &text);
 // the program itself); returns 1.
 int OutputError(const char *command, int error);
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

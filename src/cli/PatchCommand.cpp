@@ -5,8 +5,8 @@
 #include "Options.h"
 
 #include "exchange/PatchJson.h"
-#include "platform/FileNames.h"
 #include "files/WholeInput.h"
+#include "platform/FileNames.h"
 
 #include <cstdio>
 
@@ -57,7 +57,7 @@ int RunPatchApply(const Command &cmd, const QStringList &args)
     return ApplyChanges(positional.mid(1), *changes, options);
 }
 
-} // namespace
+}  // namespace
 
 int RunPatch(const QStringList &args)
 {
@@ -67,8 +67,8 @@ int RunPatch(const QStringList &args)
         return RunPatchMake(args.mid(1));
     if (sub == QLatin1String("apply"))
         return RunPatchApply(cmd, args.mid(1));
-    return UsageError(cmd, sub.isEmpty() ? QStringLiteral("make or apply?")
-                                         : QStringLiteral("unknown patch command '%1'").arg(sub));
+    return UsageError(
+        cmd, sub.isEmpty() ? QStringLiteral("make or apply?") : QStringLiteral("unknown patch command '%1'").arg(sub));
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

@@ -5,8 +5,8 @@
 #include "Options.h"
 #include "Output.h"
 
-#include "operations/Diff.h"
 #include "exchange/PatchJson.h"
+#include "operations/Diff.h"
 
 #include <cstdio>
 
@@ -54,4 +54,4 @@ int RunPatchMake(const QStringList &args)
     return 0;
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

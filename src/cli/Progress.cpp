@@ -41,4 +41,4 @@ void ProgressLine::Clear()
     m_shown = false;
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

@@ -30,4 +30,4 @@ private:
     QElapsedTimer m_sinceDrawn;
 };
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

@@ -25,4 +25,4 @@ int RunRoundtrip(const QStringList &args)
     return 0;
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

@@ -24,7 +24,7 @@ std::optional<ValueChange> ChangeFromArgument(const QString &arg)
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 int RunSet(const QStringList &args)
 {
@@ -53,4 +53,4 @@ int RunSet(const QStringList &args)
     return ApplyChanges(parser.positionalArguments(), changes, options);
 }
 
-} // namespace kivee::cli
+}  // namespace kivee::cli

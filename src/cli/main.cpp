@@ -16,14 +16,14 @@ namespace {
 // files holds a new file open for each until it is renamed, where it can.
 void RaiseOpenFileLimit()
 {
-    rlimit limit {};
+    rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

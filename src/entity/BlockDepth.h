@@ -17,4 +17,4 @@ constexpr bool BlockDepthReadable(int depth)
     return depth <= MaxBlockDepth;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -32,4 +32,4 @@ void EntityDocument::Clear()
     m_modified = false;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -3,10 +3,10 @@
 // other: any number may be open at once.
 #pragma once
 
-#include "entity/FileReport.h"
+#include "EntityTree.h"
 #include "ReadFile.h"
 #include "WriteFile.h"
-#include "EntityTree.h"
+#include "entity/FileReport.h"
 
 #include <QString>
 
@@ -49,4 +49,4 @@ private:
     bool m_modified = false;
 };
 
-} // namespace kivee
+}  // namespace kivee

@@ -10,7 +10,7 @@
 namespace kivee {
 
 // Thrown on a malformed image: the reader turns it into a failed load.
-struct EReadError {};
+struct EReadError { };
 
 // The whole image of a file in memory, read from front to back. Every read
 // checks the bytes are there and throws EReadError otherwise. Names and
@@ -19,7 +19,7 @@ struct EReadError {};
 class TEntityStream {
 public:
     // The image must be the reader's alone: packed values are turned in place.
-    explicit TEntityStream(QByteArray &image) : m_data(image.data()), m_size(image.size()) {}
+    explicit TEntityStream(QByteArray &image) : m_data(image.data()), m_size(image.size()) { }
     TEntityStream(const TEntityStream &) = delete;
     TEntityStream &operator=(const TEntityStream &) = delete;
 
@@ -103,4 +103,4 @@ private:
     int m_depth = 0;
 };
 
-} // namespace kivee
+}  // namespace kivee

@@ -5,16 +5,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iterator>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kivee {
 
 const char *const DerivedAttributeNames[8] = {
-    "strength", "perception", "endurance", "charisma",
-    "intelligence", "agility", "luck", "age",
+    "strength", "perception", "endurance", "charisma", "intelligence", "agility", "luck", "age",
 };
 
 namespace {
@@ -33,12 +32,12 @@ void ReleaseIteratively(std::unique_ptr<TKIVArr> root)
                 pending.push_back(std::move(rec.Children));
     }
 }
-} // namespace
+}  // namespace
 
 TKIVRec::~TKIVRec()
 {
-    if (Children && std::any_of(Children->begin(), Children->end(),
-                                [](const TKIVRec &r) { return r.Children != nullptr; }))
+    if (Children
+        && std::any_of(Children->begin(), Children->end(), [](const TKIVRec &r) { return r.Children != nullptr; }))
         ReleaseIteratively(std::move(Children));
 }
 
@@ -66,7 +65,7 @@ constexpr bool LengthsDiffer()
     return true;
 }
 static_assert(LengthsDiffer());
-} // namespace
+}  // namespace
 
 QByteArrayView BlockTagText(TBlockTag tag)
 {
@@ -80,7 +79,7 @@ std::optional<TBlockTag> ParseBlockTag(QByteArrayView text)
     for (int i = 0; i < int(std::size(BlockTags)); ++i)
         if (text.size() == BlockTags[i].size())
             return std::memcmp(text.data(), BlockTags[i].data(), size_t(text.size())) == 0 ? std::optional(TBlockTag(i))
-                                                                                            : std::nullopt;
+                                                                                           : std::nullopt;
     return std::nullopt;
 }
 
@@ -136,4 +135,4 @@ int FixedValueSize(qint32 valueType)
     return FactsOf(valueType).FixedSize;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -20,7 +20,7 @@ class TKIVArr;
 enum class TRecordKind : quint8 { Property, Block, DerivedAttribute };
 
 struct TKIVRec {
-    QByteArray Name;   // property name, or tag + 00 + version + 00 for a block record
+    QByteArray Name;  // property name, or tag + 00 + version + 00 for a block record
     QByteArray Value;  // memory encoding: every 4-byte group most significant byte first
     qint32 ValueType = 0;
     TRecordKind Kind = TRecordKind::Property;  // fits beside ValueType: no larger record
@@ -108,4 +108,4 @@ extern const char *const DerivedAttributeNames[8];
 constexpr int AttribsPayloadSize = 788;
 constexpr int AttribsAgeOffset = 56;
 
-} // namespace kivee
+}  // namespace kivee

@@ -21,4 +21,4 @@ struct TFileReport {
     bool Failed() const { return !Text.isEmpty(); }
 };
 
-} // namespace kivee
+}  // namespace kivee

@@ -90,7 +90,7 @@ std::optional<TImageDifference> Compare(const QString &path, const TKIVArr &tree
     return diff;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<TImageDifference> CompareSavedImage(const QString &path, const TKIVArr &tree)
 {
@@ -101,4 +101,4 @@ std::optional<TImageDifference> CompareSavedImage(const QString &path, const TKI
     }
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -10,7 +10,7 @@
 namespace kivee {
 
 struct TImageDifference {
-    qint64 FileSize = 0;      // M: the bytes of the file on disk
+    qint64 FileSize = 0;  // M: the bytes of the file on disk
     qint64 ChangedBytes = 0;  // N: of those, the ones a save would not keep as they are (0: identical)
 };
 
@@ -20,4 +20,4 @@ struct TImageDifference {
 // the file cannot be read.
 std::optional<TImageDifference> CompareSavedImage(const QString &path, const TKIVArr &tree);
 
-} // namespace kivee
+}  // namespace kivee

@@ -2,8 +2,8 @@
 
 #include "EntityStream.h"
 #include "TypeCodes.h"
-#include "platform/Dialogs.h"
 #include "files/FileKind.h"
+#include "platform/Dialogs.h"
 
 #include <QFile>
 
@@ -166,7 +166,10 @@ bool ReadBlock(TEntityStream &file, TKIVArr &target, qint32 size)
     return goOn;
 }
 
-QString NotValidText() { return QStringLiteral("Not a valid entity file!"); }
+QString NotValidText()
+{
+    return QStringLiteral("Not a valid entity file!");
+}
 
 // Whether the parse goes past the image's first zero byte: only when the
 // image begins with a tag the reader knows.
@@ -232,7 +235,7 @@ qsizetype NextSize(qsizetype at, qint64 reported)
 int OpenImageFile(const QString &path, TOpenFor openFor, int &error)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st { };
     error = 0;
     if (::stat(name.constData(), &st) != 0)
         error = errno;
@@ -267,11 +270,11 @@ struct TOpenFd {
     }
 };
 
-} // namespace
+}  // namespace
 
 bool ReadEntityImage(int fd, QByteArray &image)
 {
-    struct stat st {};
+    struct stat st { };
     const qint64 reported = ::fstat(fd, &st) == 0 ? qint64(st.st_size) : 0;
     // One byte more than the reported size, so that a file of that size is
     // read whole by one call and its end seen by the next. The system
@@ -344,4 +347,4 @@ TFileReport LoadEntityFile(const QString &path, TKIVArr &into, TEmptyTree emptyT
     return {};
 }
 
-} // namespace kivee
+}  // namespace kivee

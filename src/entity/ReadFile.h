@@ -2,8 +2,8 @@
 #pragma once
 
 #include "BlockDepth.h"
-#include "entity/FileReport.h"
 #include "EntityTree.h"
+#include "entity/FileReport.h"
 
 #include <QString>
 
@@ -41,4 +41,4 @@ bool ParseEntityImage(QByteArray image, TKIVArr &target);
 // reports. False on a read error, errno telling why.
 bool ReadEntityImage(int fd, QByteArray &image);
 
-} // namespace kivee
+}  // namespace kivee

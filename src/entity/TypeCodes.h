@@ -17,18 +17,18 @@ namespace kivee {
 // number is a code without a value (and, above 15 or below 0, without a name).
 enum class TypeCode : qint32 {
     Boolean = 1,
-    HexWord = 2,        // one group, shown and edited as hex
+    HexWord = 2,  // one group, shown and edited as hex
     Integer = 3,
     CustomString = 4,
     Colour = 5,
-    HexGroups5 = 6,     // five groups, shown and edited as hex
+    HexGroups5 = 6,  // five groups, shown and edited as hex
     Unknown7 = 7,
     SpritePath = 8,
     PredefinedString = 9,
     Unknown10 = 10,
     Esbin = 11,
     Unknown12 = 12,
-    HexGroups12 = 13,   // twelve groups, shown and edited as hex
+    HexGroups12 = 13,  // twelve groups, shown and edited as hex
     ImageRect = 14,
     Unknown15 = 15,
     WavPath = 26,
@@ -36,35 +36,34 @@ enum class TypeCode : qint32 {
 
 // The editor the edit dialog shows for a property of a type.
 enum class EditorKind : quint8 {
-    None,          // name, OK and Cancel only
-    TrueFalseList, // TRUE / FALSE
-    Decimal,       // one signed 32-bit number
-    Text,          // the string as Windows-1252 text
-    Hex,           // every hex digit of the packed value
-    ColourGrid,    // twelve bytes, 0 to 255 each
-    Rectangle,     // four signed 32-bit corners
-    LockedText,    // an empty field that cannot be edited
+    None,  // name, OK and Cancel only
+    TrueFalseList,  // TRUE / FALSE
+    Decimal,  // one signed 32-bit number
+    Text,  // the string as Windows-1252 text
+    Hex,  // every hex digit of the packed value
+    ColourGrid,  // twelve bytes, 0 to 255 each
+    Rectangle,  // four signed 32-bit corners
+    LockedText,  // an empty field that cannot be edited
 };
 
 struct TypeFacts {
     ValueClass Class = ValueClass::None;
-    int FixedSize = 0;           // bytes of a one-byte or packed value; 0 otherwise
+    int FixedSize = 0;  // bytes of a one-byte or packed value; 0 otherwise
     const char *Name = nullptr;  // the type name the views show; null: none
     EditorKind Editor = EditorKind::None;
-    bool CanCommit = false;      // whether OK may store a new value of it
-    bool IsString = false;       // edited as text
-    int HexDigits = 0;           // the digits the hex editor holds; 0 without one
+    bool CanCommit = false;  // whether OK may store a new value of it
+    bool IsString = false;  // edited as text
+    int HexDigits = 0;  // the digits the hex editor holds; 0 without one
 };
 
 namespace type_facts_detail {
-constexpr TypeFacts Row(ValueClass cls, int size, const char *name, EditorKind editor, bool commit, bool text,
-                        int hex)
+constexpr TypeFacts Row(ValueClass cls, int size, const char *name, EditorKind editor, bool commit, bool text, int hex)
 {
     return {cls, size, name, editor, commit, text, hex};
 }
 using VC = ValueClass;
 using EK = EditorKind;
-} // namespace type_facts_detail
+}  // namespace type_facts_detail
 
 // Indexed by the code; codes past the end have the facts of NoTypeFacts.
 inline constexpr std::array<TypeFacts, 27> TypeTable = [] {
@@ -121,6 +120,6 @@ constexpr bool RowsAgree()
     return true;
 }
 static_assert(RowsAgree());
-} // namespace type_facts_detail
+}  // namespace type_facts_detail
 
-} // namespace kivee
+}  // namespace kivee

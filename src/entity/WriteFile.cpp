@@ -1,7 +1,7 @@
 #include "WriteFile.h"
 
-#include "files/FileReplace.h"
 #include "TypeCodes.h"
+#include "files/FileReplace.h"
 #include "platform/Dialogs.h"
 
 #include <QFile>
@@ -113,8 +113,7 @@ struct TBufferSink {
 // Patching, it fills in figures as they become known: in the buffer while
 // their bytes are there, otherwise by a write at their place once the image
 // is through, which needs a device that can seek.
-template <bool PatchFigures>
-struct TFileSink {
+template <bool PatchFigures> struct TFileSink {
     static constexpr bool Counting = false;
     static constexpr bool Patching = PatchFigures;
     static constexpr qsizetype Chunk = qsizetype(1) << 20;
@@ -186,8 +185,7 @@ struct TFileSink {
     }
 };
 
-template <class Sink>
-class TImageWriter {
+template <class Sink> class TImageWriter {
 public:
     Sink &out;
     // The lengths and counts that precede what they measure, in the order
@@ -371,7 +369,8 @@ public:
         const TKIVArr &children = *rec.Children;
         const size_t slot = OpenFigure(true);
         const qsizetype start = out.Size();
-        const TKIVRec *first = children.empty() || children.front().Kind != TRecordKind::Block ? nullptr : &children.front();
+        const TKIVRec *first =
+            children.empty() || children.front().Kind != TRecordKind::Block ? nullptr : &children.front();
         const std::optional<TBlockTag> tag = first ? TagOf(*first) : std::nullopt;
         if (tag == TBlockTag::Entity)
             Array(children);
@@ -388,8 +387,7 @@ public:
 
 // A file that began with an "<esh>" block has its properties at the top;
 // bare property records would not load again, so they keep their block.
-template <class Writer>
-void WalkTree(const TKIVArr &arr, Writer &w)
+template <class Writer> void WalkTree(const TKIVArr &arr, Writer &w)
 {
     const auto named = std::find_if(arr.begin(), arr.end(), [](const TKIVRec &r) { return !r.Name.isEmpty(); });
     if (named != arr.end() && named->Kind != TRecordKind::Block)
@@ -403,7 +401,7 @@ TFileReport SaveFailure(const TMessageDetail &detail)
     return {QStringLiteral("Could not write file!"), detail, TBeep::Error};
 }
 
-} // namespace
+}  // namespace
 
 std::optional<qint32> CountedSizeField(qint64 length)
 {
@@ -426,8 +424,7 @@ TImage::TImage(const TKIVArr &arr) : m_arr(arr)
     m_size = count.Size();
 }
 
-template <class Sink>
-bool TImage::Write(Sink &sink)
+template <class Sink> bool TImage::Write(Sink &sink)
 {
     if (m_tooLarge)
         return false;
@@ -511,4 +508,4 @@ TSaveResult SaveEntityFile(const TKIVArr &tree, const QString &path, const TRead
     return result;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -1,9 +1,9 @@
 // The entity file writer.
 #pragma once
 
-#include "files/FileReplace.h"
-#include "entity/FileReport.h"
 #include "EntityTree.h"
+#include "entity/FileReport.h"
+#include "files/FileReplace.h"
 
 #include <QString>
 
@@ -56,8 +56,7 @@ public:
     // write failed.
     bool WriteTo(QIODevice &to);
     // False when the sink got other bytes than were counted.
-    template <class Sink>
-    bool Write(Sink &sink);
+    template <class Sink> bool Write(Sink &sink);
 
 private:
     const TKIVArr &m_arr;
@@ -74,4 +73,4 @@ std::optional<QByteArray> SerialiseTree(const TKIVArr &arr, const TKIVRec **tooL
 // The same for a tree known to fit its fields.
 QByteArray SerialiseArray(const TKIVArr &arr);
 
-} // namespace kivee
+}  // namespace kivee

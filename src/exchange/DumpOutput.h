@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -49,13 +49,27 @@ struct ByteTexts {
             const char16_t c = ch.at(0).unicode();
             QByteArray json;
             switch (c) {
-            case u'"': json = "\\\""; break;
-            case u'\\': json = "\\\\"; break;
-            case u'\b': json = "\\b"; break;
-            case u'\f': json = "\\f"; break;
-            case u'\n': json = "\\n"; break;
-            case u'\r': json = "\\r"; break;
-            case u'\t': json = "\\t"; break;
+            case u'"':
+                json = "\\\"";
+                break;
+            case u'\\':
+                json = "\\\\";
+                break;
+            case u'\b':
+                json = "\\b";
+                break;
+            case u'\f':
+                json = "\\f";
+                break;
+            case u'\n':
+                json = "\\n";
+                break;
+            case u'\r':
+                json = "\\r";
+                break;
+            case u'\t':
+                json = "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char esc[8];
@@ -79,7 +93,7 @@ inline const ByteTexts &Texts()
 // Collects output in a fixed buffer and hands it to stdio in large pieces.
 class Out {
 public:
-    explicit Out(FILE *to) : m_to(to), m_buf(new char[Capacity]) {}
+    explicit Out(FILE *to) : m_to(to), m_buf(new char[Capacity]) { }
     ~Out() { Flush(); }
 
     // Where the display text of the record being written is built, reused
@@ -115,8 +129,7 @@ public:
     // for a whole run: with the count in the object, every byte stored
     // could alias it and the compiler would reload it each time.
     // `plainEnd` finds where a run of bytes that stand for themselves ends.
-    template <class PlainEnd>
-    void PutMapped(const QByteArray &bytes, const ByteMap &map, PlainEnd plainEnd)
+    template <class PlainEnd> void PutMapped(const QByteArray &bytes, const ByteMap &map, PlainEnd plainEnd)
     {
         constexpr size_t most = sizeof(ByteText::Text);
         const char *in = bytes.constData();
@@ -213,4 +226,4 @@ private:
     int m_error = 0;
 };
 
-} // namespace kivee::dump
+}  // namespace kivee::dump

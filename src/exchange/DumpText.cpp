@@ -107,7 +107,7 @@ void TextTree(Out &out, const TKIVArr &arr, int depth)
     }
 }
 
-} // namespace
+}  // namespace
 
 void PathLines::Append(QByteArray &to, const QString &address, const TKIVRec &rec, Value value)
 {
@@ -158,4 +158,4 @@ bool WriteTextDump(FILE *to, const TKIVArr &tree)
     return false;
 }
 
-} // namespace kivee
+}  // namespace kivee

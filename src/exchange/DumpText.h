@@ -32,4 +32,4 @@ private:
     QHash<qint32, QByteArray> m_typeNames;  // "Integer", "type 20", made once per type
 };
 
-} // namespace kivee
+}  // namespace kivee

@@ -12,7 +12,10 @@ namespace kivee {
 
 namespace {
 
-QByteArray Indent(int depth) { return QByteArray(2 * depth, ' '); }
+QByteArray Indent(int depth)
+{
+    return QByteArray(2 * depth, ' ');
+}
 
 std::optional<QByteArray> HexField(const QJsonObject &change, const char *key, QString &problem)
 {
@@ -26,7 +29,7 @@ std::optional<QByteArray> HexField(const QJsonObject &change, const char *key, Q
     return decoded;
 }
 
-} // namespace
+}  // namespace
 
 QByteArray JsonQuoted(const QString &text)
 {
@@ -36,13 +39,27 @@ QByteArray JsonQuoted(const QString &text)
     out.append('"');
     for (const char c : utf8) {
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\b':
+            out.append("\\b");
+            break;
+        case '\f':
+            out.append("\\f");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
         default:
             if (uchar(c) < 0x20) {
                 char esc[8];
@@ -150,4 +167,4 @@ PatchRead ReadPatchJson(const QByteArray &json)
     return read;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -44,7 +44,7 @@ void AddValueChange(JsonObject &object, const TDiffEntry &change);
 // One change of a value, as set takes it from its arguments and a patch holds it.
 struct ValueChange {
     QString Address;
-    QString NewText;                     // read by the edit dialog's rules...
+    QString NewText;  // read by the edit dialog's rules...
     std::optional<QByteArray> NewValue;  // ...unless the bytes are given
     // What a patch expects to find: the type code, and the old value (bytes,
     // or else its display text).
@@ -62,4 +62,4 @@ struct PatchRead {
 };
 PatchRead ReadPatchJson(const QByteArray &json);
 
-} // namespace kivee
+}  // namespace kivee

@@ -61,4 +61,4 @@ struct TJsonImport {
 // std::bad_alloc still propagates).
 TJsonImport ImportJson(QByteArrayView json, const TKIVArr *base = nullptr);
 
-} // namespace kivee
+}  // namespace kivee

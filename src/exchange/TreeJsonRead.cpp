@@ -123,12 +123,12 @@ struct EJsonError {
 // Where a record's keys and strings stand in the JSON (byte offsets), and
 // its strings as the library decoded them.
 struct SourceRecord {
-    qsizetype Start = -1;     // its "{"
-    qsizetype Value = -1;     // the opening quote of "value"
-    qsizetype Text = -1;      // the opening quote of "text"
+    qsizetype Start = -1;  // its "{"
+    qsizetype Value = -1;  // the opening quote of "value"
+    qsizetype Text = -1;  // the opening quote of "text"
     qsizetype Children = -1;  // the "[" of "children"
     std::string_view Digits;  // "value"
-    std::string_view Shown;   // "text"
+    std::string_view Shown;  // "text"
 };
 
 // The records on the way to the one being read: each array and the place in it.
@@ -138,7 +138,7 @@ using TPath = std::vector<std::pair<const TKIVArr *, size_t>>;
 // read, when the base tree can be consulted.
 struct PendingEdit {
     std::vector<size_t> Path;  // indexes from the root
-    qsizetype Text;            // the opening quote of "text"
+    qsizetype Text;  // the opening quote of "text"
     std::string_view Shown;
 };
 
@@ -270,16 +270,17 @@ private:
     // The last byte before `end` that is no blank; -1 for none.
     qsizetype LastNonBlank(qsizetype end) const
     {
-        while (end > 0 && (m_data[end - 1] == ' ' || m_data[end - 1] == '\n' || m_data[end - 1] == '\r'
-                           || m_data[end - 1] == '\t'))
+        while (end > 0
+               && (m_data[end - 1] == ' ' || m_data[end - 1] == '\n' || m_data[end - 1] == '\r'
+                   || m_data[end - 1] == '\t'))
             --end;
         return end - 1;
     }
 
     qsizetype FirstNonBlank(qsizetype from) const
     {
-        while (from < m_size && (m_data[from] == ' ' || m_data[from] == '\n' || m_data[from] == '\r'
-                                 || m_data[from] == '\t'))
+        while (from < m_size
+               && (m_data[from] == ' ' || m_data[from] == '\n' || m_data[from] == '\r' || m_data[from] == '\t'))
             ++from;
         return from;
     }
@@ -293,10 +294,7 @@ private:
         Fail(at, QStringLiteral("%1: %2").arg(problem, LibraryText(error)));
     }
 
-    static QString LibraryText(simdjson::error_code error)
-    {
-        return QString::fromUtf8(simdjson::error_message(error));
-    }
+    static QString LibraryText(simdjson::error_code error) { return QString::fromUtf8(simdjson::error_message(error)); }
 
     // A fault the library finds before any record is read: the JSON before
     // `cut` is read again, closed, to name the record the fault is in.
@@ -344,8 +342,8 @@ private:
         // After "[" or "," of the innermost array the JSON ends before a
         // record it holds: that record is the one at fault.
         const qsizetype last = LastNonBlank(cut);
-        const bool recordExpected = !open.empty() && open.back() == '[' && last >= 0
-            && (m_data[last] == '[' || m_data[last] == ',');
+        const bool recordExpected =
+            !open.empty() && open.back() == '[' && last >= 0 && (m_data[last] == '[' || m_data[last] == ',');
         TPath path;
         TKIVArr *arr = &tree;
         for (size_t level = 0; level < open.size() && arr; ++level) {
@@ -529,10 +527,7 @@ private:
         return s;
     }
 
-    qsizetype TokenAt(sj::value &v)
-    {
-        return Offset(v.raw_json_token().data());
-    }
+    qsizetype TokenAt(sj::value &v) { return Offset(v.raw_json_token().data()); }
 
     enum class Key { Name, Type, Value, Text, Children, Other };
 
@@ -664,8 +659,9 @@ private:
                 rec->Name = IsPlainAscii(text) ? QByteArray(text.data(), qsizetype(text.size()))
                                                : ToWin1252(text, &unencodable);
                 if (unencodable)
-                    Fail(valueAt, QStringLiteral("the name holds the character %1, which has no Windows-1252 code")
-                                      .arg(CodePointText(*unencodable)));
+                    Fail(valueAt,
+                         QStringLiteral("the name holds the character %1, which has no Windows-1252 code")
+                             .arg(CodePointText(*unencodable)));
             } else if (key == Key::Type) {
                 repeated = std::exchange(type, true);
                 int64_t number = 0;
@@ -727,10 +723,11 @@ private:
         }
         // Otherwise the characters are counted as Windows-1252 text, so that
         // the fault is named by what a person sees.
-        const QByteArray text = IsPlainAscii(digits) ? QByteArray(digits.data(), qsizetype(digits.size()))
-                                                     : ToWin1252(digits);
+        const QByteArray text =
+            IsPlainAscii(digits) ? QByteArray(digits.data(), qsizetype(digits.size())) : ToWin1252(digits);
         if (text.size() % 2 != 0)
-            Fail(src.Value, QStringLiteral("\"value\" must hold pairs of hex digits: it has %1 digits").arg(text.size()));
+            Fail(src.Value,
+                 QStringLiteral("\"value\" must hold pairs of hex digits: it has %1 digits").arg(text.size()));
         Fail(src.Value, QStringLiteral("\"value\" must hold hex digits only"));
     }
 
@@ -832,13 +829,15 @@ private:
         if (!rec.Children || first)
             return;
         if (FactsOf(rec.ValueType).Class != ValueClass::CountedString)
-            Fail(at, QStringLiteral("\"children\" below a record of type %1, which holds no nested block: they "
-                                    "would not be saved (only the first record of a list may have them, as the "
-                                    "block that follows the list)")
-                         .arg(rec.ValueType));
+            Fail(at,
+                 QStringLiteral("\"children\" below a record of type %1, which holds no nested block: they "
+                                "would not be saved (only the first record of a list may have them, as the "
+                                "block that follows the list)")
+                     .arg(rec.ValueType));
         if (!value.isEmpty())
-            Fail(at, QStringLiteral("\"children\" below a record that holds a text: a value holds a text or a "
-                                    "nested block, and only the block would be saved"));
+            Fail(at,
+                 QStringLiteral("\"children\" below a record that holds a text: a value holds a text or a "
+                                "nested block, and only the block would be saved"));
     }
 
     // An "<actor>" block takes the length of its payload from the value
@@ -849,8 +848,9 @@ private:
         if (arr.size() != 1 || arr[0].Kind != TRecordKind::Block || arr[0].Value.isEmpty())
             return;
         if (ParseBlockName(arr[0].Name)->Tag == TBlockTag::Actor)
-            Fail(at, QStringLiteral("an \"<actor>\" block holds a payload only as the nested block of a value: "
-                                    "here it would not be read back"));
+            Fail(at,
+                 QStringLiteral("an \"<actor>\" block holds a payload only as the nested block of a value: "
+                                "here it would not be read back"));
     }
 
     // The JSON's top array is the file's first block; the records of an
@@ -917,10 +917,10 @@ private:
             return;  // only the value changed: as given, stored already
         const QByteArray fromText = ValueOfText(rec, edit.Text, edit.Shown);
         if (comparable && rec.Value != old->Value && fromText != rec.Value)
-            Fail(edit.Text, QStringLiteral("both \"value\" and \"text\" were changed, and they disagree "
-                                           "(the text stands for the value %1)")
-                                .arg(fromText.isEmpty() ? QStringLiteral("\"\"")
-                                                        : QString::fromLatin1(fromText.toHex())));
+            Fail(edit.Text,
+                 QStringLiteral("both \"value\" and \"text\" were changed, and they disagree "
+                                "(the text stands for the value %1)")
+                     .arg(fromText.isEmpty() ? QStringLiteral("\"\"") : QString::fromLatin1(fromText.toHex())));
         Store(rec, fromText, edit.Text);
     }
 
@@ -959,7 +959,7 @@ void Locate(QByteArrayView json, qsizetype at, TJsonImport &result)
     result.Column = column;
 }
 
-} // namespace
+}  // namespace
 
 TJsonImport ImportJson(QByteArrayView json, const TKIVArr *base)
 {
@@ -985,4 +985,4 @@ TJsonImport ImportJson(QByteArrayView json, const TKIVArr *base)
     return result;
 }
 
-} // namespace kivee
+}  // namespace kivee

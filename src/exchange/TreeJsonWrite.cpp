@@ -46,7 +46,7 @@ void JsonArray(Out &out, const TKIVArr &arr)
     out.Put(']');
 }
 
-} // namespace
+}  // namespace
 
 bool WriteTreeJson(FILE *to, const TKIVArr &tree)
 {
@@ -59,4 +59,4 @@ bool WriteTreeJson(FILE *to, const TKIVArr &tree)
     return false;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -22,7 +22,7 @@ namespace {
 // past that each is named and closed once written.
 qsizetype OpenFileBudget()
 {
-    rlimit limit {};
+    rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
         return 8;
     // Room for the folders, the standard streams and whatever else is open.
@@ -47,7 +47,9 @@ TBatchSaved Saved(TOutcome outcome)
 class TBatch {
 public:
     explicit TBatch(const std::vector<TBatchFile> &files)
-        : m_files(files), m_read(files.size()), m_new(files.size()),
+        : m_files(files),
+          m_read(files.size()),
+          m_new(files.size()),
           m_result{std::vector<TBatchSaved>(files.size(), TBatchSaved::NotWritten), std::vector<int>(files.size(), 0),
                    false}
     {
@@ -87,12 +89,11 @@ private:
     // Calls `each` with every group's folder opened (the files whose folder
     // it no longer is left alone), one folder at a time; false as soon as a
     // call is, or a folder cannot be opened for want of a resource.
-    template <class Each>
-    bool ForEachFolder(Each each)
+    template <class Each> bool ForEachFolder(Each each)
     {
         for (auto &[path, group] : m_groups) {
             TFd folder(OpenFolder(path));
-            struct stat st {};
+            struct stat st { };
             if (folder.Get() < 0 || ::fstat(folder.Get(), &st) != 0) {
                 if (errno != ENOENT) {
                     for (size_t i : group)
@@ -273,7 +274,7 @@ private:
     {
         for (auto &[path, group] : m_groups) {
             const TFd folder(OpenFolder(path));
-            struct stat st {};
+            struct stat st { };
             const bool same = folder.Get() >= 0 && ::fstat(folder.Get(), &st) == 0;
             for (size_t i : group) {
                 if (!m_new[i])
@@ -293,11 +294,11 @@ private:
     TBatchResult m_result;
 };
 
-} // namespace
+}  // namespace
 
 TBatchResult ReplaceManyFileContents(const std::vector<TBatchFile> &files, const std::function<void()> &step)
 {
     return TBatch(files).Run(step);
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -27,9 +27,9 @@ struct TBatchFile {
 
 enum class TBatchSaved {
     Saved,
-    Failed,            // see ReplaceManyFileContents for what it keeps
+    Failed,  // see ReplaceManyFileContents for what it keeps
     ChangedSinceRead,  // no longer the file read, or changed since: left alone
-    NotWritten,        // the batch stopped before this file: untouched
+    NotWritten,  // the batch stopped before this file: untouched
 };
 
 struct TBatchResult {
@@ -69,4 +69,4 @@ struct TBatchResult {
 // `step` is called once per file, after its image is written.
 TBatchResult ReplaceManyFileContents(const std::vector<TBatchFile> &files, const std::function<void()> &step = {});
 
-} // namespace kivee
+}  // namespace kivee

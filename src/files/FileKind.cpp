@@ -17,14 +17,14 @@ TFileKind FileKindFromStat(int statResult, const struct stat &st)
 
 TFileKind FileKindOf(const QByteArray &encodedName, struct stat *st)
 {
-    struct stat own {};
+    struct stat own { };
     struct stat &to = st ? *st : own;
     return FileKindFromStat(::stat(encodedName.constData(), &to), to);
 }
 
 TFileKind FileKindOf(int fd, struct stat *st)
 {
-    struct stat own {};
+    struct stat own { };
     struct stat &to = st ? *st : own;
     return FileKindFromStat(::fstat(fd, &to), to);
 }
@@ -34,4 +34,4 @@ bool MayWriteFile(const QByteArray &encodedName)
     return ::faccessat(AT_FDCWD, encodedName.constData(), W_OK, AT_EACCESS) == 0;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -22,4 +22,4 @@ TFileKind FileKindFromStat(int statResult, const struct stat &st);
 // immutable, even for root.
 bool MayWriteFile(const QByteArray &encodedName);
 
-} // namespace kivee
+}  // namespace kivee

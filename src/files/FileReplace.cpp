@@ -56,7 +56,7 @@ TOutcome ReplaceReadByRename(int folder, const TReadState &read, const TTarget &
     return outcome;
 }
 
-} // namespace
+}  // namespace
 
 TSaveOutcome ReplaceReadFile(const TReadState &read, const std::function<bool(QIODevice &)> &writeImage)
 {
@@ -94,4 +94,4 @@ bool ReplaceFileContents(const QString &path, const std::function<bool(QIODevice
     return WriteInPlace(target.File, TUnknownSize, writeImage);
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -45,8 +45,8 @@ struct TReadState {
     ino_t Inode = 0;
     mode_t Mode = 0;
     qint64 Size = 0;
-    timespec Modified {};
-    timespec Changed {};  // the status change time, which no program can set back
+    timespec Modified{};
+    timespec Changed{};  // the status change time, which no program can set back
     // A digest of the bytes read where the file had changed so recently that
     // a later change could carry the same times; otherwise empty.
     QByteArray Digest;
@@ -72,7 +72,7 @@ QByteArray DigestOf(QByteArrayView bytes);
 
 enum class TSaveOutcome {
     Saved,
-    Failed,            // the old bytes are kept unless the failure came while it was written in place
+    Failed,  // the old bytes are kept unless the failure came while it was written in place
     ChangedSinceRead,  // the file is no longer the one read, or was changed since: left alone
 };
 
@@ -86,4 +86,4 @@ TSaveOutcome ReplaceReadFile(const TReadState &read, const std::function<bool(QI
 // another program's change. False where the folder is no longer that folder.
 bool TakeStateAgain(TReadState &state);
 
-} // namespace kivee
+}  // namespace kivee

@@ -13,11 +13,11 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
-#include <optional>
-#include <utility>
 #include <fcntl.h>
+#include <optional>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kivee::file_replace {
 
@@ -44,7 +44,10 @@ QByteArray FolderOf(const QByteArray &path)
     return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
-QByteArray NameOf(const QByteArray &path) { return path.mid(path.lastIndexOf('/') + 1); }
+QByteArray NameOf(const QByteArray &path)
+{
+    return path.mid(path.lastIndexOf('/') + 1);
+}
 
 namespace {
 
@@ -71,10 +74,7 @@ bool WriteAll(int fd, const char *data, qint64 len, qint64 offset)
 // figure it wrote before it knew it.
 class TFdDevice : public QIODevice {
 public:
-    explicit TFdDevice(int fd) : m_fd(fd)
-    {
-        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    }
+    explicit TFdDevice(int fd) : m_fd(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
     // Once the image is through: the file's size, or -1 after a failed write.
     qint64 Finish() const { return m_failed ? -1 : m_end; }
     qint64 size() const override { return m_end; }
@@ -252,7 +252,7 @@ void NoteFile(TReadState &state, const struct stat &st)
 // when it cannot be asked.
 bool NoteName(int folder, TReadState &state)
 {
-    struct stat st {};
+    struct stat st { };
     if (::fstatat(folder, NameOf(state.File).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         NoteFile(state, st);
         return true;
@@ -284,7 +284,7 @@ QByteArray DigestOfFile(int fd)
 bool OpenFolderOf(TReadState &state, TFd &folder)
 {
     folder = TFd(OpenFolder(FolderOf(state.File)));
-    struct stat st {};
+    struct stat st { };
     if (folder.Get() < 0 || ::fstat(folder.Get(), &st) != 0)
         return false;
     state.FolderDevice = st.st_dev;
@@ -323,14 +323,14 @@ bool WriteInto(int fd, const struct stat &st, qint64 size, const TImageWriter &w
         return false;
     // A write by an ordinary user clears setuid and setgid; the owner may set
     // them again, anyone else may not (and gets no failure for it).
-    struct stat now {};
+    struct stat now { };
     const bool modeSet = ::fstat(fd, &now) == 0 && now.st_mode != st.st_mode && ::fchmod(fd, st.st_mode & 07777) == 0;
     return (modeSet ? ::fsync(fd) : ::fdatasync(fd)) == 0;
 }
 
-} // namespace
+}  // namespace
 
-} // namespace kivee::file_replace
+}  // namespace kivee::file_replace
 
 namespace kivee {
 
@@ -346,7 +346,7 @@ using namespace file_replace;
 int OpenToRead(const QString &path, TReadState &state)
 {
     state = TReadState();
-    struct stat st {};
+    struct stat st { };
     TFileKind kind = TFileKind::Other;
     state.File = FollowLinks(QFile::encodeName(path), st, kind);
     if (NameOf(state.File).isEmpty()) {
@@ -371,7 +371,7 @@ int OpenToRead(const QString &path, TReadState &state)
 bool StateOf(const QString &path, TReadState &state)
 {
     state = TReadState();
-    struct stat st {};
+    struct stat st { };
     TFileKind kind = TFileKind::Other;
     state.File = FollowLinks(QFile::encodeName(path), st, kind);
     TFd folder;
@@ -388,7 +388,7 @@ bool TimesMayHideAChange(const TReadState &state)
 {
     // A change takes its time from a clock that moves in steps, as coarse as
     // two seconds on some file systems.
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return state.Exists && state.Changed.tv_sec >= now.tv_sec - 2;
 }
@@ -398,14 +398,14 @@ QByteArray DigestOf(QByteArrayView bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-} // namespace kivee
+}  // namespace kivee
 
 namespace kivee::file_replace {
 
 int ReopenFolder(const TReadState &read)
 {
     TFd folder(OpenFolder(FolderOf(read.File)));
-    struct stat st {};
+    struct stat st { };
     if (folder.Get() < 0 || ::fstat(folder.Get(), &st) != 0)
         return -1;
     if (st.st_dev != read.FolderDevice || st.st_ino != read.FolderInode) {
@@ -418,7 +418,7 @@ int ReopenFolder(const TReadState &read)
 TOutcome CheckUnchanged(int folder, const TReadState &read)
 {
     const QByteArray name = NameOf(read.File);
-    struct stat st {};
+    struct stat st { };
     if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno != ENOENT ? TOutcome::Failed : read.Exists ? TOutcome::Changed : TOutcome::Done;
     if (!SameAsRead(st, read))
@@ -486,7 +486,7 @@ int OpenFolder(const QByteArray &folderPath)
     return ::open(folderPath.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
-TRenameReplacement::TRenameReplacement(int folder, const TTarget &target) : m_folder(folder), m_target(target) {}
+TRenameReplacement::TRenameReplacement(int folder, const TTarget &target) : m_folder(folder), m_target(target) { }
 
 TRenameReplacement::~TRenameReplacement()
 {
@@ -523,7 +523,7 @@ TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage)
         return IsRefusal(errno) ? TOutcome::Refused : TOutcome::Failed;
     // What the new file was made with (the umask, a setgid folder's group, a
     // default ACL decide it): only what differs from the old one is changed.
-    struct stat made {};
+    struct stat made { };
     if (::fstat(m_fd, &made) != 0)
         return TOutcome::Failed;
     m_inode = made.st_ino;
@@ -550,7 +550,7 @@ TOutcome TRenameReplacement::Write(qint64 size, const TImageWriter &writeImage)
         if (!chowned && !xattrsChanged && (made.st_mode & 07777) == (old.st_mode & 07777))
             return TOutcome::Done;
         // The kernel may drop a special bit without a failure: checked.
-        struct stat now {};
+        struct stat now { };
         if (::fchmod(m_fd, old.st_mode & 07777) != 0 || ::fstat(m_fd, &now) != 0 || now.st_uid != old.st_uid
             || now.st_gid != old.st_gid || (now.st_mode & 07777) != (old.st_mode & 07777))
             return TOutcome::Refused;
@@ -565,14 +565,14 @@ bool TRenameReplacement::Sync() const
     if (m_name.isEmpty() || m_folder < 0)
         return false;
     const TFd parked(::openat(m_folder, m_name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    struct stat st {};
+    struct stat st { };
     return parked.Get() >= 0 && ::fstat(parked.Get(), &st) == 0 && st.st_ino == m_inode && ::fsync(parked.Get()) == 0;
 }
 
 bool TRenameReplacement::StillParked() const
 {
     // Another program may have put a file of its own under the name.
-    struct stat st {};
+    struct stat st { };
     return m_fd >= 0
         || (::fstatat(m_folder, m_name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
             && st.st_ino == m_inode);
@@ -627,7 +627,7 @@ bool RenameNoReplace(int folder, const QByteArray &from, const QByteArray &to)
     return errno == EINVAL && ::renameat(folder, from.constData(), folder, to.constData()) == 0;
 }
 
-} // namespace
+}  // namespace
 
 TOutcome TRenameReplacement::Rename()
 {
@@ -659,7 +659,7 @@ bool WriteInPlace(const QByteArray &file, qint64 size, const TImageWriter &write
 {
     // No O_TRUNC: nothing changes before the image is ready and has room.
     TFd fd(OpenInPlace(AT_FDCWD, file, 0));
-    struct stat st {};
+    struct stat st { };
     if (fd.Get() < 0 || FileKindOf(fd.Get(), &st) != TFileKind::Regular)
         return false;
     return WriteInto(fd.Get(), st, size, writeImage) && fd.Close();
@@ -673,7 +673,7 @@ TOutcome WriteInPlaceAt(int folder, const TReadState &read, qint64 size, const T
     if (fd.Get() < 0)
         return errno == ELOOP || errno == ENOENT ? TOutcome::Changed : TOutcome::Failed;
     // The file opened is the one just checked.
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd.Get(), &st) != 0)
         return TOutcome::Failed;
     if (!SameAsRead(st, read))
@@ -683,4 +683,4 @@ TOutcome WriteInPlaceAt(int folder, const TReadState &read, qint64 size, const T
     return WriteInto(fd.Get(), st, size, writeImage) && fd.Close() ? TOutcome::Done : TOutcome::Failed;
 }
 
-} // namespace kivee::file_replace
+}  // namespace kivee::file_replace

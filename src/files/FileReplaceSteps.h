@@ -3,8 +3,8 @@
 // (BatchReplace.h). Only the document layer uses them.
 #pragma once
 
-#include "FileReplace.h"
 #include "FileKind.h"
+#include "FileReplace.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,7 +26,7 @@ constexpr qint64 TUnknownSize = -1;
 
 enum class TOutcome {
     Done,
-    Failed,   // the old file is untouched unless it was being written in place
+    Failed,  // the old file is untouched unless it was being written in place
     Refused,  // a new file cannot take the old one's place: write into the old one instead
     Changed,  // the file is no longer the one read, or was changed since: left alone
 };
@@ -34,7 +34,7 @@ enum class TOutcome {
 // A descriptor closed at the end of its scope.
 class TFd {
 public:
-    explicit TFd(int fd = -1) : m_fd(fd) {}
+    explicit TFd(int fd = -1) : m_fd(fd) { }
     TFd(TFd &&other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
     TFd &operator=(TFd &&other) noexcept;
     TFd(const TFd &) = delete;
@@ -52,17 +52,17 @@ private:
 
 // How a file is saved.
 enum class TRoute {
-    Create,   // nothing there yet: a new file
-    Rename,   // a new file beside it takes its place
+    Create,  // nothing there yet: a new file
+    Rename,  // a new file beside it takes its place
     InPlace,  // other names see it: written into itself
-    Never,    // a device, FIFO or folder, or not this process's to write
+    Never,  // a device, FIFO or folder, or not this process's to write
 };
 
 // Where a save of `path` goes: the file a chain of symbolic links ends at,
 // what is there now, and the route.
 struct TTarget {
     QByteArray File;
-    struct stat Old {};
+    struct stat Old { };
     TRoute Route = TRoute::Never;
 };
 TTarget TargetOf(const QString &path);
@@ -142,4 +142,4 @@ bool WriteInPlace(const QByteArray &file, qint64 size, const TImageWriter &write
 // The same into the file read, at its name in `folder`, if it is unchanged.
 TOutcome WriteInPlaceAt(int folder, const TReadState &read, qint64 size, const TImageWriter &writeImage);
 
-} // namespace kivee::file_replace
+}  // namespace kivee::file_replace

@@ -52,7 +52,7 @@ void ReadToEnd(int fd, qint64 expected, qint64 limit, TWholeInput &in)
     in.Bytes = std::move(buffer);
 }
 
-} // namespace
+}  // namespace
 
 TWholeInput ReadWholeInput(const QString &name, qint64 limit)
 {
@@ -67,7 +67,7 @@ TWholeInput ReadWholeInput(const QString &name, qint64 limit)
         in.Error = SystemReason(errno);
         return in;
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0)
         in.Error = SystemReason(errno);
     else if (S_ISREG(st.st_mode) && st.st_size > limit)
@@ -78,4 +78,4 @@ TWholeInput ReadWholeInput(const QString &name, qint64 limit)
     return in;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -24,4 +24,4 @@ struct TWholeInput {
 // `limit` bytes; nothing past the limit is read.
 TWholeInput ReadWholeInput(const QString &name, qint64 limit = WholeInputLimit);
 
-} // namespace kivee
+}  // namespace kivee

@@ -29,7 +29,10 @@ bool IsNode(const TKIVRec &rec)
     return rec.Children->empty() || !IsBlockRecord(rec.Children->front()) || rec.Children->front().Children;
 }
 
-bool IsAddressable(const TKIVRec &rec) { return IsRow(rec) || IsNode(rec); }
+bool IsAddressable(const TKIVRec &rec)
+{
+    return IsRow(rec) || IsNode(rec);
+}
 
 // The records the editor lists for a node: those of the block record its
 // Children begin with, else its own. The reader puts a nested entity, actor
@@ -42,7 +45,10 @@ const TKIVArr *Level(const TKIVRec &node)
     return children;
 }
 
-const TKIVArr *TopLevel(const TKIVArr &root) { return root.empty() ? nullptr : Level(root.front()); }
+const TKIVArr *TopLevel(const TKIVArr &root)
+{
+    return root.empty() ? nullptr : Level(root.front());
+}
 
 // Appends the escaped form of `name` (see EscapeAddressStep) to `out`. Every
 // record of a walk takes this, so it works byte by byte from a table rather
@@ -255,7 +261,7 @@ std::optional<std::vector<TStep>> ParseAddress(const QString &address, QString &
     return steps;
 }
 
-} // namespace
+}  // namespace
 
 QString EscapeAddressStep(const QByteArray &name)
 {
@@ -278,10 +284,22 @@ QString AddressStep(const TKIVArr &level, size_t index)
     return Step(name, before + 1, count);
 }
 
-bool IsAddressRow(const TKIVRec &rec) { return IsRow(rec); }
-bool IsAddressNode(const TKIVRec &rec) { return IsNode(rec); }
-const TKIVArr *TopAddressLevel(const TKIVArr &root) { return TopLevel(root); }
-const TKIVArr *AddressLevel(const TKIVRec &node) { return IsNode(node) ? Level(node) : nullptr; }
+bool IsAddressRow(const TKIVRec &rec)
+{
+    return IsRow(rec);
+}
+bool IsAddressNode(const TKIVRec &rec)
+{
+    return IsNode(rec);
+}
+const TKIVArr *TopAddressLevel(const TKIVArr &root)
+{
+    return TopLevel(root);
+}
+const TKIVArr *AddressLevel(const TKIVRec &node)
+{
+    return IsNode(node) ? Level(node) : nullptr;
+}
 
 void ForEachAddress(const TKIVArr &root, const TVisit &visit)
 {
@@ -336,11 +354,12 @@ TResolvedAddress ResolveAddress(const TKIVArr &root, const QString &address)
         if (count == 0 || step.Index > count) {
             result.Error = TAddressError::Missing;
             const QString where = prefix ? QStringLiteral("in '%1'").arg(*prefix) : QStringLiteral("at the top");
-            result.Message = count == 0
-                ? QStringLiteral("no property '%1': nothing named '%2' %3")
-                      .arg(address, EscapeAddressStep(step.Name), where)
-                : QStringLiteral("no property '%1': only %2 named '%3' %4")
-                      .arg(address).arg(count).arg(EscapeAddressStep(step.Name), where);
+            result.Message = count == 0 ? QStringLiteral("no property '%1': nothing named '%2' %3")
+                                              .arg(address, EscapeAddressStep(step.Name), where)
+                                        : QStringLiteral("no property '%1': only %2 named '%3' %4")
+                                              .arg(address)
+                                              .arg(count)
+                                              .arg(EscapeAddressStep(step.Name), where);
             return result;
         }
         if (step.Index == 0 && count > 1) {
@@ -349,7 +368,9 @@ TResolvedAddress ResolveAddress(const TKIVArr &root, const QString &address)
                 choices.append(Join(prefix, Step(step.Name, k, count)));
             result.Error = TAddressError::Ambiguous;
             result.Message = QStringLiteral("ambiguous address '%1': %2 records are named so; choose one of: %3")
-                                 .arg(address).arg(count).arg(choices.join(QLatin1String(", ")));
+                                 .arg(address)
+                                 .arg(count)
+                                 .arg(choices.join(QLatin1String(", ")));
             return result;
         }
         const int index = step.Index == 0 ? 1 : step.Index;
@@ -369,4 +390,4 @@ TResolvedAddress ResolveAddress(const TKIVArr &root, const QString &address)
     return result;
 }
 
-} // namespace kivee
+}  // namespace kivee

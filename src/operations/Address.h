@@ -66,4 +66,4 @@ inline TKIVRec *ResolveAddressForChange(TKIVArr &root, const QString &address, T
     return const_cast<TKIVRec *>(r.Record);
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -71,13 +71,16 @@ const TKIVRec *Header(const TKIVArr *records)
     return records && !records->empty() && IsBlockRecord(records->front()) ? &records->front() : nullptr;
 }
 
-QString Quoted(const QByteArray &bytes) { return QLatin1Char('\'') + VisibleText(bytes) + QLatin1Char('\''); }
+QString Quoted(const QByteArray &bytes)
+{
+    return QLatin1Char('\'') + VisibleText(bytes) + QLatin1Char('\'');
+}
 
 QString BlockTitle(const TKIVRec &rec)
 {
     if (const std::optional<TBlockName> block = ParseBlockName(rec.Name))
         return QString::fromLatin1(BlockTagText(block->Tag)) + QStringLiteral(" v")
-               + VisibleText(QByteArray(1, block->Version));
+            + VisibleText(QByteArray(1, block->Version));
     return Quoted(rec.Name);
 }
 
@@ -149,7 +152,7 @@ QStringList UnlistedDifferences(const TKIVArr *a, const TKIVArr *b)
 
 class TDiffer {
 public:
-    explicit TDiffer(std::vector<TDiffEntry> &out) : m_out(out) {}
+    explicit TDiffer(std::vector<TDiffEntry> &out) : m_out(out) { }
 
     // One level: the records below the node `nodeA` of A and `nodeB` of B
     // (null: the top level).
@@ -302,7 +305,7 @@ bool SameLevel(const TKIVArr &a, const TKIVArr &b)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool SameRecord(const TKIVRec &a, const TKIVRec &b)
 {
@@ -329,4 +332,4 @@ TTreeDiff DiffTrees(const TKIVArr &a, const TKIVArr &b)
     return diff;
 }
 
-} // namespace kivee
+}  // namespace kivee

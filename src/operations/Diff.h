@@ -20,19 +20,19 @@
 namespace kivee {
 
 enum class TDiffKind {
-    Changed,       // a value of the same type, different bytes
-    TypeChanged,   // a value of another type
-    OnlyInA,       // a row A lists and B does not
+    Changed,  // a value of the same type, different bytes
+    TypeChanged,  // a value of another type
+    OnlyInA,  // a row A lists and B does not
     OnlyInB,
     BlockOnlyInA,  // a nested block (tree node) A holds and B does not
     BlockOnlyInB,
     BlockChanged,  // what no row shows: a block's header or payload, unlisted records
-    Reordered,     // the same records of a level in another order
+    Reordered,  // the same records of a level in another order
 };
 
 struct TDiffEntry {
     TDiffKind Kind = TDiffKind::Changed;
-    QString Address;       // in A; in B for OnlyInB and BlockOnlyInB; empty for the top level
+    QString Address;  // in A; in B for OnlyInB and BlockOnlyInB; empty for the top level
     QString OtherAddress;  // in B, when both hold the record and it differs from Address
     // The record (row or node) in A, when A holds it; for a block-level
     // difference the node, null at the top level.
@@ -45,7 +45,7 @@ struct TDiffEntry {
     QByteArray ValueA;  // value bytes in memory encoding, of the rows
     QByteArray ValueB;
     int Properties = 0;  // BlockOnlyIn*: the rows listed below the block, at every depth
-    QString Detail;      // BlockChanged and Reordered: what differs, for people
+    QString Detail;  // BlockChanged and Reordered: what differs, for people
 };
 
 struct TTreeDiff {
@@ -60,4 +60,4 @@ TTreeDiff DiffTrees(const TKIVArr &a, const TKIVArr &b);
 // Whether two records and everything below them are equal, byte for byte.
 bool SameRecord(const TKIVRec &a, const TKIVRec &b);
 
-} // namespace kivee
+}  // namespace kivee

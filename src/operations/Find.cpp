@@ -90,7 +90,7 @@ QString Step(const TKIVArr &level, const TKIVRec *rec)
     return step;
 }
 
-} // namespace
+}  // namespace
 
 QString RowAddress(const TKIVArr &root, const TKIVRec &row)
 {
@@ -178,4 +178,4 @@ int StepMatch(const TFindResult &result, TFindStep step)
     return (index % count + count) % count;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -22,8 +22,8 @@ public:
 
 private:
     std::array<char16_t, 256> Shown{};  // each byte's character, case-folded unless case counts
-    std::vector<char16_t> Text;         // the same for the text sought
-    std::array<bool, 256> Starts{};     // the bytes that can begin a match
+    std::vector<char16_t> Text;  // the same for the text sought
+    std::array<bool, 256> Starts{};  // the bytes that can begin a match
 };
 
 struct TFindResult {
@@ -49,8 +49,8 @@ TFindResult FindProperties(const TKIVArr &root, const QString &text, Qt::CaseSen
 QString RowAddress(const TKIVArr &root, const TKIVRec &row);
 
 enum class TFindStep {
-    Here,     // the anchor when it matches, else the next match after it
-    Next,     // the first match after the anchor
+    Here,  // the anchor when it matches, else the next match after it
+    Next,  // the first match after the anchor
     Previous  // the last match before the anchor
 };
 
@@ -58,4 +58,4 @@ enum class TFindStep {
 // nothing matched.
 int StepMatch(const TFindResult &result, TFindStep step);
 
-} // namespace kivee
+}  // namespace kivee

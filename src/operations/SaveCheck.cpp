@@ -30,7 +30,7 @@ bool SameTree(const TKIVArr &a, const TKIVArr &b)
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameRecord);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QStringList> AddressesChangedBySave(const TKIVArr &tree)
 {
@@ -55,4 +55,4 @@ std::optional<QStringList> AddressesChangedBySave(const TKIVArr &tree)
     }
 }
 
-} // namespace kivee
+}  // namespace kivee

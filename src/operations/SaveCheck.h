@@ -17,4 +17,4 @@ namespace kivee {
 // keeps every such value; no answer when there is no memory to find out.
 std::optional<QStringList> AddressesChangedBySave(const TKIVArr &tree);
 
-} // namespace kivee
+}  // namespace kivee

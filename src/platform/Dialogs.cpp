@@ -10,7 +10,7 @@ namespace kivee {
 namespace {
 StderrPlatformUi DefaultUi;
 PlatformUi *Installed = &DefaultUi;
-} // namespace
+}  // namespace
 
 void SetPlatformUi(PlatformUi *ui)
 {
@@ -47,11 +47,16 @@ void MessageBeep(TBeep kind)
 QString MessageCaption(TMsgDlgType type)
 {
     switch (type) {
-    case TMsgDlgType::mtWarning: return QStringLiteral("Warning");
-    case TMsgDlgType::mtError: return QStringLiteral("Error");
-    case TMsgDlgType::mtInformation: return QStringLiteral("Information");
-    case TMsgDlgType::mtConfirmation: return QStringLiteral("Confirm");
-    case TMsgDlgType::mtCustom: break;
+    case TMsgDlgType::mtWarning:
+        return QStringLiteral("Warning");
+    case TMsgDlgType::mtError:
+        return QStringLiteral("Error");
+    case TMsgDlgType::mtInformation:
+        return QStringLiteral("Information");
+    case TMsgDlgType::mtConfirmation:
+        return QStringLiteral("Confirm");
+    case TMsgDlgType::mtCustom:
+        break;
     }
     return QString();
 }
@@ -66,16 +71,18 @@ QString MessageLine(const QString &file, const QString &msg, const TMessageDetai
     return file.isEmpty() ? text : EscapedFileName(file) + QStringLiteral(": ") + text;
 }
 
-int StderrPlatformUi::MessageDlg(const QString &msg, TMsgDlgType, TMsgDlgButtons buttons,
-                                 const TMessageDetail &detail)
+int StderrPlatformUi::MessageDlg(const QString &msg, TMsgDlgType, TMsgDlgButtons buttons, const TMessageDetail &detail)
 {
     const QByteArray line = MessageLine(Prefix.isEmpty() ? detail.File : Prefix, msg, detail).toUtf8();
     std::fprintf(stderr, "%s\n", line.constData());
     std::fflush(stderr);
-    if (buttons & mbOK) return mrOk;
-    if (buttons & mbYes) return mrYes;
-    if (buttons & mbNo) return mrNo;
+    if (buttons & mbOK)
+        return mrOk;
+    if (buttons & mbYes)
+        return mrYes;
+    if (buttons & mbNo)
+        return mrNo;
     return mrCancel;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -11,7 +11,10 @@ namespace kivee {
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 enum TMsgDlgBtn : unsigned {
-    mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8,
+    mbYes = 1,
+    mbNo = 2,
+    mbOK = 4,
+    mbCancel = 8,
     mbDefaultNo = 16,  // not a button: No is the default, for questions whose safe answer is No
 };
 using TMsgDlgButtons = unsigned;
@@ -23,10 +26,10 @@ enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 enum class TBeep { Default, Error, Warning };
 
 struct TFileDialog {
-    QString Title;        // empty: the platform's default title
-    QString Filter;       // "description|pattern", as the program's dialogs give it
-    QString DefaultExt;   // without the dot
-    QString FileName;     // preset name (full path) / the chosen one afterwards
+    QString Title;  // empty: the platform's default title
+    QString Filter;  // "description|pattern", as the program's dialogs give it
+    QString DefaultExt;  // without the dot
+    QString FileName;  // preset name (full path) / the chosen one afterwards
     bool OverwritePrompt = false;
 };
 
@@ -83,11 +86,10 @@ QString MessageLine(const QString &file, const QString &msg, const TMessageDetai
 class StderrPlatformUi : public PlatformUi {
 public:
     QString Prefix;
-    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
-                   const TMessageDetail &detail) override;
-    void MessageBeep(TBeep) override {}
+    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, const TMessageDetail &detail) override;
+    void MessageBeep(TBeep) override { }
     bool OpenDialog(TFileDialog &) override { return false; }
     bool SaveDialog(TFileDialog &) override { return false; }
 };
 
-} // namespace kivee
+}  // namespace kivee

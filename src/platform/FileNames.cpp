@@ -57,7 +57,7 @@ bool IsC1Control(const unsigned char *p, qsizetype n)
     return n == 2 && p[0] == 0xC2 && p[1] < 0xA0;
 }
 
-} // namespace
+}  // namespace
 
 QString EscapedFileName(const QByteArray &name)
 {
@@ -91,4 +91,4 @@ QString EscapedFileName(const QString &name)
     return EscapedFileName(QFile::encodeName(name));
 }
 
-} // namespace kivee
+}  // namespace kivee

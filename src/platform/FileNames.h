@@ -20,8 +20,11 @@ std::optional<QString> FileNameFromBytes(const QByteArray &bytes);
 // doubled, a line feed as \n, every other byte (control characters, those
 // of U+0080 to U+009F among them, and bytes that are not UTF-8) as \xHH.
 QString EscapedFileName(const QByteArray &name);
-inline QString EscapedFileName(const char *name) { return EscapedFileName(QByteArray(name)); }
+inline QString EscapedFileName(const char *name)
+{
+    return EscapedFileName(QByteArray(name));
+}
 // The same for a name held as text: its bytes on the file system escaped.
 QString EscapedFileName(const QString &name);
 
-} // namespace kivee
+}  // namespace kivee

@@ -27,7 +27,7 @@ void OpenNull(int fd, int flags)
     ::close(null);
 }
 
-} // namespace
+}  // namespace
 
 void KeepStandardStreams()
 {
@@ -45,4 +45,4 @@ bool StandardOutputWasClosed()
     return OutputClosed;
 }
 
-} // namespace kivee
+}  // namespace kivee

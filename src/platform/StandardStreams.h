@@ -12,4 +12,4 @@ void KeepStandardStreams();
 // Whether standard output was closed when KeepStandardStreams ran.
 bool StandardOutputWasClosed();
 
-} // namespace kivee
+}  // namespace kivee

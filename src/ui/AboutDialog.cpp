@@ -92,4 +92,4 @@ void AboutDialog::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-} // namespace kivee
+}  // namespace kivee

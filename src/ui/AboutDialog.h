@@ -20,7 +20,7 @@ public:
     QLabel *ProductName = nullptr;
     QLabel *TitleLabel = nullptr;
     QGroupBox *CreditsBox = nullptr;
-    QList<QLabel *> Credits;        // the labels inside CreditsBox
+    QList<QLabel *> Credits;  // the labels inside CreditsBox
     QPushButton *OKButton = nullptr;
 
 protected:
@@ -28,4 +28,4 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 };
 
-} // namespace kivee
+}  // namespace kivee

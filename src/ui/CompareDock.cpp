@@ -2,9 +2,9 @@
 
 #include "CompareJump.h"
 #include "FileReportBox.h"
+#include "MainWindow.h"
 #include "PropertyList.h"
 #include "entity/ReadFile.h"
-#include "MainWindow.h"
 #include "values/HelpTable.h"
 #include "values/ValueDisplay.h"
 #include "values/Win1252.h"
@@ -20,9 +20,15 @@ namespace {
 
 constexpr int EntryRole = Qt::UserRole;
 
-QString TypeLabel(qint32 code) { return TypeName(code).value_or(QStringLiteral("type %1").arg(code)); }
+QString TypeLabel(qint32 code)
+{
+    return TypeName(code).value_or(QStringLiteral("type %1").arg(code));
+}
 
-QString Shown(const TKIVRec *rec) { return rec ? VisibleText(FormatValue(*rec)) : QString(); }
+QString Shown(const TKIVRec *rec)
+{
+    return rec ? VisibleText(FormatValue(*rec)) : QString();
+}
 
 QString Properties(int n)
 {
@@ -36,7 +42,8 @@ QString ChangeText(const TDiffEntry &e)
     case TDiffKind::Changed:
         return Shown(e.A) + QStringLiteral(" \u2192 ") + Shown(e.B);
     case TDiffKind::TypeChanged:
-        return QStringLiteral("%1 [%2] \u2192 %3 [%4]").arg(Shown(e.A), TypeLabel(e.TypeA), Shown(e.B), TypeLabel(e.TypeB));
+        return QStringLiteral("%1 [%2] \u2192 %3 [%4]")
+            .arg(Shown(e.A), TypeLabel(e.TypeA), Shown(e.B), TypeLabel(e.TypeB));
     case TDiffKind::OnlyInA:
         return QStringLiteral("only there: ") + Shown(e.A);
     case TDiffKind::OnlyInB:
@@ -77,7 +84,7 @@ std::optional<TKIVArr> ReadOtherTree(const QString &path)
     return other;
 }
 
-} // namespace
+}  // namespace
 
 TCompareDock::TCompareDock(MainWindow *form) : QDockWidget(form), Form(form), Rows(form->ListModel)
 {
@@ -150,9 +157,9 @@ void TCompareDock::Fill()
     const QString name = QFileInfo(OtherPath).fileName();
     List->setHeaderLabels({QStringLiteral("Address"), name + QStringLiteral(" \u2192 this file")});
     const size_t n = Diff.Entries.size();
-    setWindowTitle(n == 0   ? QStringLiteral("Compare with %1: no differences").arg(name)
-                   : n == 1 ? QStringLiteral("Compare with %1: 1 difference").arg(name)
-                            : QStringLiteral("Compare with %1: %2 differences").arg(name).arg(n));
+    setWindowTitle(n == 0       ? QStringLiteral("Compare with %1: no differences").arg(name)
+                       : n == 1 ? QStringLiteral("Compare with %1: 1 difference").arg(name)
+                                : QStringLiteral("Compare with %1: %2 differences").arg(name).arg(n));
     setToolTip(OtherPath);
     List->clear();
     QList<QTreeWidgetItem *> items;
@@ -216,4 +223,4 @@ void TCompareDock::Jump(int entry)
     ShowDifference(*Form, Diff.Entries[size_t(entry)]);
 }
 
-} // namespace kivee
+}  // namespace kivee

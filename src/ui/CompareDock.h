@@ -65,4 +65,4 @@ private:
     bool Suspended = false;
 };
 
-} // namespace kivee
+}  // namespace kivee

@@ -1,9 +1,9 @@
 #include "CompareJump.h"
 
+#include "MainWindow.h"
 #include "RecordNavigation.h"
 #include "TreeBuild.h"
 #include "operations/Address.h"
-#include "MainWindow.h"
 
 #include <QTreeWidget>
 
@@ -23,7 +23,7 @@ QTreeWidgetItem *NodeAt(QTreeWidget *tree, const TKIVArr &open, QString address)
     return tree->topLevelItem(0);
 }
 
-} // namespace
+}  // namespace
 
 QString LevelAddress(const QString &address)
 {
@@ -56,4 +56,4 @@ bool ShowDifference(MainWindow &form, const TDiffEntry &difference)
     return true;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -19,4 +19,4 @@ bool ShowDifference(MainWindow &form, const TDiffEntry &difference);
 // before its last unescaped "/", empty at the top.
 QString LevelAddress(const QString &address);
 
-} // namespace kivee
+}  // namespace kivee

@@ -8,12 +8,18 @@ namespace kivee {
 
 namespace {
 
-QString TypeLabel(qint32 code) { return TypeName(code).value_or(QStringLiteral("type %1").arg(code)); }
+QString TypeLabel(qint32 code)
+{
+    return TypeName(code).value_or(QStringLiteral("type %1").arg(code));
+}
 
 // As the list draws a value: control characters made visible.
-QString Shown(const TKIVRec *rec) { return VisibleText(FormatValue(*rec)); }
+QString Shown(const TKIVRec *rec)
+{
+    return VisibleText(FormatValue(*rec));
+}
 
-} // namespace
+}  // namespace
 
 void TCompareMarks::Set(const TTreeDiff &diff, const QString &otherName)
 {
@@ -26,8 +32,8 @@ void TCompareMarks::Set(const TTreeDiff &diff, const QString &otherName)
             Notes.insert(e.B, otherName + QStringLiteral(": ") + Shown(e.A));
             break;
         case TDiffKind::TypeChanged:
-            Notes.insert(e.B, otherName + QStringLiteral(": ") + Shown(e.A) + QStringLiteral(" [")
-                                  + TypeLabel(e.TypeA) + u']');
+            Notes.insert(
+                e.B, otherName + QStringLiteral(": ") + Shown(e.A) + QStringLiteral(" [") + TypeLabel(e.TypeA) + u']');
             break;
         case TDiffKind::OnlyInB:
             Notes.insert(e.B, QStringLiteral("Not in ") + otherName);
@@ -47,4 +53,4 @@ std::optional<QString> TCompareMarks::Mark(const TKIVRec &rec) const
     return *it;
 }
 
-} // namespace kivee
+}  // namespace kivee

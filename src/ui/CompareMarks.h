@@ -24,4 +24,4 @@ private:
     QHash<const TKIVRec *, QString> Notes;
 };
 
-} // namespace kivee
+}  // namespace kivee

@@ -37,4 +37,4 @@ bool TCutTextTip::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QS
     return true;
 }
 
-} // namespace kivee
+}  // namespace kivee

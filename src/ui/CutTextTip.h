@@ -18,4 +18,4 @@ public:
                    const QModelIndex &index) override;
 };
 
-} // namespace kivee
+}  // namespace kivee

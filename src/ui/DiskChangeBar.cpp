@@ -56,4 +56,4 @@ void TDiskChangeBar::ShowReadFailed(const QString &fileName, bool removed)
     show();
 }
 
-} // namespace kivee
+}  // namespace kivee

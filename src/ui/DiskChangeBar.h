@@ -30,4 +30,4 @@ Q_SIGNALS:
     void ReloadClicked();
 };
 
-} // namespace kivee
+}  // namespace kivee

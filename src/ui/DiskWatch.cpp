@@ -17,7 +17,7 @@ qint64 Nanoseconds(const timespec &t)
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-} // namespace
+}  // namespace
 
 TDiskWatch::TDiskWatch(QObject *parent) : QObject(parent)
 {
@@ -32,7 +32,7 @@ TDiskWatch::TDiskWatch(QObject *parent) : QObject(parent)
 
 TFileStamp TDiskWatch::StampOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     TFileStamp stamp;
     if (path.isEmpty() || FileKindOf(QFile::encodeName(path), &st) == TFileKind::Missing)
         return stamp;
@@ -115,4 +115,4 @@ void TDiskWatch::Check()
     Q_EMIT Changed(!now.Exists);
 }
 
-} // namespace kivee
+}  // namespace kivee

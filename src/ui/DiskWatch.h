@@ -64,4 +64,4 @@ private:
     bool Paused = false;
 };
 
-} // namespace kivee
+}  // namespace kivee

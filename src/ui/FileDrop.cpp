@@ -50,4 +50,4 @@ bool TFileDrop::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -34,4 +34,4 @@ private:
     bool Taken(const QMimeData *data) const;
 };
 
-} // namespace kivee
+}  // namespace kivee

@@ -10,4 +10,4 @@ void ShowFileReport(const TFileReport &report)
     MessageDlg(report.Text, TMsgDlgType::mtError, mbOK, report.Detail);
 }
 
-} // namespace kivee
+}  // namespace kivee

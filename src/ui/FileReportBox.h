@@ -9,4 +9,4 @@ namespace kivee {
 // for a report of success.
 void ShowFileReport(const TFileReport &report);
 
-} // namespace kivee
+}  // namespace kivee

@@ -107,4 +107,4 @@ bool TFilterBar::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-} // namespace kivee
+}  // namespace kivee

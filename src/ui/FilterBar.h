@@ -40,4 +40,4 @@ private:
     QAbstractItemView *List;
 };
 
-} // namespace kivee
+}  // namespace kivee

@@ -1,7 +1,7 @@
 #include "FindBar.h"
 
-#include "RecordNavigation.h"
 #include "MainWindow.h"
+#include "RecordNavigation.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,7 +31,7 @@ QToolButton *BarButton(QWidget *parent, const char *name, const QIcon &icon, con
     return button;
 }
 
-} // namespace
+}  // namespace
 
 TFindBar::TFindBar(MainWindow *form, QWidget *parent) : QWidget(parent), Form(form)
 {
@@ -45,8 +45,8 @@ TFindBar::TFindBar(MainWindow *form, QWidget *parent) : QWidget(parent), Form(fo
     label->setBuddy(Edit);
     PreviousButton = BarButton(this, "FindPrevious", style()->standardIcon(QStyle::SP_ArrowUp),
                                QStringLiteral("Previous match (Shift+Enter)"));
-    NextButton = BarButton(this, "FindNext", style()->standardIcon(QStyle::SP_ArrowDown),
-                           QStringLiteral("Next match (Enter)"));
+    NextButton =
+        BarButton(this, "FindNext", style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Next match (Enter)"));
     CaseBox = new QCheckBox(QStringLiteral("Match &case"), this);
     CaseBox->setObjectName(QStringLiteral("FindCase"));
     CaseBox->setFocusPolicy(Qt::TabFocus);
@@ -200,4 +200,4 @@ void TFindBar::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -61,4 +61,4 @@ private:
     bool ShownMatch = false;
 };
 
-} // namespace kivee
+}  // namespace kivee

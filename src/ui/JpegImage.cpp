@@ -20,7 +20,7 @@ struct ErrorManager {
     std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->Jump, 1);
 }
 
-void SilentMessage(j_common_ptr, int) {}
+void SilentMessage(j_common_ptr, int) { }
 
 // Plain C state only between setjmp and longjmp: nothing here has a
 // destructor that a jump could skip. The image is allocated by the caller.
@@ -65,16 +65,17 @@ bool DecodeInto(const unsigned char *bytes, unsigned long size, QImage *image)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 QImage DecodeJpeg(const QByteArray &data)
 {
     if (data.isEmpty())
         return QImage();
     QImage image;
-    if (!DecodeInto(reinterpret_cast<const unsigned char *>(data.constData()), static_cast<unsigned long>(data.size()), &image))
+    if (!DecodeInto(reinterpret_cast<const unsigned char *>(data.constData()), static_cast<unsigned long>(data.size()),
+                    &image))
         return QImage();
     return image;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -10,4 +10,4 @@ namespace kivee {
 // come out as RGB; a malformed or CMYK picture gives a null image.
 QImage DecodeJpeg(const QByteArray &data);
 
-} // namespace kivee
+}  // namespace kivee

@@ -1,12 +1,12 @@
 #include "JsonExchange.h"
 
 #include "KeptSelection.h"
+#include "MainWindow.h"
 #include "ReplaceTreeCommand.h"
 #include "TreeBuild.h"
-#include "MainWindow.h"
 #include "exchange/TreeJson.h"
-#include "platform/Dialogs.h"
 #include "files/FileKind.h"
+#include "platform/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,7 +83,7 @@ void ShowNewTree(MainWindow &form, const TKIVArr &before)
     RestoreSelection(form, kept);
 }
 
-} // namespace
+}  // namespace
 
 bool WriteJsonFile(const QString &path, const TKIVArr &tree)
 {
@@ -146,4 +146,4 @@ void ImportJsonFile(MainWindow &form, const QString &path)
                                                  [&form](const TKIVArr &before) { ShowNewTree(form, before); }));
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -28,4 +28,4 @@ bool IsJsonFileName(const QString &path);
 // whole file was written. False after reporting the failure.
 bool WriteJsonFile(const QString &path, const TKIVArr &tree);
 
-} // namespace kivee
+}  // namespace kivee

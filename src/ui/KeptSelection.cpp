@@ -1,10 +1,10 @@
 #include "KeptSelection.h"
 
+#include "MainWindow.h"
 #include "PropertyList.h"
 #include "RecordNavigation.h"
 #include "TreeBuild.h"
 #include "operations/Address.h"
-#include "MainWindow.h"
 
 #include <QTreeWidget>
 
@@ -46,4 +46,4 @@ void RestoreSelection(MainWindow &form, const TKeptSelection &kept)
     form.BlockTree->scrollToItem(node);
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -12,9 +12,9 @@ namespace kivee {
 class MainWindow;
 
 struct TKeptSelection {
-    bool Node = false;    // a node was selected:
+    bool Node = false;  // a node was selected:
     QString NodeAddress;  // its record's address; empty for the root
-    QString RowAddress;   // the selected row's address; empty: none
+    QString RowAddress;  // the selected row's address; empty: none
 };
 
 // What `form` selects now in `shown`, the tree its views show.
@@ -23,4 +23,4 @@ TKeptSelection KeepSelection(const MainWindow &form, const TKIVArr &shown);
 // with its node, else the node; nothing where the node is gone.
 void RestoreSelection(MainWindow &form, const TKeptSelection &kept);
 
-} // namespace kivee
+}  // namespace kivee

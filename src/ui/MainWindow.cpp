@@ -1,33 +1,33 @@
 #include "MainWindow.h"
 
+#include "AboutDialog.h"
 #include "CompareDock.h"
 #include "CutTextTip.h"
 #include "DiskChangeBar.h"
 #include "DiskWatch.h"
-#include "FileReportBox.h"
 #include "FileDrop.h"
+#include "FileReportBox.h"
 #include "FilterBar.h"
 #include "FindBar.h"
 #include "JsonExchange.h"
 #include "KeptSelection.h"
+#include "PropertyDialog.h"
 #include "PropertyList.h"
 #include "RecordNavigation.h"
 #include "RowCopyText.h"
 #include "RowFilter.h"
 #include "SetValueCommand.h"
+#include "SplashScreen.h"
 #include "TreeBuild.h"
 #include "WindowPlacement.h"
-#include "AboutDialog.h"
 #include "entity/ImageCheck.h"
 #include "entity/ReadFile.h"
 #include "entity/WriteFile.h"
+#include "files/FileKind.h"
 #include "operations/SaveCheck.h"
-#include "PropertyDialog.h"
 #include "values/HelpTable.h"
 #include "values/ValueDisplay.h"
 #include "values/Win1252.h"
-#include "SplashScreen.h"
-#include "files/FileKind.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -152,7 +152,7 @@ QString FirstAddresses(const QStringList &addresses)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 MainWindow::MainWindow(const QStringList &arguments, QWidget *parent) : QMainWindow(parent), Arguments(arguments)
 {
@@ -225,8 +225,9 @@ void MainWindow::CreateMenu()
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
     AboutAction = HelpMenu->addAction(QStringLiteral("&About..."), this, &MainWindow::AboutTriggered);
     const std::pair<QAction *, const char *> names[] = {
-        {OpenAction, "OpenAction"}, {SaveAction, "SaveAction"},   {SaveAsAction, "SaveAsAction"}, {ExitSeparator, "ExitSeparator"},     {ExitAction, "ExitAction"},
-        {UndoAction, "UndoAction"}, {RedoAction, "RedoAction"}, {CopyAction, "CopyAction"},     {AboutAction, "AboutAction"}};
+        {OpenAction, "OpenAction"},       {SaveAction, "SaveAction"}, {SaveAsAction, "SaveAsAction"},
+        {ExitSeparator, "ExitSeparator"}, {ExitAction, "ExitAction"}, {UndoAction, "UndoAction"},
+        {RedoAction, "RedoAction"},       {CopyAction, "CopyAction"}, {AboutAction, "AboutAction"}};
     for (const auto &[action, name] : names)
         action->setObjectName(QLatin1String(name));
 }
@@ -254,7 +255,8 @@ void MainWindow::CreateEditMenu()
     FindAction->setShortcut(QKeySequence::Find);
     FindNextAction = EditMenu->addAction(QStringLiteral("Find &Next"), this, [this] { FindBar->FindNext(); });
     FindNextAction->setShortcut(QKeySequence::FindNext);
-    FindPreviousAction = EditMenu->addAction(QStringLiteral("Find Pre&vious"), this, [this] { FindBar->FindPrevious(); });
+    FindPreviousAction =
+        EditMenu->addAction(QStringLiteral("Find Pre&vious"), this, [this] { FindBar->FindPrevious(); });
     FindPreviousAction->setShortcut(QKeySequence::FindPrevious);
     FilterRowsAction = EditMenu->addAction(QStringLiteral("F&ilter Rows"), this, [this] { FilterBar->Open(); });
     FilterRowsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
@@ -365,9 +367,8 @@ QWidget *MainWindow::CreateDiskWatch()
 {
     DiskChangeBar = new TDiskChangeBar;
     DiskWatch = new TDiskWatch(this);
-    connect(DiskWatch, &TDiskWatch::Changed, this, [this](bool removed) {
-        DiskChangeBar->ShowChange(QFileInfo(DiskWatch->Path()).fileName(), removed);
-    });
+    connect(DiskWatch, &TDiskWatch::Changed, this,
+            [this](bool removed) { DiskChangeBar->ShowChange(QFileInfo(DiskWatch->Path()).fileName(), removed); });
     connect(DiskChangeBar, &TDiskChangeBar::ReloadClicked, this, &MainWindow::ReloadTriggered);
     // A file dropped from a file manager opens as one chosen in File > Open;
     // JSON is imported as with File > Import from JSON, once a file is open.
@@ -435,7 +436,8 @@ QWidget *MainWindow::CreatePanel()
     PropertyTypeCaption = CaptionLabel(QStringLiteral("Type:"), PropertyInfoGroup, "PropertyTypeCaption");
     PropertyTypeText = DataLabel(PropertyInfoGroup, "PropertyTypeText");
     PropertyHelpText = HelpLabel(PropertyInfoGroup, "PropertyHelpText", 89);
-    LayOutGroup(PropertyInfoGroup, PropertyNameCaption, PropertyNameText, PropertyTypeCaption, PropertyTypeText, PropertyHelpText);
+    LayOutGroup(PropertyInfoGroup, PropertyNameCaption, PropertyNameText, PropertyTypeCaption, PropertyTypeText,
+                PropertyHelpText);
 
     auto *column = new QVBoxLayout(InfoPanel);
     column->setContentsMargins(0, 0, 0, 0);
@@ -670,7 +672,8 @@ bool MainWindow::MayRewrite(const QString &path)
         MessageBeep(TBeep::Warning);
         const QString what = ChangingAddresses.isEmpty()
             ? QStringLiteral(" could change values the editor read from it.")
-            : QStringLiteral(" would change values the editor read from it: %1.").arg(FirstAddresses(ChangingAddresses));
+            : QStringLiteral(" would change values the editor read from it: %1.")
+                  .arg(FirstAddresses(ChangingAddresses));
         MessageDlg(QStringLiteral("Saving over ") + QFileInfo(path).fileName() + what
                        + QStringLiteral(" Use Save As to write the repaired file under another name."),
                    TMsgDlgType::mtWarning, mbOK);
@@ -1003,12 +1006,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         // does not.
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         QWidget *next = QApplication::focusWidget();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
-            && reason != Qt::MenuBarFocusReason && next && next != PropertyView && next != MenuBar
-            && next->window() == this)
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason
+            && next && next != PropertyView && next != MenuBar && next->window() == this)
             PropertyViewExit();
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -4,8 +4,8 @@
 
 #include "DiskWatch.h"
 #include "entity/EntityDocument.h"
-#include "files/FileReplace.h"
 #include "entity/EntityTree.h"
+#include "files/FileReplace.h"
 #include "platform/Dialogs.h"
 
 #include <QMainWindow>
@@ -49,8 +49,14 @@ struct TFileRead {
 };
 
 // The caption before a file is open, and the version every caption ends with.
-inline QString InitialCaption() { return QStringLiteral("Orv:Kiv Entities Editor"); }
-inline QString CaptionVersion() { return QStringLiteral(" v1.1b"); }
+inline QString InitialCaption()
+{
+    return QStringLiteral("Orv:Kiv Entities Editor");
+}
+inline QString CaptionVersion()
+{
+    return QStringLiteral(" v1.1b");
+}
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -100,8 +106,10 @@ public:
     QWidget *InfoPanel = nullptr;
     QGroupBox *BlockInfoGroup = nullptr;
     QGroupBox *PropertyInfoGroup = nullptr;
-    QLabel *ObjectTypeCaption = nullptr, *BlockNameText = nullptr, *BlockNameCaption = nullptr, *ObjectTypeText = nullptr, *BlockHelpText = nullptr;
-    QLabel *PropertyNameCaption = nullptr, *PropertyTypeCaption = nullptr, *PropertyNameText = nullptr, *PropertyTypeText = nullptr, *PropertyHelpText = nullptr;
+    QLabel *ObjectTypeCaption = nullptr, *BlockNameText = nullptr, *BlockNameCaption = nullptr,
+           *ObjectTypeText = nullptr, *BlockHelpText = nullptr;
+    QLabel *PropertyNameCaption = nullptr, *PropertyTypeCaption = nullptr, *PropertyNameText = nullptr,
+           *PropertyTypeText = nullptr, *PropertyHelpText = nullptr;
 
     // Above the views, shown while the open file would not save back as it
     // is, until a load, a save or its close button hides it.
@@ -235,4 +243,4 @@ private:
     bool Shown = false;
 };
 
-} // namespace kivee
+}  // namespace kivee

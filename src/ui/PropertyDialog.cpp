@@ -1,9 +1,9 @@
 #include "PropertyDialog.h"
 
 #include "entity/TypeCodes.h"
+#include "platform/gui/MaskEdit.h"
 #include "values/SetValue.h"
 #include "values/ValueEntries.h"
-#include "platform/gui/MaskEdit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,16 +18,13 @@
 
 namespace kivee {
 
-
 namespace {
 
 const QString Mask2 = QStringLiteral("AA AA AA AA;0; ");
-const QString Mask6 = QStringLiteral(
-    "AA AA AA AA    AA AA AA AA    AA AA AA AA    AA AA AA AA    AA AA AA AA;0; ");
-const QString Mask13 = QStringLiteral(
-    "AA AA AA AA    AA AA AA AA    AA AA AA AA    AA AA AA AA    AA AA AA AA"
-    "AA AA AA AA    AA AA AA AA    AA AA AA AA    AA AA AA AA    AA AA AA AA"
-    "    AA AA AA AA    AA AA AA AA;0; ");
+const QString Mask6 = QStringLiteral("AA AA AA AA    AA AA AA AA    AA AA AA AA    AA AA AA AA    AA AA AA AA;0; ");
+const QString Mask13 = QStringLiteral("AA AA AA AA    AA AA AA AA    AA AA AA AA    AA AA AA AA    AA AA AA AA"
+                                      "AA AA AA AA    AA AA AA AA    AA AA AA AA    AA AA AA AA    AA AA AA AA"
+                                      "    AA AA AA AA    AA AA AA AA;0; ");
 const QString ColourMask = QStringLiteral("099;0; ");
 
 QLabel *MakeLabel(const QString &text, QWidget *parent, int left, int top)
@@ -59,7 +56,7 @@ QGroupBox *MakeFrame(const QString &name, QWidget *parent, const QRect &place)
     return box;
 }
 
-} // namespace
+}  // namespace
 
 PropertyDialog::PropertyDialog(QWidget *parent) : QDialog(parent)
 {
@@ -171,7 +168,8 @@ PropertyDialog::PropertyDialog(QWidget *parent) : QDialog(parent)
         edit->installEventFilter(this);
 
     // Tab order: the editors in their listed order, then OK and Cancel.
-    QList<QWidget *> chain{ValueEdit, BooleanBox, HexEdit, FirstCornerXEdit, FirstCornerYEdit, SecondCornerXEdit, SecondCornerYEdit};
+    QList<QWidget *> chain{ValueEdit,        BooleanBox,        HexEdit,          FirstCornerXEdit,
+                           FirstCornerYEdit, SecondCornerXEdit, SecondCornerYEdit};
     for (TMaskEdit *edit : ColourEdits)
         chain.append(edit);
     chain.append(OkButton);
@@ -359,11 +357,16 @@ ValueEntries PropertyDialog::Entries() const
 QWidget *PropertyDialog::FieldOf(const TextValue &refused) const
 {
     switch (refused.Field) {
-    case EntryField::Text: return ValueEdit;
-    case EntryField::Hex: return HexEdit;
-    case EntryField::Corner: return CornerEdits[size_t(refused.Index)];
-    case EntryField::Colour: return ColourEdits[size_t(refused.Index)];
-    case EntryField::None: break;
+    case EntryField::Text:
+        return ValueEdit;
+    case EntryField::Hex:
+        return HexEdit;
+    case EntryField::Corner:
+        return CornerEdits[size_t(refused.Index)];
+    case EntryField::Colour:
+        return ColourEdits[size_t(refused.Index)];
+    case EntryField::None:
+        break;
     }
     return OkButton;
 }
@@ -412,4 +415,4 @@ void PropertyDialog::OkClicked()
     done(QDialog::Rejected);  // OK and Cancel both end with the same result
 }
 
-} // namespace kivee
+}  // namespace kivee

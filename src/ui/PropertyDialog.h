@@ -98,4 +98,4 @@ private:
     QString OpenedText;  // ValueEdit as PrepareEditor left it
 };
 
-} // namespace kivee
+}  // namespace kivee

@@ -114,4 +114,4 @@ QVariant TPropertyListModel::headerData(int section, Qt::Orientation orientation
     return section == 0 ? QStringLiteral("Name") : QStringLiteral("Value");
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -53,4 +53,4 @@ private:
     const TRowMarks *Marks = nullptr;
 };
 
-} // namespace kivee
+}  // namespace kivee

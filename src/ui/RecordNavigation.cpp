@@ -1,10 +1,10 @@
 #include "RecordNavigation.h"
 
 #include "FilterBar.h"
+#include "MainWindow.h"
 #include "PropertyList.h"
 #include "RecordNode.h"
 #include "RowFilter.h"
-#include "MainWindow.h"
 
 #include <QTreeView>
 #include <QTreeWidget>
@@ -48,4 +48,4 @@ bool ShowRecord(MainWindow &form, const TKIVRec *rec)
     return true;
 }
 
-} // namespace kivee
+}  // namespace kivee

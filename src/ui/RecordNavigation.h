@@ -20,4 +20,4 @@ TRowAnchor CurrentAnchor(const MainWindow &form);
 // A row filter that hides the row is emptied. False when no node lists it.
 bool ShowRecord(MainWindow &form, const TKIVRec *rec);
 
-} // namespace kivee
+}  // namespace kivee

@@ -1,7 +1,7 @@
 #include "RecordNode.h"
 
-#include "TreeBuild.h"
 #include "MainWindow.h"
+#include "TreeBuild.h"
 
 #include <QTreeWidgetItemIterator>
 
@@ -25,4 +25,4 @@ QTreeWidgetItem *NodeListing(QTreeWidget *tree, const TKIVRec &rec)
     return nullptr;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -11,4 +11,4 @@ namespace kivee {
 // The node of `tree` whose property list holds `rec` as a row, or null.
 QTreeWidgetItem *NodeListing(QTreeWidget *tree, const TKIVRec &rec);
 
-} // namespace kivee
+}  // namespace kivee

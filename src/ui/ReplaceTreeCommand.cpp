@@ -15,4 +15,4 @@ void TReplaceTreeCommand::Swap()
         Show(Tree);
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -32,4 +32,4 @@ private:
     TShow Show;
 };
 
-} // namespace kivee
+}  // namespace kivee

@@ -20,4 +20,4 @@ QString RowCopyText(const TKIVArr &root, const TKIVRec &rec)
     return address + QStringLiteral(" = ") + VisibleText(FormatValue(rec));
 }
 
-} // namespace kivee
+}  // namespace kivee

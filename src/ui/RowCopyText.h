@@ -12,4 +12,4 @@ namespace kivee {
 // row of `root`.
 QString RowCopyText(const TKIVArr &root, const TKIVRec &rec);
 
-} // namespace kivee
+}  // namespace kivee

@@ -126,4 +126,4 @@ void TRowFilterModel::ForwardDataChanged(const QModelIndex &topLeft, const QMode
     Q_EMIT dataChanged(index(first, topLeft.column()), index(last, bottomRight.column()), roles);
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -50,8 +50,8 @@ private:
     TPropertyListModel *Rows;
     QString FilterText;
     std::optional<TTextMatcher> Matcher;  // none while the text is empty: every row listed
-    std::vector<int> Listed;              // with a text: the rows holding it, ascending
-    mutable QByteArray Buffer;            // one value text at a time
+    std::vector<int> Listed;  // with a text: the rows holding it, ascending
+    mutable QByteArray Buffer;  // one value text at a time
 };
 
-} // namespace kivee
+}  // namespace kivee

@@ -18,4 +18,4 @@ public:
     virtual std::optional<QString> Mark(const TKIVRec &rec) const = 0;
 };
 
-} // namespace kivee
+}  // namespace kivee

@@ -11,7 +11,7 @@ namespace {
 // A menu item stays readable: long values (hex words, texts) are cut.
 constexpr qsizetype ShownValueLength = 40;
 
-} // namespace
+}  // namespace
 
 TSetValueCommand::TSetValueCommand(TKIVRec &record, QByteArray before, TShow show)
     : Record(&record), Before(std::move(before)), After(record.Value), Show(std::move(show))
@@ -55,4 +55,4 @@ void TSetValueCommand::redo()
     Put(After);
 }
 
-} // namespace kivee
+}  // namespace kivee

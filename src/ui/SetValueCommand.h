@@ -37,4 +37,4 @@ private:
     bool Pushed = false;
 };
 
-} // namespace kivee
+}  // namespace kivee

@@ -54,10 +54,22 @@ void SplashScreen::CloseSplash()
     close();
 }
 
-void SplashScreen::PictureClicked() { CloseSplash(); }
-void SplashScreen::FormKeyPress() { CloseSplash(); }
-void SplashScreen::FormDeactivate() { CloseSplash(); }
-void SplashScreen::TimerElapsed() { CloseSplash(); }
+void SplashScreen::PictureClicked()
+{
+    CloseSplash();
+}
+void SplashScreen::FormKeyPress()
+{
+    CloseSplash();
+}
+void SplashScreen::FormDeactivate()
+{
+    CloseSplash();
+}
+void SplashScreen::TimerElapsed()
+{
+    CloseSplash();
+}
 
 bool SplashScreen::eventFilter(QObject *watched, QEvent *e)
 {
@@ -90,4 +102,4 @@ bool SplashScreen::event(QEvent *e)
     return QDialog::event(e);
 }
 
-} // namespace kivee
+}  // namespace kivee

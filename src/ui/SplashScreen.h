@@ -39,4 +39,4 @@ private:
 // The splash picture stored in the program, decoded.
 QPixmap SplashPicture();
 
-} // namespace kivee
+}  // namespace kivee

@@ -33,7 +33,7 @@ bool OpensEmptyBlock(const TKIVRec &rec)
         && !rec.Children->front().Children;
 }
 
-} // namespace
+}  // namespace
 
 TKIVRec *NodeRecord(const QTreeWidgetItem *node)
 {
@@ -79,7 +79,7 @@ struct TBlockTreeBuild {
     }
 };
 
-} // namespace
+}  // namespace
 
 void BuildBlockTree(QTreeWidget *view, TKIVArr &tree)
 {
@@ -100,4 +100,4 @@ QTreeWidgetItem *NodeOf(QTreeWidget *tree, const TKIVRec *rec)
     return nullptr;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -21,4 +21,4 @@ QByteArray NodeText(const QTreeWidgetItem *node);
 // The node that shows `rec`; none for a record without one, or none given.
 QTreeWidgetItem *NodeOf(QTreeWidget *tree, const TKIVRec *rec);
 
-} // namespace kivee
+}  // namespace kivee

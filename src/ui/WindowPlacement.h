@@ -9,4 +9,4 @@ namespace kivee {
 // primary screen before it was first shown).
 void CenterOnScreen(QWidget *window);
 
-} // namespace kivee
+}  // namespace kivee

@@ -23,8 +23,7 @@ constexpr FixedRow LeadingRows[] = {
     {"<actor>", ""},
     {"<attribs>", "Stores character attributes in compact format"},
     {"Binary", "Indicates that the data is stored in compact (binary) format in the esbin record"},
-    {"Attributes",
-     "The character's base attributes: stats, skills, traits and the values that go with them."},
+    {"Attributes", "The character's base attributes: stats, skills, traits and the values that go with them."},
     {"Current Attributes",
      "The character's attributes as they are at the moment. They can differ from the base "
      "Attributes while temporary effects are active."},
@@ -51,9 +50,9 @@ constexpr FixedRow LeadingRows[] = {
     {"Sound Type", "Selects the set of sounds that the game plays for this object, for example when a weapon fires."},
     {"Type of ammo", "The kind of ammunition the weapon takes. Only ammunition of this kind can be loaded into it."},
     {"Minimum Damage", "Defines minimum damage for this weapon before damage modifiers."},
-    {"MaximumDamage",
-     "Yes, it's written together. Defines maximum damage for this weapon before damage modifiers."},
-    {"Projectile sprite name", "The sprite drawn for the projectile while it flies, for a weapon whose mode has a projectile."},
+    {"MaximumDamage", "Yes, it's written together. Defines maximum damage for this weapon before damage modifiers."},
+    {"Projectile sprite name",
+     "The sprite drawn for the projectile while it flies, for a weapon whose mode has a projectile."},
     {"EntPath", "The path of an entity (.ent) file that this object refers to."},
     {"Sprite", "The path of the sprite (.spr) file with the pictures used to draw this object."},
     {"Mode[#]", "Block property, contains properties for each firing mode, beginning with #=0."},
@@ -61,10 +60,10 @@ constexpr FixedRow LeadingRows[] = {
     {"Animation Name", "The name of the animation the character plays when attacking in this mode."},
     {"Spread (Arc)", "How widely the shots of this mode spread around the line of aim, given as an arc."},
     {"Action Cost (type)", "Selects how many action points an attack in this mode costs."},
-    {"Has Projectile", "Whether this mode fires a projectile that is drawn flying to the target (TRUE) or not (FALSE)."},
+    {"Has Projectile",
+     "Whether this mode fires a projectile that is drawn flying to the target (TRUE) or not (FALSE)."},
     {"Light FX", "The light effect shown when this mode is used."},
-    {"Ammo Usage",
-     "The number of rounds that one attack in this mode uses: one for a single shot, more for a burst."},
+    {"Ammo Usage", "The number of rounds that one attack in this mode uses: one for a single shot, more for a burst."},
     {"levSincePerk",
      "The number of levels the character has gained since the last perk. A new perk is offered "
      "after a set number of levels."},
@@ -123,22 +122,30 @@ constexpr FixedRow LeadingRows[] = {
 };
 static_assert(std::size(LeadingRows) == 61);
 
-constexpr const char *StatNames[] = {"strength", "perception", "endurance", "charisma",
-                                     "intelligence", "agility", "luck"};
+constexpr const char *StatNames[] = {"strength",     "perception", "endurance", "charisma",
+                                     "intelligence", "agility",    "luck"};
 
 struct Skill {
-    const char *Name;   // the skill row's name; the tagged row puts "tg" in front
+    const char *Name;  // the skill row's name; the tagged row puts "tg" in front
     const char *Words;  // how its help texts call it
 };
 constexpr Skill Skills[] = {
-    {"lockpick", "Lockpick"},     {"steal", "Steal"},
-    {"science", "Science"},       {"unarmed", "Unarmed"},
-    {"throwing", "Throwing"},     {"outdoorsman", "Outdoorsman"},
-    {"meleeWeapons", "Melee"},    {"sneak", "Sneak"},
-    {"traps", "Traps"},           {"smallGuns", "Small Guns"},
-    {"energyWeapons", "Energy Weapons"}, {"bigGuns", "Big Guns"},
-    {"firstAid", "First Aid"},    {"doctor", "Doctor"},
-    {"gambling", "Gambling"},     {"repair", "Repair"},
+    {"lockpick", "Lockpick"},
+    {"steal", "Steal"},
+    {"science", "Science"},
+    {"unarmed", "Unarmed"},
+    {"throwing", "Throwing"},
+    {"outdoorsman", "Outdoorsman"},
+    {"meleeWeapons", "Melee"},
+    {"sneak", "Sneak"},
+    {"traps", "Traps"},
+    {"smallGuns", "Small Guns"},
+    {"energyWeapons", "Energy Weapons"},
+    {"bigGuns", "Big Guns"},
+    {"firstAid", "First Aid"},
+    {"doctor", "Doctor"},
+    {"gambling", "Gambling"},
+    {"repair", "Repair"},
     {"barter", "Barter"},
 };
 static_assert(std::size(Skills) == 17);
@@ -156,8 +163,9 @@ std::vector<THelpRow> BuildRows()
     for (const Skill &s : Skills)
         rows.push_back({"tg" + QByteArray(s.Name), "Tagged " + QByteArray(s.Words) + " skill."});
     for (const Skill &s : Skills)
-        rows.push_back({QByteArray(s.Name), "The number of skill points added to " + QByteArray(s.Words)
-                                                + " skill after all other modifiers."});
+        rows.push_back(
+            {QByteArray(s.Name),
+             "The number of skill points added to " + QByteArray(s.Words) + " skill after all other modifiers."});
     for (const char *colour : ColourNames)
         rows.push_back({QByteArray(colour), QByteArray(colour) + " color"});
     Q_ASSERT(rows.size() == size_t(HelpTableSize));
@@ -186,7 +194,7 @@ const QHash<QByteArray, int> &Index()
     return index;
 }
 
-} // namespace
+}  // namespace
 
 const THelpRow *HelpTable()
 {
@@ -215,4 +223,4 @@ std::optional<QString> TypeName(qint32 code)
     return names[std::size_t(code)];
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -9,7 +9,7 @@
 namespace kivee {
 
 struct THelpRow {
-    QByteArray Name;         // compared byte for byte, case-sensitively
+    QByteArray Name;  // compared byte for byte, case-sensitively
     QByteArray Description;  // may be empty
 };
 
@@ -24,4 +24,4 @@ QByteArray FindHelpText(const QByteArray &name);
 // The type name of a type code, or none for a code without one.
 std::optional<QString> TypeName(qint32 code);
 
-} // namespace kivee
+}  // namespace kivee

@@ -12,4 +12,4 @@ inline QString InvalidInputMessage()
     return QStringLiteral("Invalid input value.  Use escape key to abandon changes");
 }
 
-} // namespace kivee
+}  // namespace kivee

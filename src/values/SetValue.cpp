@@ -26,7 +26,7 @@ qsizetype SizeFor(const TKIVRec &record)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 SetValueResult SetValue(TKIVRec &record, const QByteArray &bytes)
 {
@@ -68,4 +68,4 @@ QString RefusalText(SetValueResult r)
     return QString();
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -11,11 +11,11 @@ namespace kivee {
 
 enum class SetValueResult {
     Changed,
-    Unchanged,         // the bytes equal the Value already held
-    BlockRecord,       // a block record's payload is not a property value
+    Unchanged,  // the bytes equal the Value already held
+    BlockRecord,  // a block record's payload is not a property value
     HoldsNestedBlock,  // the record's value is a nested block (or a block followed it)
-    WrongSize,         // not the size the record's type or kind holds
-    BeginsWithBlock,   // a string beginning with "<" would read back as a nested block
+    WrongSize,  // not the size the record's type or kind holds
+    BeginsWithBlock,  // a string beginning with "<" would read back as a nested block
 };
 
 // Stores `bytes` as the record's Value when they fit the record: a one-byte
@@ -33,4 +33,4 @@ inline bool ValueStored(SetValueResult r)
 // Why a value was not stored, in words for a message; empty when it was.
 QString RefusalText(SetValueResult r);
 
-} // namespace kivee
+}  // namespace kivee

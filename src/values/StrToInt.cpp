@@ -2,21 +2,21 @@
 
 namespace kivee {
 
-EConvertError::EConvertError(const QString &message)
-    : std::runtime_error(message.toStdString()), Message(message)
-{
-}
+EConvertError::EConvertError(const QString &message) : std::runtime_error(message.toStdString()), Message(message) { }
 
 namespace {
 int HexDigit(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
     return -1;
 }
-} // namespace
+}  // namespace
 
 std::optional<qint32> TryStrToInt(const QString &text)
 {
@@ -76,4 +76,4 @@ qint32 StrToInt(const QString &text)
     throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }
 
-} // namespace kivee
+}  // namespace kivee

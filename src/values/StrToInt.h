@@ -24,4 +24,4 @@ std::optional<qint32> TryStrToInt(const QString &text);
 // As TryStrToInt, throwing EConvertError when the text is not a number.
 qint32 StrToInt(const QString &text);
 
-} // namespace kivee
+}  // namespace kivee

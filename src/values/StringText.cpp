@@ -22,4 +22,4 @@ std::optional<QByteArray> StringEditBytes(const QString &text)
     return ToWin1252(plain);
 }
 
-} // namespace kivee
+}  // namespace kivee

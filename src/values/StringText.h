@@ -16,4 +16,4 @@ QString StringEditText(const QByteArray &value);
 // character has no Windows-1252 byte.
 std::optional<QByteArray> StringEditBytes(const QString &text);
 
-} // namespace kivee
+}  // namespace kivee

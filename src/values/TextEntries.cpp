@@ -42,7 +42,7 @@ std::optional<QStringList> ColoursFromDisplay(const QString &text, TextValue &re
         const QString &pair = entries[i];
         if (pair.size() != 2 || !IsHexDigit(pair[0]) || !IsHexDigit(pair[1])) {
             refusal = RefusedEntry(EntryField::Colour, int(i),
-                             QStringLiteral("'%1' is not a valid hexadecimal value").arg(pair));
+                                   QStringLiteral("'%1' is not a valid hexadecimal value").arg(pair));
             return QStringList();
         }
         entries[i] = QString::number(pair.toInt(nullptr, 16));
@@ -50,7 +50,7 @@ std::optional<QStringList> ColoursFromDisplay(const QString &text, TextValue &re
     return entries;
 }
 
-} // namespace
+}  // namespace
 
 TextEntries EntriesFromText(const TKIVRec &rec, const QString &text)
 {
@@ -78,7 +78,8 @@ TextEntries EntriesFromText(const TKIVRec &rec, const QString &text)
         bare.remove(u'(').remove(u')');
         e.Corners = Split(bare, QStringLiteral(";,"));
         if (e.Corners.size() > 4)
-            out.Refusal = RefusedEntry(EntryField::Corner, 4, QStringLiteral("Enter four numbers: X(1), Y(1), X(2), Y(2)"));
+            out.Refusal =
+                RefusedEntry(EntryField::Corner, 4, QStringLiteral("Enter four numbers: X(1), Y(1), X(2), Y(2)"));
         break;
     }
     case EditorKind::ColourGrid:
@@ -106,7 +107,8 @@ TextValue ValueFromLine(const TKIVRec &rec, const QString &text)
             return RefusedEntry(EntryField::None, 0, RefusalText(SetValueResult::BlockRecord));
         if (rec.Children)
             return RefusedEntry(EntryField::None, 0, RefusalText(SetValueResult::HoldsNestedBlock));
-        return RefusedEntry(EntryField::None, 0, QStringLiteral("A value of type %1 cannot be edited.").arg(rec.ValueType));
+        return RefusedEntry(EntryField::None, 0,
+                            QStringLiteral("A value of type %1 cannot be edited.").arg(rec.ValueType));
     }
     const TextEntries entries = EntriesFromText(rec, text);
     if (!entries.Refusal.Accepted)
@@ -114,4 +116,4 @@ TextValue ValueFromLine(const TKIVRec &rec, const QString &text)
     return ValueFromText(rec, entries.Entries);
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -39,4 +39,4 @@ TextEntries EntriesFromText(const TKIVRec &rec, const QString &text);
 // message that says why.
 TextValue ValueFromLine(const TKIVRec &rec, const QString &text);
 
-} // namespace kivee
+}  // namespace kivee

@@ -116,7 +116,7 @@ qsizetype HexWordsRoom(const QByteArray &value, const QByteArray &separator, int
     return withBytes * 11 + qsizetype(count - 1) * separator.size();
 }
 
-} // namespace
+}  // namespace
 
 QByteArray HexPairs(const QByteArray &digits)
 {
@@ -210,4 +210,4 @@ QByteArray FormatValue(const TKIVRec &rec)
     return FormatValueInto(rec, buffer);
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -17,4 +17,4 @@ QByteArray FormatValue(const TKIVRec &rec);
 // built in `buffer`, whose capacity is reused, or for a string the value itself.
 const QByteArray &FormatValueInto(const TKIVRec &rec, QByteArray &buffer);
 
-} // namespace kivee
+}  // namespace kivee

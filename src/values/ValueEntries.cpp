@@ -1,9 +1,9 @@
 #include "ValueEntries.h"
 
 #include "StringText.h"
-#include "entity/TypeCodes.h"
 #include "ValueDisplay.h"
 #include "Win1252.h"
+#include "entity/TypeCodes.h"
 
 namespace kivee {
 
@@ -14,7 +14,7 @@ QString HexWord(const QByteArray &group)
     return QStringLiteral("%1").arg(quint32(WordFromBytes(group)), 8, 16, QLatin1Char('0')).toUpper();
 }
 
-} // namespace
+}  // namespace
 
 ValueEntries EntriesFromValue(const TKIVRec &rec)
 {
@@ -58,4 +58,4 @@ ValueEntries EntriesFromValue(const TKIVRec &rec)
     return e;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -1,10 +1,10 @@
 #include "ValueFromText.h"
 
+#include "InputMessages.h"
 #include "SetValue.h"
+#include "StrToInt.h"
 #include "StringText.h"
 #include "entity/TypeCodes.h"
-#include "InputMessages.h"
-#include "StrToInt.h"
 
 #include <limits>
 
@@ -87,7 +87,8 @@ TextValue HexValue(const ValueEntries &e, int digits)
         return RefusedEntry(EntryField::Hex, 0, InvalidInputMessage());
     for (const QChar c : e.HexText)
         if (!IsHexDigit(c))
-            return RefusedEntry(EntryField::Hex, 0, QStringLiteral("'%1' is not a valid hexadecimal value").arg(e.HexText));
+            return RefusedEntry(EntryField::Hex, 0,
+                                QStringLiteral("'%1' is not a valid hexadecimal value").arg(e.HexText));
     QByteArray value;
     for (int i = 0; i < digits; i += 8)
         value += BytesFromWord(StrToInt(QLatin1Char('$') + e.HexText.mid(i, 8)));
@@ -111,12 +112,12 @@ TextValue StringValue(const TKIVRec &rec, const ValueEntries &e)
             break;
     }
     const QString code = QString::number(bad.toUcs4().value(0), 16).toUpper().rightJustified(4, QLatin1Char('0'));
-    return RefusedEntry(EntryField::Text, 0,
-                  QStringLiteral("The character \"%1\" (U+%2) cannot be stored: it has no Windows-1252 code.")
-                      .arg(bad, code));
+    return RefusedEntry(
+        EntryField::Text, 0,
+        QStringLiteral("The character \"%1\" (U+%2) cannot be stored: it has no Windows-1252 code.").arg(bad, code));
 }
 
-} // namespace
+}  // namespace
 
 TextValue ValueFromText(const TKIVRec &rec, const ValueEntries &e)
 {
@@ -162,4 +163,4 @@ TextValue ValueFromText(const TKIVRec &rec, const ValueEntries &e)
     return StringValue(rec, e);
 }
 
-} // namespace kivee
+}  // namespace kivee

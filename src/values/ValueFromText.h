@@ -32,8 +32,8 @@ struct TextValue {
     bool Accepted = true;
     std::optional<QByteArray> Value;
     EntryField Field = EntryField::None;  // refused: the entry...
-    int Index = 0;                        // ...which corner or colour...
-    QString Message;                      // ...and why
+    int Index = 0;  // ...which corner or colour...
+    QString Message;  // ...and why
 };
 
 // A refusal of the entry `field` (its `index`-th corner or colour), for `message`.
@@ -47,7 +47,7 @@ inline TextValue RefusedEntry(EntryField field, int index, const QString &messag
     return r;
 }
 
-QString IntRangeMessage();     // "Enter a value between –2147483648 and 2147483647"
+QString IntRangeMessage();  // "Enter a value between –2147483648 and 2147483647"
 QString ColourRangeMessage();  // "Enter a value between 0 and 255"
 
 // Why a number entry (decimal, or a corner) cannot be stored; none when it
@@ -75,4 +75,4 @@ bool CanCommit(const TKIVRec &rec);
 // entry that cannot be converted. Never a value of the wrong size.
 TextValue ValueFromText(const TKIVRec &rec, const ValueEntries &entries);
 
-} // namespace kivee
+}  // namespace kivee

@@ -31,7 +31,7 @@ int Encode(char16_t c)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 QString FromWin1252(const QByteArray &bytes)
 {
@@ -72,11 +72,11 @@ QString VisibleText(const QByteArray &bytes)
         if (b < 0x20)
             dst[i] = QChar(char16_t(0x2400 + b));  // SYMBOL FOR NULL ... UNIT SEPARATOR
         else if (b == 0x7F)
-            dst[i] = QChar(char16_t(0x2421));      // SYMBOL FOR DELETE
+            dst[i] = QChar(char16_t(0x2421));  // SYMBOL FOR DELETE
         else
             dst[i] = QChar(Decode(b));
     }
     return out;
 }
 
-} // namespace kivee
+}  // namespace kivee

@@ -20,4 +20,4 @@ std::optional<QChar> FirstUnencodable(const QString &text);
 // drawn as visible symbols (U+2400 block). The data itself is not changed.
 QString VisibleText(const QByteArray &bytes);
 
-} // namespace kivee
+}  // namespace kivee

@@ -23,20 +23,18 @@ namespace {
 // and values, nested blocks and an "<attribs>" block with its derived records.
 QByteArray NestedFixture()
 {
-    const QByteArray props =
-        BoolProp("Human", true) + IntProp("hitPoints", -5)
+    const QByteArray props = BoolProp("Human", true) + IntProp("hitPoints", -5)
         + StrProp("Display Name", QByteArray("Caf\xE9 \"x\"\\\n\t\x01\x96", 13))
         + PackedProp("Color1", 5, Bytes({0x10, 0xFF, 0x80, 0x00, 4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF}))
         + PackedProp("ImageRect", 14, I32(10) + I32(20) + I32(300) + I32(-1)) + Prop("Odd", 7, 0, QByteArray())
         + NestedProp("Mode[0]", EntityBlock("weapon") + EshBlock(1, IntProp("Ammo Usage", 3)))
-        + NestedProp("Mode[1]", EshBlock(0, QByteArray()))
-        + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
+        + NestedProp("Mode[1]", EshBlock(0, QByteArray())) + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
     return EntityBlock(QByteArray("Obj\x80", 4)) + EshBlock(9, props);
 }
 
 ino_t InodeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
@@ -65,7 +63,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-} // namespace
+}  // namespace
 
 class TestBuild : public QObject {
     Q_OBJECT
@@ -80,8 +78,13 @@ private Q_SLOTS:
         }
         QTest::newRow("nested fixture") << NestedFixture();
         QTest::newRow("esh at the top") << EshBlock(2, IntProp("A", 1) + StrProp("B", "b"));
-        QTest::newRow("property named like a tag")
-            << EntityBlock("p") + EshBlock(2, IntProp(QByteArray("<entity>\0" "2\0", 11), 1) + BoolProp("b", true));
+        QTest::newRow("property named like a tag") << EntityBlock("p")
+                + EshBlock(2,
+                           IntProp(QByteArray("<entity>\0"
+                                              "2\0",
+                                              11),
+                                   1)
+                               + BoolProp("b", true));
         // Records the reader makes and the writer leaves out: one without a
         // name, and a block following a property list, below its first record.
         QTest::newRow("record without a name") << EntityBlock("p") + EshBlock(2, IntProp("", 1) + IntProp("B", 2));
@@ -117,16 +120,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("expected");  // OUT's bytes, or a part of the message
         QTest::newRow("text") << QByteArray("\"text\":\"42\"") << QByteArray("\"text\":\"-43\"") << false << 0
                               << ExampleWith(-43);
-        QTest::newRow("value alone") << QByteArray(",\"text\":\"42\"") << QByteArray() << false << 0
-                                     << ExampleWith(42);
+        QTest::newRow("value alone") << QByteArray(",\"text\":\"42\"") << QByteArray() << false << 0 << ExampleWith(42);
         QTest::newRow("base: value") << QByteArray("0000002a") << QByteArray("0000002b") << true << 0
                                      << ExampleWith(43);
         QTest::newRow("base: both disagreeing")
             << QByteArray("\"value\":\"0000002a\",\"text\":\"42\"")
             << QByteArray("\"value\":\"0000002b\",\"text\":\"44\"") << true << 1
             << QByteArray("in.json: 1:129: A: both \"value\" and \"text\" were changed");
-        QTest::newRow("renamed") << QByteArray("\"name\":\"A\"") << QByteArray("\"name\":\"Caf\xC3\xA9\"") << false
-                                 << 0 << EntityBlock("abc") + EshBlock(1, IntProp("Caf\xE9", 42));
+        QTest::newRow("renamed") << QByteArray("\"name\":\"A\"") << QByteArray("\"name\":\"Caf\xC3\xA9\"") << false << 0
+                                 << EntityBlock("abc") + EshBlock(1, IntProp("Caf\xE9", 42));
     }
     void handEdits()
     {
@@ -161,7 +163,8 @@ private Q_SLOTS:
             QTest::newRow(tag) << json << message;
         };
         QByteArray json = ExampleJson();
-        row("syntax", QByteArray(json).replace("\"type\":3,", "\"type\":3\n"), "in.json: 2:1: A: the JSON is not valid here");
+        row("syntax", QByteArray(json).replace("\"type\":3,", "\"type\":3\n"),
+            "in.json: 2:1: A: the JSON is not valid here");
         row("type a string", QByteArray(json).replace("\"type\":3", "\"type\":\"3\""),
             "in.json: 1:101: A: \"type\" must be a whole number");
         row("bad hex", QByteArray(json).replace("0000002a", "0000002x"), "1:111: A: \"value\" must hold hex");
@@ -194,13 +197,13 @@ private Q_SLOTS:
         QFETCH(int, bad);
         const auto json = [](const char *first, const char *second) {
             return QByteArray("[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"616263\",\"children\":[")
-                   + "{\"name\":\"A\",\"type\":3,\"text\":\"" + first + "\"},"
-                   + "{\"name\":\"A\",\"type\":3,\"text\":\"" + second + "\"}]}]";
+                + "{\"name\":\"A\",\"type\":3,\"text\":\"" + first + "\"}," + "{\"name\":\"A\",\"type\":3,\"text\":\""
+                + second + "\"}]}]";
         };
         Files files;
-        const KiveeEntResult refused = RunKiveeEnt(
-            {QStringLiteral("build"), files.Write("bad.json", bad == 1 ? json("x", "2") : json("1", "x")),
-             files.Path("bad.ent")});
+        const KiveeEntResult refused =
+            RunKiveeEnt({QStringLiteral("build"), files.Write("bad.json", bad == 1 ? json("x", "2") : json("1", "x")),
+                         files.Path("bad.ent")});
         QCOMPARE(refused.Code, 1);
         const QRegularExpression message(QStringLiteral(": 1:\\d+: (\\S+): \"x\": "));
         const QRegularExpressionMatch match = message.match(QString::fromUtf8(refused.Err));

@@ -33,7 +33,7 @@ QByteArray NotValid(const QString &path)
     return QFile::encodeName(path) + ": Not a valid entity file!\n";
 }
 
-} // namespace
+}  // namespace
 
 class TestCheckFolders : public QObject {
     Q_OBJECT
@@ -79,7 +79,8 @@ void TestCheckFolders::initTestCase()
     };
     for (const auto &[name, bytes] : files)
         QVERIFY(WriteFileBytes(Path(QString::fromLatin1(name)), bytes));
-    QCOMPARE(::symlink("../outside/bad.ent", QFile::encodeName(Path(QStringLiteral("mods/linked.ent"))).constData()), 0);
+    QCOMPARE(::symlink("../outside/bad.ent", QFile::encodeName(Path(QStringLiteral("mods/linked.ent"))).constData()),
+             0);
     QCOMPARE(::symlink("../outside", QFile::encodeName(Path(QStringLiteral("mods/into-outside"))).constData()), 0);
 }
 
@@ -136,7 +137,8 @@ void TestCheckFolders::sameFilesAsFind()
     QCOMPARE(::write(fd, good.constData(), size_t(good.size())), ssize_t(good.size()));
     ::close(fd);
     const QString mods = Path(QStringLiteral("mods"));
-    const KiveeEntResult find = RunKiveeEnt({QStringLiteral("find"), QStringLiteral("--name"), QStringLiteral("Nothing"), mods});
+    const KiveeEntResult find =
+        RunKiveeEnt({QStringLiteral("find"), QStringLiteral("--name"), QStringLiteral("Nothing"), mods});
     const KiveeEntResult check = RunKiveeEnt({QStringLiteral("check"), mods});
     QVERIFY2(find.Err.contains("the file name is not valid UTF-8"), find.Err.constData());
     QCOMPARE(check.Err, find.Err);

@@ -90,10 +90,10 @@ class ProgramForNobody {
 public:
     ProgramForNobody()
     {
-        if (!m_dir.isValid() || !QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner
-                                                                          | QFile::ExeOwner | QFile::ReadGroup
-                                                                          | QFile::ExeGroup | QFile::ReadOther
-                                                                          | QFile::ExeOther)) {
+        if (!m_dir.isValid()
+            || !QFile::setPermissions(m_dir.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)) {
             Problem = QStringLiteral("no folder for a copy of kivee-ent in %1").arg(QDir::tempPath());
             return;
         }
@@ -120,7 +120,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-} // namespace
+}  // namespace
 
 class CliTest : public QObject {
     Q_OBJECT
@@ -207,8 +207,8 @@ private Q_SLOTS:
         QTest::newRow("name not in ASCII") << QStringList{good3} << 0 << QByteArray();
         QTest::newRow("one bad") << QStringList{bad} << 1 << NotValid(bad);
         QTest::newRow("missing") << QStringList{missing} << 1 << noSuchFile;
-        QTest::newRow("a folder without entity files") << QStringList{dir.filePath(QStringLiteral("no entities"))} << 0
-                                                       << QByteArray();
+        QTest::newRow("a folder without entity files")
+            << QStringList{dir.filePath(QStringLiteral("no entities"))} << 0 << QByteArray();
         QTest::newRow("mixed, in order") << QStringList{missing, good, bad, good2} << 1 << noSuchFile + NotValid(bad);
     }
     void check()
@@ -230,12 +230,12 @@ private Q_SLOTS:
         QByteArray attribs(788, '\0');
         for (int i = 0; i < 788; ++i)
             attribs[i] = char(255 - i);
-        QTest::newRow("nested blocks")
-            << EntityBlock("Item")
-                   + EshBlock(4, NestedProp("Mode[0]", EshBlock(2, BoolProp("Enable this mode", true) + IntProp("n", -1)))
-                                     + NestedProp("Attributes", AttribsBlock(attribs))
-                                     + NestedProp("e", EntityBlock("in") + EshBlock(1, StrProp("s", "t")), 9)
-                                     + Prop("act", 4, 3 + 14, I32(3 + 10) + ActorBlock("xyz", '9')));
+        QTest::newRow("nested blocks") << EntityBlock("Item")
+                + EshBlock(4,
+                           NestedProp("Mode[0]", EshBlock(2, BoolProp("Enable this mode", true) + IntProp("n", -1)))
+                               + NestedProp("Attributes", AttribsBlock(attribs))
+                               + NestedProp("e", EntityBlock("in") + EshBlock(1, StrProp("s", "t")), 9)
+                               + Prop("act", 4, 3 + 14, I32(3 + 10) + ActorBlock("xyz", '9')));
     }
     void roundtrip()
     {
@@ -290,8 +290,8 @@ private Q_SLOTS:
         QTest::newRow("missing folder") << QStringLiteral("nowhere/out.ent") << QByteArray() << 0
                                         << QByteArray(" (No such file or directory)");
         QTest::newRow("a directory") << QString() << QByteArray() << 0 << QByteArray();
-        QTest::newRow("over the file size limit") << QStringLiteral("limited.ent") << QByteArray("precious") << 100
-                                                  << QByteArray(" (File too large)");
+        QTest::newRow("over the file size limit")
+            << QStringLiteral("limited.ent") << QByteArray("precious") << 100 << QByteArray(" (File too large)");
     }
     void roundtripWriteFails()
     {
@@ -325,13 +325,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");  // in the test folder; "/": an absolute path
         QTest::addColumn<QByteArray>("message");
         QTest::newRow("missing") << QStringLiteral("missing.ent") << QByteArray("No such file or directory");
-        QTest::newRow("dangling symbolic link") << QStringLiteral("dangling.ent")
-                                                << QByteArray("No such file or directory");
-        QTest::newRow("symbolic link loop") << QStringLiteral("loop.ent")
-                                            << QByteArray("Too many levels of symbolic links");
+        QTest::newRow("dangling symbolic link")
+            << QStringLiteral("dangling.ent") << QByteArray("No such file or directory");
+        QTest::newRow("symbolic link loop")
+            << QStringLiteral("loop.ent") << QByteArray("Too many levels of symbolic links");
         QTest::newRow("a read that fails") << QStringLiteral("/proc/self/mem") << QByteArray("Input/output error");
-        QTest::newRow("there, not an entity file") << QStringLiteral("bad.ent")
-                                                   << QByteArray("Not a valid entity file!");
+        QTest::newRow("there, not an entity file")
+            << QStringLiteral("bad.ent") << QByteArray("Not a valid entity file!");
     }
     void cannotOpen()
     {
@@ -365,14 +365,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");  // DIR stands for the folder, PATCH for a patch file
         QTest::addColumn<int>("code");
-        QTest::addColumn<QByteArray>("out");   // DIR stands for the folder
+        QTest::addColumn<QByteArray>("out");  // DIR stands for the folder
         QTest::addColumn<QByteArray>("tail");  // the end of standard error
         const QByteArray found = "DIR/good.ent: A [Integer] = 42\nDIR/new\\nline.ent: A [Integer] = 42\n";
         QTest::newRow("find") << QStringList{QStringLiteral("find"), QStringLiteral("--name"), QStringLiteral("A"),
                                              QStringLiteral("DIR")}
                               << 2 << found << QByteArray();
-        QTest::newRow("set --dry-run") << QStringList{QStringLiteral("set"), QStringLiteral("-e"), QStringLiteral("A=7"),
-                                                      QStringLiteral("--dry-run"), QStringLiteral("DIR")}
+        QTest::newRow("set --dry-run") << QStringList{QStringLiteral("set"), QStringLiteral("-e"),
+                                                      QStringLiteral("A=7"), QStringLiteral("--dry-run"),
+                                                      QStringLiteral("DIR")}
                                        << 1 << QByteArray("DIR/good.ent: A: 42 -> 7\nDIR/new\\nline.ent: A: 42 -> 7\n")
                                        << QByteArray();
         QTest::newRow("set") << QStringList{QStringLiteral("set"), QStringLiteral("-e"), QStringLiteral("A=7"),
@@ -406,16 +407,18 @@ private Q_SLOTS:
         }
         QTemporaryDir patchDir;
         const QString patch = patchDir.filePath(QStringLiteral("p.json"));
-        QVERIFY(WriteFileBytes(patch, R"({"format":"kivee-patch","version":1,"changes":[)"
-                                      R"({"address":"A","type":3,"old":"42","new":"7"}]})"));
+        QVERIFY(WriteFileBytes(patch,
+                               R"({"format":"kivee-patch","version":1,"changes":[)"
+                               R"({"address":"A","type":3,"old":"42","new":"7"}]})"));
         for (QString &arg : args)
             arg.replace(QLatin1String("DIR"), folder.path()).replace(QLatin1String("PATCH"), patch);
 
         const auto r = RunKiveeEnt(args);
         QCOMPARE(r.Code, code);
         QCOMPARE(r.Out, QByteArray(out).replace("DIR", dir8));
-        QCOMPARE(r.Err, dir8 + "/sub/a\\xfe.ent: the file name is not valid UTF-8; rename the file\n" + dir8
-                            + "/ctl\\x01.ent: Not a valid entity file!\n" + tail);
+        QCOMPARE(r.Err,
+                 dir8 + "/sub/a\\xfe.ent: the file name is not valid UTF-8; rename the file\n" + dir8
+                     + "/ctl\\x01.ent: Not a valid entity file!\n" + tail);
         // Nothing was written.
         QCOMPARE(ReadFileBytes(folder.filePath(QStringLiteral("good.ent"))), ExampleFile());
         QFile f;
@@ -445,7 +448,7 @@ private Q_SLOTS:
         const QString made = dir.filePath(QStringLiteral("made.ent"));
         QVERIFY(WriteFileBytes(decoy, ExampleFile()));
         for (QByteArray &arg : args)
-            arg = arg == "BAD"   ? badName
+            arg = arg == "BAD" ? badName
                 : arg == "SRC" ? QFile::encodeName(good3)
                 : arg == "NEW" ? QFile::encodeName(made)
                                : arg;
@@ -522,14 +525,14 @@ private Q_SLOTS:
         QTest::newRow("empty") << QList<QByteArray>{QByteArray()} << QList<int>{0};
         QTest::newRow("unknown tag: no records") << QList<QByteArray>{QByteArray("<other>\0", 8)} << QList<int>{8};
         QTest::newRow("a picture: no records") << QList<QByteArray>{png} << QList<int>{int(png.size())};
-        QTest::newRow("bytes after the last block") << QList<QByteArray>{ExampleFile() + QByteArray("junk\0", 5)}
-                                                    << QList<int>{5};
+        QTest::newRow("bytes after the last block")
+            << QList<QByteArray>{ExampleFile() + QByteArray("junk\0", 5)} << QList<int>{5};
         QTest::newRow("odd <esh> version")
             << QList<QByteArray>{EntityBlock("x") + EshBlock(1, IntProp("n", 5), '7')} << QList<int>{1};
         QTest::newRow("not valid") << QList<QByteArray>{ExampleFile().left(40)} << QList<int>{-1};
-        QTest::newRow("mixed, in order")
-            << QList<QByteArray>{ExampleFile(), png, ExampleFile().left(40), ExampleFile() + QByteArray("junk\0", 5)}
-            << QList<int>{0, int(png.size()), -1, 5};
+        QTest::newRow("mixed, in order") << QList<QByteArray>{ExampleFile(), png, ExampleFile().left(40),
+                                                              ExampleFile() + QByteArray("junk\0", 5)}
+                                         << QList<int>{0, int(png.size()), -1, 5};
     }
     void checkStrict()
     {
@@ -544,8 +547,8 @@ private Q_SLOTS:
                 strictErr += NotValid(files.back());
                 plainErr += NotValid(files.back());
             } else if (changed[i] > 0) {
-                strictErr += QFile::encodeName(files.back()) + ": saving would change "
-                    + QByteArray::number(changed[i]) + (changed[i] == 1 ? " byte\n" : " bytes\n");
+                strictErr += QFile::encodeName(files.back()) + ": saving would change " + QByteArray::number(changed[i])
+                    + (changed[i] == 1 ? " byte\n" : " bytes\n");
             }
         }
         const auto strict = RunKiveeEnt(QStringList{QStringLiteral("check"), QStringLiteral("--strict")} + files);
@@ -616,13 +619,15 @@ private Q_SLOTS:
                                              QStringLiteral("DIR")}
                               << 0 << QByteArray("DIR/ro.ent: A [Integer] = 42\n");
         QTest::newRow("diff") << QStringList{QStringLiteral("diff"), file, file} << 0 << QByteArray();
-        QTest::newRow("check, as the editor opens it") << QStringList{QStringLiteral("check"), file} << 1
-                                                        << QByteArray();
+        QTest::newRow("check, as the editor opens it")
+            << QStringList{QStringLiteral("check"), file} << 1 << QByteArray();
         // A change is refused by name, before anything is written; a file
         // that already holds the value needs no writing.
-        QTest::newRow("set, a change") << QStringList{QStringLiteral("set"), QStringLiteral("-e"), QStringLiteral("A=7"), file}
+        QTest::newRow("set, a change") << QStringList{QStringLiteral("set"), QStringLiteral("-e"),
+                                                      QStringLiteral("A=7"), file}
                                        << 1 << QByteArray();
-        QTest::newRow("set, no change") << QStringList{QStringLiteral("set"), QStringLiteral("-e"), QStringLiteral("A=42"), file}
+        QTest::newRow("set, no change") << QStringList{QStringLiteral("set"), QStringLiteral("-e"),
+                                                       QStringLiteral("A=42"), file}
                                         << 0 << QByteArray("0 files changed, 1 unchanged, 0 failed\n");
         // A save that may not write the file says why.
         QTest::newRow("roundtrip onto it") << QStringList{QStringLiteral("roundtrip"), file, file} << 1 << QByteArray();
@@ -637,9 +642,9 @@ private Q_SLOTS:
         const QString path = ro.filePath(QStringLiteral("ro.ent"));
         QVERIFY(WriteFileBytes(path, ExampleFile()));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        QVERIFY(QFile::setPermissions(ro.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                     | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                     | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(ro.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
         // Root may write any file: the command then runs as nobody, from a
         // copy nobody can reach.
         const bool asRoot = ::getuid() == 0;
@@ -649,10 +654,11 @@ private Q_SLOTS:
         for (QString &arg : args)
             arg.replace(QLatin1String("FILE"), path).replace(QLatin1String("DIR"), ro.path());
         const auto r = asRoot ? RunProgram(forNobody.Path, args, BecomeNobody) : RunKiveeEnt(args);
-        QVERIFY2(r.Code == code, qPrintable(QStringLiteral("exit code %1, expected %2; it said: %3")
-                                                 .arg(r.Code)
-                                                 .arg(code)
-                                                 .arg(QString::fromLocal8Bit(r.Err))));
+        QVERIFY2(r.Code == code,
+                 qPrintable(QStringLiteral("exit code %1, expected %2; it said: %3")
+                                .arg(r.Code)
+                                .arg(code)
+                                .arg(QString::fromLocal8Bit(r.Err))));
         QCOMPARE(r.Out, QByteArray(out).replace("DIR", QFile::encodeName(ro.path())));
         if (code == 0)
             QCOMPARE(r.Err, QByteArray());

@@ -49,7 +49,7 @@ private:
     int m_saved = -1;
 };
 
-} // namespace
+}  // namespace
 
 class TestCommandReporting : public QObject {
     Q_OBJECT
@@ -64,9 +64,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::newRow("message alone") << u"a.ent"_s << u"Not a valid entity file!"_s << QString() << false
                                        << u"a.ent: Not a valid entity file!\n"_s;
-        QTest::newRow("with the system's reason") << u"b.ent"_s << u"Could not write file!"_s
-                                                  << u"No space left on device"_s << false
-                                                  << u"b.ent: Could not write file! (No space left on device)\n"_s;
+        QTest::newRow("with the system's reason")
+            << u"b.ent"_s << u"Could not write file!"_s << u"No space left on device"_s << false
+            << u"b.ent: Could not write file! (No space left on device)\n"_s;
         QTest::newRow("unreadable: the reason says it all")
             << u"c.ent"_s << u"Not a valid entity file!"_s << u"Permission denied"_s << true
             << u"c.ent: Permission denied\n"_s;

@@ -21,7 +21,7 @@ namespace {
 QByteArray Weapon(qint32 ammo)
 {
     return EntityBlock("weapon")
-           + EshBlock(2, IntProp("Ammo Usage", ammo) + NestedProp("Inner", EshBlock(1, IntProp("Deep", 9))));
+        + EshBlock(2, IntProp("Ammo Usage", ammo) + NestedProp("Inner", EshBlock(1, IntProp("Deep", 9))));
 }
 
 // A and B differ in every way a line can show: the top block's type, a
@@ -30,30 +30,36 @@ QByteArray Weapon(qint32 ammo)
 QByteArray AllKindsA()
 {
     return EntityBlock("Obj")
-        + EshBlock(5, IntProp("x", 1) + StrProp("Name", "Caf\xE9\x01") + IntProp("t", 7) + IntProp("gone", 3)
-                          + NestedProp("Mode[0]", Weapon(3)));
+        + EshBlock(5,
+                   IntProp("x", 1) + StrProp("Name", "Caf\xE9\x01") + IntProp("t", 7) + IntProp("gone", 3)
+                       + NestedProp("Mode[0]", Weapon(3)));
 }
 QByteArray AllKindsB()
 {
     return EntityBlock("Obk")
-           + EshBlock(4, IntProp("x", 2) + StrProp("Name", "Cafe") + StrProp("t", "7") + IntProp("new", 4));
+        + EshBlock(4, IntProp("x", 2) + StrProp("Name", "Cafe") + StrProp("t", "7") + IntProp("new", 4));
 }
 
 // Only values change, at every depth: a patch of these takes A to B.
 QByteArray ValuesA()
 {
     return EntityBlock("Obj")
-        + EshBlock(5, IntProp("x", 1) + IntProp("D", 1) + IntProp("D", 2) + NestedProp("Mode[0]", Weapon(3))
-                          + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7))));
+        + EshBlock(5,
+                   IntProp("x", 1) + IntProp("D", 1) + IntProp("D", 2) + NestedProp("Mode[0]", Weapon(3))
+                       + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7))));
 }
 QByteArray ValuesB()
 {
     return EntityBlock("Obj")
-        + EshBlock(5, IntProp("x", -1) + IntProp("D", 1) + IntProp("D", 5) + NestedProp("Mode[0]", Weapon(4))
-                          + NestedProp("Attributes", AttribsBlock(I32(6) + I32(8))));
+        + EshBlock(5,
+                   IntProp("x", -1) + IntProp("D", 1) + IntProp("D", 5) + NestedProp("Mode[0]", Weapon(4))
+                       + NestedProp("Attributes", AttribsBlock(I32(6) + I32(8))));
 }
 
-void CloseStdout() { ::close(STDOUT_FILENO); }
+void CloseStdout()
+{
+    ::close(STDOUT_FILENO);
+}
 
 // The keys of a JSON object's text in the order written, not QJsonObject's sorted one.
 QStringList Keys(const QByteArray &objectText)
@@ -64,7 +70,7 @@ QStringList Keys(const QByteArray &objectText)
     return keys;
 }
 
-} // namespace
+}  // namespace
 
 class TestDiffCommand : public QObject {
     Q_OBJECT
@@ -104,8 +110,8 @@ void TestDiffCommand::exitStatus_data()
     QTest::newRow("same") << file << file << none << false << 0 << false << QByteArray();
     QTest::newRow("same, json") << file << file << json << false << 0 << true << QByteArray();
     // Bytes after the last block that the reader does not keep.
-    QTest::newRow("only normalised bytes") << file << file + QByteArray("\0\0junk", 6) << none << false << 0 << false
-                                           << QByteArray("hold the same tree");
+    QTest::newRow("only normalised bytes")
+        << file << file + QByteArray("\0\0junk", 6) << none << false << 0 << false << QByteArray("hold the same tree");
     QTest::newRow("different") << file << other << none << false << 1 << true << QByteArray();
     QTest::newRow("different, json") << file << other << json << false << 1 << true << QByteArray();
     QTest::newRow("not an entity file") << file << QByteArray("hello") << none << false << 2 << false
@@ -159,8 +165,8 @@ void TestDiffCommand::textLines()
     QCOMPARE(r.Out, expected);
 
     // Swapped, the same differences from the other side.
-    const KiveeEntResult back = RunKiveeEnt({QStringLiteral("diff"), m_dir.filePath(QStringLiteral("b.ent")),
-                                             m_dir.filePath(QStringLiteral("a.ent"))});
+    const KiveeEntResult back = RunKiveeEnt(
+        {QStringLiteral("diff"), m_dir.filePath(QStringLiteral("b.ent")), m_dir.filePath(QStringLiteral("a.ent"))});
     QCOMPARE(back.Code, 1);
     QVERIFY2(back.Out.contains("\n+ Mode[0] {2 properties}\n") && back.Out.contains("\n- new [Integer] = 4\n"),
              back.Out.constData());
@@ -204,9 +210,10 @@ void TestDiffCommand::json()
     // Keys in the documented order, whatever a JSON library would sort them to.
     const qsizetype start = r.Out.indexOf("\"kind\": \"changed\"");
     const QByteArray object = "{" + r.Out.mid(start, r.Out.indexOf('}', start) - start + 1);
-    QCOMPARE(Keys(object), (QStringList{QStringLiteral("kind"), QStringLiteral("address"), QStringLiteral("type"),
-                                        QStringLiteral("typeName"), QStringLiteral("old"), QStringLiteral("new"),
-                                        QStringLiteral("oldValue"), QStringLiteral("newValue")}));
+    QCOMPARE(Keys(object),
+             (QStringList{QStringLiteral("kind"), QStringLiteral("address"), QStringLiteral("type"),
+                          QStringLiteral("typeName"), QStringLiteral("old"), QStringLiteral("new"),
+                          QStringLiteral("oldValue"), QStringLiteral("newValue")}));
 }
 
 void TestDiffCommand::patchKeepsChangedValuesOnly()

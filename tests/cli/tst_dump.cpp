@@ -1,10 +1,10 @@
 // kivee-ent dump, run as a process: what tools and people read from it.
 #include "entity/ReadFile.h"
-#include "values/ValueDisplay.h"
-#include "values/Win1252.h"
 #include "support/EntBuilder.h"
 #include "support/KiveeEnt.h"
 #include "support/TestFiles.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -29,16 +29,12 @@ KiveeEntResult Dump(const QStringList &args)
 // (children present but empty) and an "<attribs>" block with its derived records.
 QByteArray NestedFixture()
 {
-    const QByteArray props =
-        BoolProp("Human", true)
-        + IntProp("hitPoints", -5)
+    const QByteArray props = BoolProp("Human", true) + IntProp("hitPoints", -5)
         + StrProp("Display Name", QByteArray("Caf\xE9 \"x\"\\\n\t\x01\x96", 13))
         + PackedProp("Color1", 5, Bytes({0x10, 0xFF, 0x80, 0x00, 4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF}))
-        + PackedProp("ImageRect", 14, I32(10) + I32(20) + I32(300) + I32(-1))
-        + Prop("Odd", 7, 0, QByteArray())
+        + PackedProp("ImageRect", 14, I32(10) + I32(20) + I32(300) + I32(-1)) + Prop("Odd", 7, 0, QByteArray())
         + NestedProp("Mode[0]", EntityBlock("weapon") + EshBlock(1, IntProp("Ammo Usage", 3)))
-        + NestedProp("Mode[1]", EshBlock(0, QByteArray()))
-        + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
+        + NestedProp("Mode[1]", EshBlock(0, QByteArray())) + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
     return EntityBlock(QByteArray("Obj\x80", 4)) + EshBlock(9, props);
 }
 
@@ -82,7 +78,7 @@ QJsonObject ChildNamed(const QJsonObject &parent, const QString &name)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 class TestDump : public QObject {
     Q_OBJECT
@@ -173,9 +169,11 @@ void TestDump::jsonMatchesTheTree()
     const QJsonObject mode1 = ChildNamed(root, QStringLiteral("Mode[1]"));
     QVERIFY(mode1.value(QLatin1String("children")).isArray());
     QVERIFY(mode1.value(QLatin1String("children")).toArray().isEmpty());
-    QVERIFY(run.Out.contains(QByteArray("\"name\":\"Mode[1]\",\"type\":4,\"value\":\"\",\"text\":\"\",\"children\":[]")));
+    QVERIFY(
+        run.Out.contains(QByteArray("\"name\":\"Mode[1]\",\"type\":4,\"value\":\"\",\"text\":\"\",\"children\":[]")));
 
-    const QJsonArray attribs = ChildNamed(root, QStringLiteral("Attributes")).value(QLatin1String("children")).toArray();
+    const QJsonArray attribs =
+        ChildNamed(root, QStringLiteral("Attributes")).value(QLatin1String("children")).toArray();
     QCOMPARE(attribs.size(), 1);
     const QJsonObject block = attribs.at(0).toObject();
     QCOMPARE(block.value(QLatin1String("name")).toString(), QStringLiteral(u"<attribs>\u00003\u0000"));
@@ -189,13 +187,14 @@ void TestDump::jsonMatchesTheTree()
 
 void TestDump::textForm()
 {
-    const QByteArray props = BoolProp("Human", false)
-        + StrProp("Sprite", QByteArray("a\0b\x96.spr", 8), 8)
+    const QByteArray props = BoolProp("Human", false) + StrProp("Sprite", QByteArray("a\0b\x96.spr", 8), 8)
         + Prop("Odd", 20, 0, QByteArray())
-        + IntProp(QByteArray("<actor>\0" "1\0", 10), 42)  // a property, though named like a block
+        + IntProp(QByteArray("<actor>\0"
+                             "1\0",
+                             10),
+                  42)  // a property, though named like a block
         + NestedProp("Mode[0]", EntityBlock("w") + EshBlock(1, IntProp("Ammo Usage", -3)))
-        + NestedProp("Mode[1]", EshBlock(0, QByteArray()))
-        + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
+        + NestedProp("Mode[1]", EshBlock(0, QByteArray())) + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
     const QString path = WriteFile(m_dir, "text.ent", EntityBlock("Obj") + EshBlock(7, props));
     QVERIFY(!path.isEmpty());
     const KiveeEntResult run = Dump({path});
@@ -204,27 +203,27 @@ void TestDump::textForm()
 
     // 788 bytes: too long to show whole.
     const QByteArray attribsPayload = (I32(6) + I32(7) + QByteArray(8, '\0')).toHex() + " ...";
-    const QString expected = QStringLiteral(
-        u"<entity> v2: Obj\n"
-        u"  Human [Boolean]: FALSE\n"
-        u"  Sprite [Path to sprite]: a\u2400b\u2013.spr\n"
-        u"  Odd [type 20]\n"
-        u"  <actor>\u24001\u2400 [Integer]: 42\n"
-        u"  Mode[0] [Custom string]\n"
-        u"    <entity> v2: w\n"
-        u"      Ammo Usage [Integer]: -3\n"
-        u"  Mode[1] [Custom string]\n"
-        u"    (no records)\n"
-        u"  Attributes [Custom string]\n"
-        u"    <attribs> v3: 788 bytes %1\n"
-        u"      strength [Integer]: 6\n"
-        u"      perception [Integer]: 7\n"
-        u"      endurance [Integer]: 0\n"
-        u"      charisma [Integer]: 0\n"
-        u"      intelligence [Integer]: 0\n"
-        u"      agility [Integer]: 0\n"
-        u"      luck [Integer]: 0\n"
-        u"      age [Integer]: 0\n").arg(QLatin1String(attribsPayload));
+    const QString expected = QStringLiteral(u"<entity> v2: Obj\n"
+                                            u"  Human [Boolean]: FALSE\n"
+                                            u"  Sprite [Path to sprite]: a\u2400b\u2013.spr\n"
+                                            u"  Odd [type 20]\n"
+                                            u"  <actor>\u24001\u2400 [Integer]: 42\n"
+                                            u"  Mode[0] [Custom string]\n"
+                                            u"    <entity> v2: w\n"
+                                            u"      Ammo Usage [Integer]: -3\n"
+                                            u"  Mode[1] [Custom string]\n"
+                                            u"    (no records)\n"
+                                            u"  Attributes [Custom string]\n"
+                                            u"    <attribs> v3: 788 bytes %1\n"
+                                            u"      strength [Integer]: 6\n"
+                                            u"      perception [Integer]: 7\n"
+                                            u"      endurance [Integer]: 0\n"
+                                            u"      charisma [Integer]: 0\n"
+                                            u"      intelligence [Integer]: 0\n"
+                                            u"      agility [Integer]: 0\n"
+                                            u"      luck [Integer]: 0\n"
+                                            u"      age [Integer]: 0\n")
+                                 .arg(QLatin1String(attribsPayload));
     QCOMPARE(QString::fromUtf8(run.Out), expected);
 }
 
@@ -233,12 +232,8 @@ void TestDump::textForm()
 // name, esbin left out, the text drawn as the text dump draws it.
 void TestDump::pathsForm()
 {
-    const QByteArray props = BoolProp("Human", false)
-        + IntProp("Dup", 1)
-        + StrProp("a/b", QByteArray("x\x01\x96", 3))
-        + Prop("Odd", 20, 0, QByteArray())
-        + IntProp("Dup", 2)
-        + StrProp("esbin", "bin", 11)
+    const QByteArray props = BoolProp("Human", false) + IntProp("Dup", 1) + StrProp("a/b", QByteArray("x\x01\x96", 3))
+        + Prop("Odd", 20, 0, QByteArray()) + IntProp("Dup", 2) + StrProp("esbin", "bin", 11)
         + NestedProp("Mode[0]", EntityBlock("w") + EshBlock(1, IntProp("Ammo Usage", -3)))
         + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
     const QString path = WriteFile(m_dir, "paths.ent", EntityBlock("Obj") + EshBlock(8, props));
@@ -246,21 +241,20 @@ void TestDump::pathsForm()
     const KiveeEntResult run = Dump({QStringLiteral("--paths"), path});
     QCOMPARE(run.Code, 0);
     QVERIFY(run.Err.isEmpty());
-    const QString expected = QStringLiteral(
-        u"Human [Boolean] = FALSE\n"
-        u"Dup#1 [Integer] = 1\n"
-        u"a\\/b [Custom string] = x\u2401\u2013\n"
-        u"Odd [type 20] = \n"
-        u"Dup#2 [Integer] = 2\n"
-        u"Mode[0]/Ammo Usage [Integer] = -3\n"
-        u"Attributes/strength [Integer] = 6\n"
-        u"Attributes/perception [Integer] = 7\n"
-        u"Attributes/endurance [Integer] = 0\n"
-        u"Attributes/charisma [Integer] = 0\n"
-        u"Attributes/intelligence [Integer] = 0\n"
-        u"Attributes/agility [Integer] = 0\n"
-        u"Attributes/luck [Integer] = 0\n"
-        u"Attributes/age [Integer] = 0\n");
+    const QString expected = QStringLiteral(u"Human [Boolean] = FALSE\n"
+                                            u"Dup#1 [Integer] = 1\n"
+                                            u"a\\/b [Custom string] = x\u2401\u2013\n"
+                                            u"Odd [type 20] = \n"
+                                            u"Dup#2 [Integer] = 2\n"
+                                            u"Mode[0]/Ammo Usage [Integer] = -3\n"
+                                            u"Attributes/strength [Integer] = 6\n"
+                                            u"Attributes/perception [Integer] = 7\n"
+                                            u"Attributes/endurance [Integer] = 0\n"
+                                            u"Attributes/charisma [Integer] = 0\n"
+                                            u"Attributes/intelligence [Integer] = 0\n"
+                                            u"Attributes/agility [Integer] = 0\n"
+                                            u"Attributes/luck [Integer] = 0\n"
+                                            u"Attributes/age [Integer] = 0\n");
     QCOMPARE(QString::fromUtf8(run.Out), expected);
 }
 
@@ -275,8 +269,7 @@ void TestDump::blockPayloadText_data()
         counting.append(char(i * 7));
     QTest::newRow("1 byte") << counting.left(1) << QByteArray("1 byte 00");
     QTest::newRow("64 bytes, whole") << counting.left(64) << "64 bytes " + counting.left(64).toHex();
-    QTest::newRow("65 bytes, cut") << counting.left(65)
-                                   << QByteArray("65 bytes 00070e151c232a31383f464d545b6269 ...");
+    QTest::newRow("65 bytes, cut") << counting.left(65) << QByteArray("65 bytes 00070e151c232a31383f464d545b6269 ...");
     QTest::newRow("1500 bytes, cut") << counting << QByteArray("1500 bytes 00070e151c232a31383f464d545b6269 ...");
 }
 
@@ -289,10 +282,13 @@ void TestDump::blockPayloadText()
     QVERIFY(!path.isEmpty());
     const KiveeEntResult text = Dump({path});
     QCOMPARE(text.Code, 0);
-    QCOMPARE(text.Out, "<entity> v2: Obj\n"
-                       "  Look [Custom string]\n"
-                       "    <actor> v1: " + shown + "\n"
-                       "  After [Integer]: 5\n");
+    QCOMPARE(text.Out,
+             "<entity> v2: Obj\n"
+             "  Look [Custom string]\n"
+             "    <actor> v1: "
+                 + shown
+                 + "\n"
+                   "  After [Integer]: 5\n");
     const KiveeEntResult json = Dump({QStringLiteral("--json"), path});
     QCOMPARE(json.Code, 0);
     QVERIFY(json.Out.contains("\"value\":\"" + payload.toHex() + '"'));
@@ -306,15 +302,14 @@ void TestDump::refusedInput_data()
     QTest::addColumn<QByteArray>("message");
     const QByteArray invalid("Not a valid entity file!");
     QTest::newRow("garbage") << QByteArray("not an entity file") << QStringList() << 1 << invalid;
-    QTest::newRow("garbage, json") << QByteArray("not an entity file") << QStringList{QStringLiteral("--json")}
-                                   << 1 << invalid;
+    QTest::newRow("garbage, json") << QByteArray("not an entity file") << QStringList{QStringLiteral("--json")} << 1
+                                   << invalid;
     QTest::newRow("truncated") << ExampleFile().chopped(2) << QStringList{QStringLiteral("--json")} << 1 << invalid;
     QTest::newRow("missing file") << QByteArray() << QStringList{QStringLiteral("--json")} << 1 << QByteArray();
     QTest::newRow("unknown option") << ExampleFile() << QStringList{QStringLiteral("--xml")} << 2
                                     << QByteArray("Usage: kivee-ent dump");
-    QTest::newRow("json and paths") << ExampleFile()
-                                    << QStringList{QStringLiteral("--json"), QStringLiteral("--paths")} << 2
-                                    << QByteArray("Usage: kivee-ent dump");
+    QTest::newRow("json and paths") << ExampleFile() << QStringList{QStringLiteral("--json"), QStringLiteral("--paths")}
+                                    << 2 << QByteArray("Usage: kivee-ent dump");
     QTest::newRow("two files") << ExampleFile() << QStringList{QStringLiteral("other.ent")} << 2
                                << QByteArray("Usage: kivee-ent dump");
 }
@@ -325,8 +320,8 @@ void TestDump::refusedInput()
     QFETCH(QStringList, extra);
     QFETCH(int, exit);
     QFETCH(QByteArray, message);
-    const QString path = file.isEmpty() ? m_dir.filePath(QStringLiteral("missing.ent"))
-                                        : WriteFile(m_dir, "refused.ent", file);
+    const QString path =
+        file.isEmpty() ? m_dir.filePath(QStringLiteral("missing.ent")) : WriteFile(m_dir, "refused.ent", file);
     QVERIFY(!path.isEmpty());
     const KiveeEntResult run = Dump(extra + QStringList{path});
     QCOMPARE(run.Code, exit);

@@ -19,13 +19,13 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << true << QString();
         QTest::newRow("UTF-8") << QByteArray("K\xc3\xa4se \xe2\x82\xac \xf0\x9f\x98\x80.ent") << true
                                << QStringLiteral(u"K\u00e4se \u20ac \U0001F600.ent");
-        QTest::newRow("backslash and controls") << QByteArray("a\\b\tc\x7f") << true
-                                                << QStringLiteral("a\\\\b\\x09c\\x7f");
+        QTest::newRow("backslash and controls")
+            << QByteArray("a\\b\tc\x7f") << true << QStringLiteral("a\\\\b\\x09c\\x7f");
         QTest::newRow("line feed") << QByteArray("a\nb.ent") << true << QStringLiteral("a\\nb.ent");
-        QTest::newRow("carriage return and escape") << QByteArray("a\r\x1b[2J") << true
-                                                    << QStringLiteral("a\\x0d\\x1b[2J");
-        QTest::newRow("C1 control, then a no-break space") << QByteArray("a\xc2\x85\xc2\xa0") << true
-                                                           << QStringLiteral(u"a\\xc2\\x85\u00a0");
+        QTest::newRow("carriage return and escape")
+            << QByteArray("a\r\x1b[2J") << true << QStringLiteral("a\\x0d\\x1b[2J");
+        QTest::newRow("C1 control, then a no-break space")
+            << QByteArray("a\xc2\x85\xc2\xa0") << true << QStringLiteral(u"a\\xc2\\x85\u00a0");
         QTest::newRow("lone byte") << QByteArray("victim\xfe.ent") << false << QStringLiteral("victim\\xfe.ent");
         QTest::newRow("cut short") << QByteArray("a\xe2\x82") << false << QStringLiteral("a\\xe2\\x82");
         QTest::newRow("lead byte then ASCII") << QByteArray("\xc3(") << false << QStringLiteral("\\xc3(");
@@ -34,8 +34,8 @@ private Q_SLOTS:
         QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false << QStringLiteral("\\xed\\xa0\\x80");
         QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false
                                        << QStringLiteral("\\xf4\\x90\\x80\\x80");
-        QTest::newRow("valid beside invalid") << QByteArray("\xc3\xa4\xff\xc3\xa4") << false
-                                              << QStringLiteral(u"\u00e4\\xff\u00e4");
+        QTest::newRow("valid beside invalid")
+            << QByteArray("\xc3\xa4\xff\xc3\xa4") << false << QStringLiteral(u"\u00e4\\xff\u00e4");
     }
     void nameBytes()
     {

@@ -19,12 +19,8 @@ namespace {
 
 QByteArray GunFile()
 {
-    const QByteArray props = IntProp("Magazine capacity", 30)
-        + IntProp("Price", 3)
-        + StrProp("Display Name", "Rifle")
-        + StrProp("Price tag", "\x80 5")
-        + StrProp("Sprite", "w/gun.spr", 8)
-        + BoolProp("Human", false)
+    const QByteArray props = IntProp("Magazine capacity", 30) + IntProp("Price", 3) + StrProp("Display Name", "Rifle")
+        + StrProp("Price tag", "\x80 5") + StrProp("Sprite", "w/gun.spr", 8) + BoolProp("Human", false)
         + NestedProp("Mode[0]", EntityBlock("w") + EshBlock(1, IntProp("Ammo Usage", 3)))
         + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
     return EntityBlock("Gun") + EshBlock(8, props);
@@ -32,16 +28,12 @@ QByteArray GunFile()
 
 QByteArray AmmoFile()
 {
-    const QByteArray props = IntProp("Ammo Usage", 5)
-        + StrProp("Display Name", "rifle ammo")
-        + IntProp("a/b", 1)
-        + IntProp("Dup", 1)
-        + BoolProp("Human", true)
-        + IntProp("Dup", 2);
+    const QByteArray props = IntProp("Ammo Usage", 5) + StrProp("Display Name", "rifle ammo") + IntProp("a/b", 1)
+        + IntProp("Dup", 1) + BoolProp("Human", true) + IntProp("Dup", 2);
     return EntityBlock("Ammo") + EshBlock(6, props);
 }
 
-} // namespace
+}  // namespace
 
 class TestFind : public QObject {
     Q_OBJECT
@@ -62,7 +54,7 @@ private:
     }
 
     QTemporaryDir m_dir;
-    QString m_gun;   // a file at the top
+    QString m_gun;  // a file at the top
     QString m_ammo;  // upper-case ".ENT", two folders down
 };
 
@@ -92,19 +84,19 @@ void TestFind::find_data()
     const QString ignoreCase = QStringLiteral("-i");
     const QByteArray ammoBoth("{a}: Mode[0]/Ammo Usage [Integer] = 3\n"
                               "{b}: Ammo Usage [Integer] = 5\n");
-    QTest::newRow("name glob, in nested blocks and folders") << QStringList{name, QStringLiteral("Ammo*")}
-                                                              << ammoBoth << 0;
+    QTest::newRow("name glob, in nested blocks and folders")
+        << QStringList{name, QStringLiteral("Ammo*")} << ammoBoth << 0;
     QTest::newRow("a glob matches the whole name") << QStringList{name, QStringLiteral("Ammo")} << QByteArray() << 1;
     QTest::newRow("case matters") << QStringList{name, QStringLiteral("ammo usage")} << QByteArray() << 1;
     QTest::newRow("unless ignored") << QStringList{ignoreCase, name, QStringLiteral("ammo usage")} << ammoBoth << 0;
-    QTest::newRow("name holding a slash, printed escaped") << QStringList{name, QStringLiteral("a/?")}
-                                                            << QByteArray("{b}: a\\/b [Integer] = 1\n") << 0;
+    QTest::newRow("name holding a slash, printed escaped")
+        << QStringList{name, QStringLiteral("a/?")} << QByteArray("{b}: a\\/b [Integer] = 1\n") << 0;
     QTest::newRow("attribute record") << QStringList{name, QStringLiteral("str*")}
                                       << QByteArray("{a}: Attributes/strength [Integer] = 6\n") << 0;
     QTest::newRow("value glob") << QStringList{value, QStringLiteral("3?")}
                                 << QByteArray("{a}: Magazine capacity [Integer] = 30\n") << 0;
-    QTest::newRow("value glob across a slash") << QStringList{value, QStringLiteral("*gun*")}
-                                               << QByteArray("{a}: Sprite [Path to sprite] = w/gun.spr\n") << 0;
+    QTest::newRow("value glob across a slash")
+        << QStringList{value, QStringLiteral("*gun*")} << QByteArray("{a}: Sprite [Path to sprite] = w/gun.spr\n") << 0;
     QTest::newRow("value glob, Windows-1252") << QStringList{value, QStringLiteral(u"\u20AC *")}
                                               << QByteArray("{a}: Price tag [Custom string] = \xE2\x82\xAC 5\n") << 0;
     QTest::newRow("value glob ignoring case") << QStringList{ignoreCase, value, QStringLiteral("RIFLE*")}
@@ -118,19 +110,21 @@ void TestFind::find_data()
                           << QByteArray("{a}: Human [Boolean] = FALSE\n"
                                         "{b}: Human [Boolean] = TRUE\n")
                           << 0;
-    QTest::newRow("every option must match")
-        << QStringList{name, QStringLiteral("*"), value, QStringLiteral("3"), QStringLiteral("--type"),
-                       QStringLiteral("3")}
-        << QByteArray("{a}: Price [Integer] = 3\n"
-                      "{a}: Mode[0]/Ammo Usage [Integer] = 3\n")
-        << 0;
+    QTest::newRow("every option must match") << QStringList{name,
+                                                            QStringLiteral("*"),
+                                                            value,
+                                                            QStringLiteral("3"),
+                                                            QStringLiteral("--type"),
+                                                            QStringLiteral("3")}
+                                             << QByteArray("{a}: Price [Integer] = 3\n"
+                                                           "{a}: Mode[0]/Ammo Usage [Integer] = 3\n")
+                                             << 0;
     QTest::newRow("regex found anywhere") << QStringList{regex, value, QStringLiteral("ifl")}
                                           << QByteArray("{a}: Display Name [Custom string] = Rifle\n"
                                                         "{b}: Display Name [Custom string] = rifle ammo\n")
                                           << 0;
     QTest::newRow("regex anchored by the user") << QStringList{regex, value, QStringLiteral("^r")}
-                                                << QByteArray("{b}: Display Name [Custom string] = rifle ammo\n")
-                                                << 0;
+                                                << QByteArray("{b}: Display Name [Custom string] = rifle ammo\n") << 0;
     QTest::newRow("regex ignoring case") << QStringList{regex, ignoreCase, name, QStringLiteral("^(price|a/b)$")}
                                          << QByteArray("{a}: Price [Integer] = 3\n"
                                                        "{b}: a\\/b [Integer] = 1\n")
@@ -161,8 +155,9 @@ void TestFind::failedFileDoesNotStopTheSearch()
     const QString missing = m_dir.filePath(QStringLiteral("missing.ent"));
     const KiveeEntResult run = RunKiveeEnt(
         {QStringLiteral("find"), QStringLiteral("--name"), QStringLiteral("Ammo Usage"), m_dir.path(), missing});
-    QCOMPARE(run.Out, Expand("{a}: Mode[0]/Ammo Usage [Integer] = 3\n"
-                             "{b}: Ammo Usage [Integer] = 5\n"));
+    QCOMPARE(run.Out,
+             Expand("{a}: Mode[0]/Ammo Usage [Integer] = 3\n"
+                    "{b}: Ammo Usage [Integer] = 5\n"));
     QCOMPARE(run.Code, 2);
     QVERIFY2(run.Err.contains(QFile::encodeName(m_dir.filePath(QStringLiteral("m_bad.ent")))
                               + ": Not a valid entity file!\n"),
@@ -178,9 +173,9 @@ void TestFind::progressOnATerminal()
     int master = -1;
     int slave = -1;
     QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    const KiveeEntResult run = RunKiveeEnt(
-        {QStringLiteral("find"), QStringLiteral("--name"), QStringLiteral("Ammo Usage"), m_dir.path()},
-        [slave] { ::dup2(slave, STDERR_FILENO); });
+    const KiveeEntResult run =
+        RunKiveeEnt({QStringLiteral("find"), QStringLiteral("--name"), QStringLiteral("Ammo Usage"), m_dir.path()},
+                    [slave] { ::dup2(slave, STDERR_FILENO); });
     ::close(slave);
     ::fcntl(master, F_SETFL, O_NONBLOCK);
     QByteArray terminal;
@@ -190,8 +185,9 @@ void TestFind::progressOnATerminal()
     ::close(master);
 
     QCOMPARE(run.Code, 2);
-    QCOMPARE(run.Out, Expand("{a}: Mode[0]/Ammo Usage [Integer] = 3\n"
-                             "{b}: Ammo Usage [Integer] = 5\n"));
+    QCOMPARE(run.Out,
+             Expand("{a}: Mode[0]/Ammo Usage [Integer] = 3\n"
+                    "{b}: Ammo Usage [Integer] = 5\n"));
     QVERIFY2(terminal.startsWith("\rSearching 1 of 3 files..."), terminal.constData());
     const QByteArray bad = QFile::encodeName(m_dir.filePath(QStringLiteral("m_bad.ent")));
     QVERIFY2(terminal.contains("\x1b[K\r\x1b[K" + bad + ": Not a valid entity file!"), terminal.constData());

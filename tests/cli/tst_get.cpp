@@ -16,17 +16,14 @@ namespace {
 // "<attribs>" block with its derived records.
 QByteArray Fixture()
 {
-    const QByteArray props = IntProp("Magazine capacity", 30)
-        + IntProp("Dup", 1)
-        + StrProp("a/b#c", "x")
-        + IntProp("Dup", 2)
-        + IntProp(QByteArray("Odd\x01", 4), 9)
+    const QByteArray props = IntProp("Magazine capacity", 30) + IntProp("Dup", 1) + StrProp("a/b#c", "x")
+        + IntProp("Dup", 2) + IntProp(QByteArray("Odd\x01", 4), 9)
         + NestedProp("Mode[0]", EntityBlock("w") + EshBlock(2, IntProp("Ammo Usage", 3) + BoolProp("Auto", true)))
         + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)));
     return EntityBlock("Gun") + EshBlock(7, props);
 }
 
-} // namespace
+}  // namespace
 
 class TestGet : public QObject {
     Q_OBJECT
@@ -76,12 +73,10 @@ void TestGet::get_data()
                                                       "Mode[0]/Auto [Boolean] = TRUE\n")
                                         << QByteArray() << 0;
     QTest::newRow("printed as dump spells it") << text << QStringList{QStringLiteral("\\x4Dagazine capacity#1")}
-                                               << QByteArray("Magazine capacity [Integer] = 30\n") << QByteArray()
-                                               << 0;
-    QTest::newRow("several, in the order asked") << text
-                                                 << QStringList{QStringLiteral("Dup#2"), QStringLiteral("Dup#1")}
-                                                 << QByteArray("Dup#2 [Integer] = 2\nDup#1 [Integer] = 1\n")
-                                                 << QByteArray() << 0;
+                                               << QByteArray("Magazine capacity [Integer] = 30\n") << QByteArray() << 0;
+    QTest::newRow("several, in the order asked")
+        << text << QStringList{QStringLiteral("Dup#2"), QStringLiteral("Dup#1")}
+        << QByteArray("Dup#2 [Integer] = 2\nDup#1 [Integer] = 1\n") << QByteArray() << 0;
     QTest::newRow("raw number") << raw << QStringList{QStringLiteral("Magazine capacity")}
                                 << QByteArray("Magazine capacity [Integer] = 0000001e\n") << QByteArray() << 0;
     QTest::newRow("raw string and attribute")
@@ -93,11 +88,10 @@ void TestGet::get_data()
                              << QByteArray("no property 'Nope'") << 1;
     QTest::newRow("names are case-sensitive") << text << QStringList{QStringLiteral("magazine capacity")}
                                               << QByteArray() << QByteArray("no property 'magazine capacity'") << 1;
-    QTest::newRow("missing below a nested block") << text << QStringList{QStringLiteral("Mode[0]/Nope")}
-                                                  << QByteArray() << QByteArray("nothing named 'Nope' in 'Mode[0]'")
-                                                  << 1;
-    QTest::newRow("ambiguous lists the choices") << text << QStringList{QStringLiteral("Dup")} << QByteArray()
-                                                 << QByteArray("choose one of: Dup#1, Dup#2") << 1;
+    QTest::newRow("missing below a nested block") << text << QStringList{QStringLiteral("Mode[0]/Nope")} << QByteArray()
+                                                  << QByteArray("nothing named 'Nope' in 'Mode[0]'") << 1;
+    QTest::newRow("ambiguous lists the choices")
+        << text << QStringList{QStringLiteral("Dup")} << QByteArray() << QByteArray("choose one of: Dup#1, Dup#2") << 1;
     QTest::newRow("malformed") << text << QStringList{QStringLiteral("Dup#0")} << QByteArray()
                                << QByteArray("malformed address 'Dup#0'") << 1;
     QTest::newRow("the others still printed")

@@ -20,7 +20,7 @@ QString Words(QString text)
     return text.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")).trimmed();
 }
 
-} // namespace
+}  // namespace
 
 class TestManPage : public QObject {
     Q_OBJECT
@@ -52,14 +52,15 @@ void TestManPage::everyCommandAsTheHelpSaysIt()
     // Warnings on: a bad escape or request shows here. Lines long enough
     // that nothing is broken or hyphenated.
     QProcess groff;
-    groff.start(m_groff, {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"),
-                          QStringLiteral("-rLL=2000n"), page});
+    groff.start(
+        m_groff,
+        {QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-ww"), QStringLiteral("-rLL=2000n"), page});
     QVERIFY(groff.waitForFinished(60000));
     QCOMPARE(groff.exitCode(), 0);
     QCOMPARE(groff.readAllStandardError(), QByteArray());
     // Bold and underline are made by overstriking.
-    const QString shown = Words(QString::fromUtf8(groff.readAllStandardOutput())
-                                    .remove(QRegularExpression(QStringLiteral(".\\x08"))));
+    const QString shown =
+        Words(QString::fromUtf8(groff.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral(".\\x08"))));
 
     QVERIFY2(shown.contains(QLatin1String("kivee-ent 9.8.7")), qPrintable(shown));
     QVERIFY(!CommandTable().empty());

@@ -7,11 +7,11 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QFileInfo>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -39,15 +39,21 @@ const QByteArray ConflictAfter = Entity(2, IntProp("Ammo", 5) + StrProp("Name", 
 // first), Name gun -> rifle by text.
 QJsonObject Patch(int version = 1)
 {
-    QJsonObject ammo{{u"address"_s, u"Ammo"_s}, {u"type"_s, 3},          {u"typeName"_s, u"Integer"_s},
-                     {u"old"_s, u"3"_s},        {u"new"_s, u"5"_s},      {u"oldValue"_s, u"00000003"_s},
+    QJsonObject ammo{{u"address"_s, u"Ammo"_s},
+                     {u"type"_s, 3},
+                     {u"typeName"_s, u"Integer"_s},
+                     {u"old"_s, u"3"_s},
+                     {u"new"_s, u"5"_s},
+                     {u"oldValue"_s, u"00000003"_s},
                      {u"newValue"_s, u"00000005"_s}};
     QJsonObject name{{u"address"_s, u"Name"_s}, {u"type"_s, 4}, {u"old"_s, u"gun"_s}, {u"new"_s, u"rifle"_s}};
-    return {{u"format"_s, u"kivee-patch"_s}, {u"version"_s, version}, {u"note"_s, u"ignored"_s},
+    return {{u"format"_s, u"kivee-patch"_s},
+            {u"version"_s, version},
+            {u"note"_s, u"ignored"_s},
             {u"changes"_s, QJsonArray{ammo, name}}};
 }
 
-} // namespace
+}  // namespace
 
 class TestPatchApply : public QObject {
     Q_OBJECT
@@ -70,8 +76,8 @@ private Q_SLOTS:
                                          << QByteArray("1 file changed, 1 unchanged, 0 left alone, 0 failed\n");
         QTest::newRow("conflict") << Conflict << QStringList() << 1 << CleanAfter << Conflict << u"conflict"_s
                                   << QByteArray("1 file changed, 0 unchanged, 1 left alone, 0 failed\n");
-        QTest::newRow("conflict forced") << Conflict << QStringList{u"--force"_s} << 0 << CleanAfter
-                                         << ConflictAfter << QString()
+        QTest::newRow("conflict forced") << Conflict << QStringList{u"--force"_s} << 0 << CleanAfter << ConflictAfter
+                                         << QString()
                                          << QByteArray("2 files changed, 0 unchanged, 0 left alone, 0 failed\n");
         QTest::newRow("address missing") << Missing << QStringList{u"--force"_s} << 1 << CleanAfter << Missing
                                          << u"Ammo"_s
@@ -79,11 +85,10 @@ private Q_SLOTS:
         QTest::newRow("another type") << OtherType << QStringList{u"--force"_s} << 1 << CleanAfter << OtherType
                                       << u"type"_s
                                       << QByteArray("1 file changed, 0 unchanged, 1 left alone, 0 failed\n");
-        QTest::newRow("dry run") << Conflict << QStringList{u"--dry-run"_s} << 1 << Clean << Conflict
-                                 << u"conflict"_s << QByteArray("@1: Ammo: 3 -> 5\n@1: Name: gun -> rifle\n");
-        QTest::newRow("not an entity file")
-            << QByteArray("junk") << QStringList() << 1 << Clean << QByteArray("junk") << u"Not a valid"_s
-            << QByteArray();
+        QTest::newRow("dry run") << Conflict << QStringList{u"--dry-run"_s} << 1 << Clean << Conflict << u"conflict"_s
+                                 << QByteArray("@1: Ammo: 3 -> 5\n@1: Name: gun -> rifle\n");
+        QTest::newRow("not an entity file") << QByteArray("junk") << QStringList() << 1 << Clean << QByteArray("junk")
+                                            << u"Not a valid"_s << QByteArray();
     }
     void apply()
     {
@@ -217,7 +222,8 @@ private Q_SLOTS:
         });
         QCOMPARE(r.Code, 1);
         QCOMPARE(r.Out, QByteArray("1 file changed, 0 unchanged, 1 left alone, 0 failed\n"));
-        QVERIFY2(r.Err.contains(QFile::encodeName(first) + ": changed since it was read; left alone\n"), r.Err.constData());
+        QVERIFY2(r.Err.contains(QFile::encodeName(first) + ": changed since it was read; left alone\n"),
+                 r.Err.constData());
         QVERIFY(QFileInfo(first).isSymLink());
         QCOMPARE(ReadFileBytes(secret), QByteArray("root:x:0:0:root:/root:/bin/sh\n"));
         QCOMPARE(ReadFileBytes(other), Entity(2, IntProp("Ammo", 5) + StrProp("Name", "gun")));

@@ -4,14 +4,14 @@
 #include "entity/ReadFile.h"
 #include "entity/WriteFile.h"
 #include "operations/Address.h"
-#include "values/ValueDisplay.h"
-#include "values/Win1252.h"
 #include "support/ApplyInChild.h"
 #include "support/EntBuilder.h"
-#include "support/Mounts.h"
 #include "support/KiveeEnt.h"
+#include "support/Mounts.h"
 #include "support/TestFiles.h"
 #include "support/ValueRuleRows.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -87,7 +87,7 @@ struct FileState {
 
 FileState StateOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
     return {ReadFileBytes(path), st.st_ino, qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
@@ -135,7 +135,7 @@ QByteArray Path8(const QString &path)
 
 ino_t InodeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(Path8(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
@@ -143,7 +143,8 @@ ino_t InodeOf(const QString &path)
 QStringList ManyFiles(const QString &folder, int count)
 {
     QStringList names;
-    const QByteArray bytes = EntityBlock("abc") + EshBlock(2, IntProp("Value", 1) + StrProp("Pad", QByteArray(4400, 'p')));
+    const QByteArray bytes =
+        EntityBlock("abc") + EshBlock(2, IntProp("Value", 1) + StrProp("Pad", QByteArray(4400, 'p')));
     for (int i = 0; i < count; ++i) {
         names.append(folder + u"/%1.ent"_s.arg(i, 4, 10, QLatin1Char('0')));
         if (!WriteFileBytes(names.last(), bytes))
@@ -152,7 +153,7 @@ QStringList ManyFiles(const QString &folder, int count)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 class TestSet : public QObject {
     Q_OBJECT
@@ -173,8 +174,8 @@ private Q_SLOTS:
             // back as a nested block) has no row here.
             TKIVArr tree;
             const TResolvedAddress rec = ParseEntityImage(OneProperty(r.Type, r.Value), tree)
-                                             ? ResolveAddress(tree, u"prop"_s)
-                                             : TResolvedAddress{};
+                ? ResolveAddress(tree, u"prop"_s)
+                : TResolvedAddress{};
             if (!rec.Record || rec.Record->Value != r.Value || rec.Record->Children)
                 continue;
             if (const std::optional<QString> text = TypedText(r))
@@ -228,10 +229,17 @@ private Q_SLOTS:
         QTest::newRow("2") << 2 << Hex("8A1B2C3D");
         QTest::newRow("3 negative") << 3 << Hex("80000001");
         QTest::newRow("4 control bytes") << 4 << QByteArray("a\0\x1F\x7F\x80 b", 7);
-        QTest::newRow("5") << 5 << Hex("00FF107F" "80010203" "FEFDFCFB");
+        QTest::newRow("5") << 5
+                           << Hex("00FF107F"
+                                  "80010203"
+                                  "FEFDFCFB");
         QTest::newRow("6") << 6 << Counting(20, 0xF0);
         QTest::newRow("13") << 13 << Counting(48, 0x35);
-        QTest::newRow("14") << 14 << Hex("80000000" "7FFFFFFF" "00000000" "FFFFFFFE");
+        QTest::newRow("14") << 14
+                            << Hex("80000000"
+                                   "7FFFFFFF"
+                                   "00000000"
+                                   "FFFFFFFE");
         QTest::newRow("26") << 26 << QByteArray("sound\\x.wav");
     }
     void displayTextReadsBack()
@@ -245,8 +253,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = Path(dir, u"one.ent"_s);
         // Another value of the type, so that the set changes it.
-        QVERIFY(WriteFileBytes(file, OneProperty(type, type == 4 || type == 26 ? QByteArray("old")
-                                                                               : QByteArray(value.size(), '\x11'))));
+        QVERIFY(WriteFileBytes(
+            file, OneProperty(type, type == 4 || type == 26 ? QByteArray("old") : QByteArray(value.size(), '\x11'))));
         const KiveeEntResult r = RunKiveeEnt({u"set"_s, u"-e"_s, u"prop="_s + text, file});
         QVERIFY2(r.Code == 0, r.Err.constData());
         const std::optional<TKIVRec> got = RecordIn(file, u"prop"_s);
@@ -275,7 +283,7 @@ private Q_SLOTS:
         const QStringList names{u"a.ent"_s, u"sub/b.ENT"_s, u"sub/c.ent"_s, u"z.ent"_s};
         for (const QString &name : names) {
             const QByteArray bytes = name == u"sub/b.ENT"_s ? bad
-                                     : name == u"z.ent"_s   ? Entity(1, BoolProp("Count", true))
+                : name == u"z.ent"_s                        ? Entity(1, BoolProp("Count", true))
                                                             : Entity(1, IntProp("Count", 1));
             QVERIFY(WriteFileBytes(Path(dir, name), bytes));
             QVERIFY(MakeOld(Path(dir, name)));
@@ -341,7 +349,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("arg");
         QTest::addColumn<int>("code");
-        QTest::addColumn<qint32>("plain");   // "a" afterwards
+        QTest::addColumn<qint32>("plain");  // "a" afterwards
         QTest::addColumn<qint32>("equals");  // "a=b" afterwards
         QTest::newRow("escaped") << u"a\\=b=5"_s << 0 << 1 << 5;
         QTest::newRow("first = splits") << u"a=b=5"_s << 1 << 1 << 2;
@@ -371,9 +379,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("code");
         QTest::addColumn<QByteArray>("out");
-        QTest::newRow("named and in its folder") << u"twice"_s << 0 << QByteArray("1 file changed, 0 unchanged, 0 failed\n");
-        QTest::newRow("symbolic link beside it") << u"symlink"_s << 0 << QByteArray("1 file changed, 0 unchanged, 0 failed\n");
-        QTest::newRow("hard link beside it") << u"hardlink"_s << 0 << QByteArray("1 file changed, 0 unchanged, 0 failed\n");
+        QTest::newRow("named and in its folder")
+            << u"twice"_s << 0 << QByteArray("1 file changed, 0 unchanged, 0 failed\n");
+        QTest::newRow("symbolic link beside it")
+            << u"symlink"_s << 0 << QByteArray("1 file changed, 0 unchanged, 0 failed\n");
+        QTest::newRow("hard link beside it")
+            << u"hardlink"_s << 0 << QByteArray("1 file changed, 0 unchanged, 0 failed\n");
         QTest::newRow("over a megabyte") << u"big"_s << 0 << QByteArray("2 files changed, 0 unchanged, 0 failed\n");
         QTest::newRow("FIFO") << u"fifo"_s << 1 << QByteArray();
     }
@@ -603,10 +614,10 @@ private Q_SLOTS:
             for (int i = 0; i < count; ++i) {
                 const QByteArray now = ReadFileBytes(name(i));
                 const bool isOld = now == (i % 2 ? oldB : oldA), isNew = now == (i % 2 ? newB : newA);
-                QVERIFY2(isOld || isNew, qPrintable(u"round %1 after %2 us: %3 holds %4 bytes"_s.arg(round)
-                                                        .arg(delayUs)
-                                                        .arg(name(i))
-                                                        .arg(now.size())));
+                QVERIFY2(
+                    isOld || isNew,
+                    qPrintable(u"round %1 after %2 us: %3 holds %4 bytes"_s.arg(round).arg(delayUs).arg(name(i)).arg(
+                        now.size())));
                 (isOld ? olds : news) += 1;
             }
             (olds == count ? allOld : news == count ? allNew : mixedRuns) += 1;

@@ -18,10 +18,22 @@ private Q_SLOTS:
         const auto n = [](const char *s, int len) { return QByteArray(s, len); };
         const int entity = int(TBlockTag::Entity), esh = int(TBlockTag::Esh), actor = int(TBlockTag::Actor),
                   attribs = int(TBlockTag::Attribs);
-        QTest::newRow("<entity> 2") << n("<entity>\0" "2\0", 11) << entity << '2' << true;
-        QTest::newRow("<esh> 1") << n("<esh>\0" "1\0", 8) << esh << '1' << false;
-        QTest::newRow("<actor> 9") << n("<actor>\0" "9\0", 10) << actor << '9' << true;
-        QTest::newRow("<attribs> 3") << n("<attribs>\0" "3\0", 12) << attribs << '3' << true;
+        QTest::newRow("<entity> 2") << n("<entity>\0"
+                                         "2\0",
+                                         11)
+                                    << entity << '2' << true;
+        QTest::newRow("<esh> 1") << n("<esh>\0"
+                                      "1\0",
+                                      8)
+                                 << esh << '1' << false;
+        QTest::newRow("<actor> 9") << n("<actor>\0"
+                                        "9\0",
+                                        10)
+                                   << actor << '9' << true;
+        QTest::newRow("<attribs> 3") << n("<attribs>\0"
+                                          "3\0",
+                                          12)
+                                     << attribs << '3' << true;
         // Any byte is a version, the zero byte and "<" among them.
         QTest::newRow("version 00") << n("<actor>\0\0\0", 10) << actor << '\0' << true;
         QTest::newRow("version <") << n("<entity>\0<\0", 11) << entity << '<' << true;
@@ -31,15 +43,42 @@ private Q_SLOTS:
         QTest::newRow("tag alone") << QByteArray("<entity>") << -1 << '\0' << false;
         QTest::newRow("no version") << n("<entity>\0", 9) << -1 << '\0' << false;
         QTest::newRow("no 00 after the tag") << n("<entity>x2\0", 11) << -1 << '\0' << false;
-        QTest::newRow("fourth byte not 00") << n("<entity>\0" "2x", 11) << -1 << '\0' << false;
-        QTest::newRow("byte after the header") << n("<entity>\0" "2\0x", 12) << -1 << '\0' << false;
-        QTest::newRow("two version bytes") << n("<entity>\0" "22\0", 12) << -1 << '\0' << false;
-        QTest::newRow("tag cut short") << n("<entit\0" "2\0", 9) << -1 << '\0' << false;
-        QTest::newRow("tag with a byte more") << n("<entityx\0" "2\0", 11) << -1 << '\0' << false;
-        QTest::newRow("unknown tag") << n("<item>\0" "1\0", 9) << -1 << '\0' << false;
-        QTest::newRow("tag in other case") << n("<ENTITY>\0" "2\0", 11) << -1 << '\0' << false;
-        QTest::newRow("zero byte inside") << n("<ent\0ty>\0" "2\0", 11) << -1 << '\0' << false;
-        QTest::newRow("three bytes") << n("\0" "2\0", 3) << -1 << '\0' << false;
+        QTest::newRow("fourth byte not 00") << n("<entity>\0"
+                                                 "2x",
+                                                 11)
+                                            << -1 << '\0' << false;
+        QTest::newRow("byte after the header") << n("<entity>\0"
+                                                    "2\0x",
+                                                    12)
+                                               << -1 << '\0' << false;
+        QTest::newRow("two version bytes") << n("<entity>\0"
+                                                "22\0",
+                                                12)
+                                           << -1 << '\0' << false;
+        QTest::newRow("tag cut short") << n("<entit\0"
+                                            "2\0",
+                                            9)
+                                       << -1 << '\0' << false;
+        QTest::newRow("tag with a byte more") << n("<entityx\0"
+                                                   "2\0",
+                                                   11)
+                                              << -1 << '\0' << false;
+        QTest::newRow("unknown tag") << n("<item>\0"
+                                          "1\0",
+                                          9)
+                                     << -1 << '\0' << false;
+        QTest::newRow("tag in other case") << n("<ENTITY>\0"
+                                                "2\0",
+                                                11)
+                                           << -1 << '\0' << false;
+        QTest::newRow("zero byte inside") << n("<ent\0ty>\0"
+                                               "2\0",
+                                               11)
+                                          << -1 << '\0' << false;
+        QTest::newRow("three bytes") << n("\0"
+                                          "2\0",
+                                          3)
+                                     << -1 << '\0' << false;
         QTest::newRow("property name") << QByteArray("a<b") << -1 << '\0' << false;
     }
     void parse()

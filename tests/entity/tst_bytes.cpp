@@ -100,7 +100,10 @@ private Q_SLOTS:
         TKIVRec rec;
         QVERIFY(!IsBlockRecord(rec));
         rec.Name = BlockName("<attribs>", '3');
-        QCOMPARE(rec.Name, QByteArray("<attribs>\0" "3\0", 12));
+        QCOMPARE(rec.Name,
+                 QByteArray("<attribs>\0"
+                            "3\0",
+                            12));
         QVERIFY(IsBlockRecord(rec));
         rec.Name = "a<b";
         QVERIFY(!IsBlockRecord(rec));

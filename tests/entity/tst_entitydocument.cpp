@@ -1,8 +1,8 @@
 // The document object: a load that succeeds makes the file the document's,
 // one that fails leaves the document as it was, a save reports without
 // touching the document's own state, and documents never share a tree.
-#include "support/DocTestFiles.h"
 #include "entity/EntityDocument.h"
+#include "support/DocTestFiles.h"
 #include "support/EntBuilder.h"
 #include "support/RecordingPlatformUi.h"
 
@@ -45,7 +45,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
         QTest::newRow("malformed") << QStringLiteral("bad.ent") << ExampleFile().left(20) << QString();
-        QTest::newRow("missing") << QStringLiteral("missing.ent") << QByteArray() << QStringLiteral("No such file or directory");
+        QTest::newRow("missing") << QStringLiteral("missing.ent") << QByteArray()
+                                 << QStringLiteral("No such file or directory");
     }
     void failedLoadKeepsTheDocument()
     {
@@ -59,7 +60,8 @@ private Q_SLOTS:
         doc.SetModified(true);
         RecordingPlatformUi ui;
         const TFileReport report = doc.Load(path);
-        QCOMPARE(Shown(report), (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:Not a valid entity file!")}));
+        QCOMPARE(Shown(report),
+                 (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:Not a valid entity file!")}));
         QCOMPARE(report.Detail.File, path);
         QCOMPARE(report.Detail.Reason, reason);
         QCOMPARE(doc.Path(), good);
@@ -87,7 +89,8 @@ private Q_SLOTS:
 
         const TSaveResult failed = doc.Save(dir.filePath(QStringLiteral("nowhere/x.ent")));
         QCOMPARE(failed.Outcome, TSaveOutcome::Failed);
-        QCOMPARE(Shown(failed.Report), (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:Could not write file!")}));
+        QCOMPARE(Shown(failed.Report),
+                 (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:Could not write file!")}));
         QCOMPARE(failed.Report.Detail.Reason, QStringLiteral("No such file or directory"));
         QVERIFY(ui.Log.isEmpty());
     }

@@ -1,9 +1,9 @@
 // Every way a load or a save fails: one report of the error sound and the
 // fixed text, nothing shown by the document layer itself, and no damage to
 // the user's files.
-#include "support/DocTestFiles.h"
 #include "entity/ReadFile.h"
 #include "entity/WriteFile.h"
+#include "support/DocTestFiles.h"
 #include "support/EntBuilder.h"
 #include "support/RecordingPlatformUi.h"
 
@@ -31,15 +31,16 @@ QByteArray RichFile()
     for (int i = 0; i < attribs.size(); ++i)
         attribs[i] = char(i);
     return EntityBlock("Item")
-        + EshBlock(8, BoolProp("b", true) + IntProp("n", 7) + StrProp("s", "text")
-                          + NestedProp("Mode[0]", EshBlock(2, IntProp("x", 1) + StrProp("y", "z")))
-                          + Prop("act", 4, 4 + 14, I32(4 + 10) + ActorBlock("abcd"))
-                          + PackedProp("c", 5, QByteArray(12, '\x01'))
-                          + NestedProp("e", EntityBlock("in") + EshBlock(1, BoolProp("B", false)))
-                          + NestedProp("a", AttribsBlock(attribs)));
+        + EshBlock(8,
+                   BoolProp("b", true) + IntProp("n", 7) + StrProp("s", "text")
+                       + NestedProp("Mode[0]", EshBlock(2, IntProp("x", 1) + StrProp("y", "z")))
+                       + Prop("act", 4, 4 + 14, I32(4 + 10) + ActorBlock("abcd"))
+                       + PackedProp("c", 5, QByteArray(12, '\x01'))
+                       + NestedProp("e", EntityBlock("in") + EshBlock(1, BoolProp("B", false)))
+                       + NestedProp("a", AttribsBlock(attribs)));
 }
 
-} // namespace
+}  // namespace
 
 class FailuresTest : public QObject {
     Q_OBJECT
@@ -106,24 +107,28 @@ private Q_SLOTS:
         QTest::newRow("header cut after the tag") << QByteArray("<entity>\0", 9);
         QTest::newRow("payload runs past the end") << Header("<entity>", '2') + I32(10) + "abc";
         // 11 + 4 + 25 = 40 bytes.
-        QTest::newRow("payload length 0x7FFFFFFF in 40 bytes") << Header("<entity>", '2') + I32(0x7FFFFFFF) + QByteArray(25, 'p');
+        QTest::newRow("payload length 0x7FFFFFFF in 40 bytes")
+            << Header("<entity>", '2') + I32(0x7FFFFFFF) + QByteArray(25, 'p');
         QTest::newRow("esh tag without zero byte") << e + "<esh";
         QTest::newRow("count runs past the end") << e + EshBlock(3, IntProp("a", 1) + IntProp("b", 2));
         QTest::newRow("count 0x7FFFFFFF") << e + EshBlock(0x7FFFFFFF, IntProp("a", 1));
         QTest::newRow("name length 0x7FFFFFFF") << e + EshBlock(1, I32(0x7FFFFFFF) + "abc" + I32(3) + I32(4));
         QTest::newRow("counted length 0x7FFFFFFF") << e + EshBlock(1, Prop("s", 4, 4, I32(0x7FFFFFFF) + "abc"));
         QTest::newRow("counted length past the end") << e + EshBlock(1, Prop("s", 4, 9, I32(5) + "abc"));
-        QTest::newRow("actor size field 0x7FFFFFFF") << e + EshBlock(1, Prop("a", 4, 0x7FFFFFFF, I32(20) + ActorBlock("0123456789")));
+        QTest::newRow("actor size field 0x7FFFFFFF")
+            << e + EshBlock(1, Prop("a", 4, 0x7FFFFFFF, I32(20) + ActorBlock("0123456789")));
         QTest::newRow("attribs payload short") << e + EshBlock(1, NestedProp("a", AttribsBlock("").left(12 + 700)));
         QTest::newRow("nested block cut in its header") << e + EshBlock(1, Prop("m", 4, 10, I32(6) + "<esh>"));
         QTest::newRow("packed value cut short") << e + EshBlock(1, Prop("c", 5, 12, QByteArray(8, '\1')));
         // Size checks, each with enough bytes after it for the value.
-        const std::pair<int, int> badSizes[] = {{1, 0}, {1, 4}, {2, 1}, {3, 5}, {3, -4}, {5, 16}, {6, 16}, {13, 12}, {14, 12}};
+        const std::pair<int, int> badSizes[] = {{1, 0},  {1, 4},  {2, 1},   {3, 5},  {3, -4},
+                                                {5, 16}, {6, 16}, {13, 12}, {14, 12}};
         for (const auto &[type, size] : badSizes)
             QTest::addRow("type %d with size field %d", type, size)
                 << e + EshBlock(2, Prop("v", type, size, QByteArray(64, '\0')) + IntProp("n", 1));
         // There is no record for a following block to hang below.
-        QTest::newRow("following block after an esh without properties") << e + EshBlock(0, "") + EshBlock(1, IntProp("a", 1));
+        QTest::newRow("following block after an esh without properties")
+            << e + EshBlock(0, "") + EshBlock(1, IntProp("a", 1));
     }
     void malformed()
     {
@@ -169,8 +174,8 @@ private Q_SLOTS:
         QTest::newRow("missing file") << QStringLiteral("missing.ent") << noSuchFile;
         QTest::newRow("missing folder") << QStringLiteral("nowhere/missing.ent") << noSuchFile;
         QTest::newRow("dangling symbolic link") << QStringLiteral("dangling.ent") << noSuchFile;
-        QTest::newRow("symbolic link loop") << QStringLiteral("loop.ent")
-                                            << QStringLiteral("Too many levels of symbolic links");
+        QTest::newRow("symbolic link loop")
+            << QStringLiteral("loop.ent") << QStringLiteral("Too many levels of symbolic links");
         QTest::newRow("a directory") << QStringLiteral("folder") << QStringLiteral("Is a directory");
         QTest::newRow("a FIFO") << QStringLiteral("fifo.ent") << QString();
         QTest::newRow("empty path") << QString() << noSuchFile;
@@ -205,8 +210,8 @@ private Q_SLOTS:
 
     void hugeCountFailsFast()
     {
-        const QString path = Fixture(QStringLiteral("count.ent"),
-                                     EntityBlock("x") + EshBlock(0x7FFFFFFF, QByteArray(4000, '\0')));
+        const QString path =
+            Fixture(QStringLiteral("count.ent"), EntityBlock("x") + EshBlock(0x7FFFFFFF, QByteArray(4000, '\0')));
         QElapsedTimer timer;
         timer.start();
         VerifyLoadFails(path);
@@ -267,7 +272,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing folder") << QStringLiteral("nowhere/out.ent") << QStringLiteral("No such file or directory");
+        QTest::newRow("missing folder") << QStringLiteral("nowhere/out.ent")
+                                        << QStringLiteral("No such file or directory");
         QTest::newRow("a directory") << QStringLiteral("folder") << QString();
         QTest::newRow("empty path") << QString() << QStringLiteral("No such file or directory");
     }
@@ -324,7 +330,8 @@ private Q_SLOTS:
         QVERIFY(ui.Log.isEmpty());
         QCOMPARE(DetailText(saved.Report.Detail), path + QStringLiteral(": File too large"));
         QCOMPARE(ReadFileBytes(path), ExampleFile());
-        QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("keep.ent")});
+        QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("keep.ent")});
     }
 };
 

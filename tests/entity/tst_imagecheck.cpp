@@ -1,9 +1,9 @@
 // Whether saving a loaded file unchanged gives back its bytes, and how many of
 // them a save would not keep.
-#include "support/DocTestFiles.h"
 #include "entity/ImageCheck.h"
 #include "entity/ReadFile.h"
 #include "entity/WriteFile.h"
+#include "support/DocTestFiles.h"
 #include "support/EntBuilder.h"
 
 #include <QTemporaryDir>
@@ -28,9 +28,9 @@ void TstImageCheck::changedBytes_data()
     const QByteArray example = ExampleFile();
     QTest::newRow("canonical") << example << qint64(0);
     QTest::newRow("empty file") << QByteArray() << qint64(0);
-    QTest::newRow("nested canonical")
-        << EntityBlock("o") + EshBlock(2, NestedProp("N", EshBlock(1, BoolProp("B", true))) + IntProp("Z", 1))
-        << qint64(0);
+    QTest::newRow("nested canonical") << EntityBlock("o")
+            + EshBlock(2, NestedProp("N", EshBlock(1, BoolProp("B", true))) + IntProp("Z", 1))
+                                      << qint64(0);
     // What the reader stops short of is dropped.
     QTest::newRow("bytes after an unknown tag") << example + QByteArray("<x>\0tail", 8) << qint64(8);
     // Not an entity file at all: every byte goes.
@@ -44,8 +44,8 @@ void TstImageCheck::changedBytes_data()
                                        << qint64(1);
     // An unnamed last property is left out, and the count changes: everything
     // from the count's low byte (offset 26) to the end of the 60-byte file.
-    QTest::newRow("unnamed property")
-        << EntityBlock("abc") + EshBlock(2, IntProp("A", 1) + IntProp({}, 2)) << qint64(34);
+    QTest::newRow("unnamed property") << EntityBlock("abc") + EshBlock(2, IntProp("A", 1) + IntProp({}, 2))
+                                      << qint64(34);
     // An entity without its "<esh>" block gets one: the file only grows.
     QTest::newRow("entity alone") << EntityBlock("abc") << qint64(12);
 }

@@ -1,6 +1,6 @@
 // LoadEntityFile on files the reader accepts: the tree it builds.
-#include "support/DocTestFiles.h"
 #include "entity/ReadFile.h"
+#include "support/DocTestFiles.h"
 #include "support/EntBuilder.h"
 #include "support/RecordingPlatformUi.h"
 
@@ -44,12 +44,12 @@ private Q_SLOTS:
         const QByteArray entity = EntityBlock("abc");
 
         QTest::newRow("worked example") << ExampleFile()
-                                        << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  A 3 0000002a")};
+                                        << QStringList{EntityLine + QStringLiteral("616263 +"),
+                                                       QStringLiteral("  A 3 0000002a")};
         QTest::newRow("empty file") << QByteArray() << QStringList();
         QTest::newRow("unknown first tag, then anything")
             << QByteArray("<item>\0\xFF\xFF garbage without end", 26) << QStringList();
-        QTest::newRow("entity without following block")
-            << entity << QStringList{EntityLine + QStringLiteral("616263")};
+        QTest::newRow("entity without following block") << entity << QStringList{EntityLine + QStringLiteral("616263")};
         QTest::newRow("entity with empty payload, esh without properties")
             << EntityBlock("") + EshBlock(0, "") << QStringList{EntityLine + QStringLiteral(" +")};
         QTest::newRow("negative payload length and count")
@@ -58,48 +58,53 @@ private Q_SLOTS:
             << Header("<entity>", '7', 'x') + I32(1) + "Q" + Header("<esh>", '5', 'y') + I32(1) + IntProp("A", 1)
             << QStringList{QStringLiteral("<entity>\\x007\\x00 0 51 +"), QStringLiteral("  A 3 00000001")};
 
-        QTest::newRow("value classes")
-            << entity
-                   + EshBlock(10, BoolProp("b", true) + PackedProp("u", 2, Bytes({1, 2, 3, 4}))
-                                      + IntProp("n", -2) + PackedProp("c", 5, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))
-                                      + PackedProp("r", 14, I32(1) + I32(2) + I32(3) + I32(4))
-                                      + StrProp("s", "abc") + StrProp("p", "a\\b.spr", 8) + StrProp("d", "x", 9)
-                                      + StrProp("e", QByteArray("\0\x01", 2), 11) + StrProp("w", "w.wav", 26))
-            << QStringList{EntityLine + QStringLiteral("616263 +"),
-                           QStringLiteral("  b 1 01"),
-                           QStringLiteral("  u 2 04030201"),
-                           QStringLiteral("  n 3 fffffffe"),
-                           QStringLiteral("  c 5 04030201080706050c0b0a09"),
-                           QStringLiteral("  r 14 00000001000000020000000300000004"),
-                           QStringLiteral("  s 4 616263"),
-                           QStringLiteral("  p 8 615c622e737072"),
-                           QStringLiteral("  d 9 78"),
-                           QStringLiteral("  e 11 0001"),
-                           QStringLiteral("  w 26 772e776176")};
+        QTest::newRow("value classes") << entity
+                + EshBlock(10,
+                           BoolProp("b", true) + PackedProp("u", 2, Bytes({1, 2, 3, 4})) + IntProp("n", -2)
+                               + PackedProp("c", 5, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))
+                               + PackedProp("r", 14, I32(1) + I32(2) + I32(3) + I32(4)) + StrProp("s", "abc")
+                               + StrProp("p", "a\\b.spr", 8) + StrProp("d", "x", 9)
+                               + StrProp("e", QByteArray("\0\x01", 2), 11) + StrProp("w", "w.wav", 26))
+                                       << QStringList{EntityLine + QStringLiteral("616263 +"),
+                                                      QStringLiteral("  b 1 01"),
+                                                      QStringLiteral("  u 2 04030201"),
+                                                      QStringLiteral("  n 3 fffffffe"),
+                                                      QStringLiteral("  c 5 04030201080706050c0b0a09"),
+                                                      QStringLiteral("  r 14 00000001000000020000000300000004"),
+                                                      QStringLiteral("  s 4 616263"),
+                                                      QStringLiteral("  p 8 615c622e737072"),
+                                                      QStringLiteral("  d 9 78"),
+                                                      QStringLiteral("  e 11 0001"),
+                                                      QStringLiteral("  w 26 772e776176")};
         QTest::newRow("type 6 and 13 groups")
-            << entity + EshBlock(2, PackedProp("six", 6, I32(1) + I32(2) + I32(3) + I32(4) + I32(5))
-                                        + PackedProp("t13", 13, QByteArray(48, '\x11')))
-            << QStringList{EntityLine + QStringLiteral("616263 +"),
-                           QStringLiteral("  six 6 <20 bytes>"), QStringLiteral("  t13 13 <48 bytes>")};
+            << entity
+                + EshBlock(2,
+                           PackedProp("six", 6, I32(1) + I32(2) + I32(3) + I32(4) + I32(5))
+                               + PackedProp("t13", 13, QByteArray(48, '\x11')))
+            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  six 6 <20 bytes>"),
+                           QStringLiteral("  t13 13 <48 bytes>")};
         // Counted length 0: the byte after it belongs to the next record.
-        QTest::newRow("empty string")
-            << entity + EshBlock(2, Prop("s", 4, 4, I32(0)) + IntProp("<", 5))
-            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  s 4 "), QStringLiteral("  < 3 00000005")};
+        QTest::newRow("empty string") << entity + EshBlock(2, Prop("s", 4, 4, I32(0)) + IntProp("<", 5))
+                                      << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  s 4 "),
+                                                     QStringLiteral("  < 3 00000005")};
         QTest::newRow("codes without a value class read nothing")
-            << entity + EshBlock(4, Prop("z", 0, 0, "") + Prop("seven", 7, 0, "") + Prop("neg", -9, 0, "") + IntProp("n", 9))
-            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  z 0 "), QStringLiteral("  seven 7 "),
-                           QStringLiteral("  neg -9 "), QStringLiteral("  n 3 00000009")};
+            << entity
+                + EshBlock(4, Prop("z", 0, 0, "") + Prop("seven", 7, 0, "") + Prop("neg", -9, 0, "") + IntProp("n", 9))
+            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  z 0 "),
+                           QStringLiteral("  seven 7 "), QStringLiteral("  neg -9 "), QStringLiteral("  n 3 00000009")};
         // Size field 4 on a type-7 property: its four "value" bytes are the
         // next record's name length.
-        QTest::newRow("type 7 with size field 4")
-            << entity + EshBlock(2, Prop("x", 7, 4, "") + BoolProp("B", true))
-            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  x 7 "), QStringLiteral("  B 1 01")};
+        QTest::newRow("type 7 with size field 4") << entity + EshBlock(2, Prop("x", 7, 4, "") + BoolProp("B", true))
+                                                  << QStringList{EntityLine + QStringLiteral("616263 +"),
+                                                                 QStringLiteral("  x 7 "), QStringLiteral("  B 1 01")};
         QTest::newRow("negative counted length keeps one byte")
             << entity + EshBlock(2, Prop("s", 4, 0, I32(-5) + "Q") + IntProp("n", 1))
-            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  s 4 51"), QStringLiteral("  n 3 00000001")};
+            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  s 4 51"),
+                           QStringLiteral("  n 3 00000001")};
         QTest::newRow("empty and negative name lengths")
             << entity + EshBlock(2, I32(0) + I32(3) + I32(4) + I32(7) + I32(-2) + I32(1) + I32(1) + Bytes({1}))
-            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("   3 00000007"), QStringLiteral("   1 01")};
+            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("   3 00000007"),
+                           QStringLiteral("   1 01")};
         QTest::newRow("names and values hold zero bytes")
             << entity + EshBlock(1, StrProp(QByteArray("a\0b", 3), QByteArray("\0\0", 2)))
             << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  a\\x00b 4 0000")};
@@ -107,13 +112,15 @@ private Q_SLOTS:
         // Nested blocks in value fields.
         QTest::newRow("nested esh (text beginning with <)")
             << entity + EshBlock(1, NestedProp("Mode[0]", EshBlock(1, BoolProp("B", true))))
-            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  Mode[0] 4  +"), QStringLiteral("    B 1 01")};
+            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  Mode[0] 4  +"),
+                           QStringLiteral("    B 1 01")};
         QTest::newRow("nested entity with its esh")
             << entity + EshBlock(1, NestedProp("Item", EntityBlock("Gun") + EshBlock(1, IntProp("n", 3)), 9))
             << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  Item 9  +"),
                            QStringLiteral("    <entity>\\x002\\x00 0 47756e +"), QStringLiteral("      n 3 00000003")};
         QTest::newRow("nested actor takes size field - 14 bytes")
-            << entity + EshBlock(2, Prop("act", 4, 30, I32(26) + ActorBlock(QByteArray(16, 'p'), '9')) + IntProp("n", 1))
+            << entity
+                + EshBlock(2, Prop("act", 4, 30, I32(26) + ActorBlock(QByteArray(16, 'p'), '9')) + IntProp("n", 1))
             << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  act 4  +"),
                            QStringLiteral("    <actor>\\x009\\x00 0 70707070707070707070707070707070"),
                            QStringLiteral("  n 3 00000001")};
@@ -124,13 +131,15 @@ private Q_SLOTS:
         // Reading goes on after the tag's zero byte.
         QTest::newRow("nested unknown tag")
             << entity + EshBlock(2, Prop("u", 4, 12, I32(8) + QByteArray("<what>\0", 7)) + IntProp("n", 1))
-            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  u 4  +"), QStringLiteral("  n 3 00000001")};
+            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  u 4  +"),
+                           QStringLiteral("  n 3 00000001")};
         QTest::newRow("nested empty esh")
             << entity + EshBlock(1, NestedProp("m", EshBlock(0, "")))
             << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  m 4  +")};
         QTest::newRow("size and counted length of a nested esh are not checked")
             << entity + EshBlock(1, Prop("m", 4, 0, I32(1) + EshBlock(1, BoolProp("B", false))))
-            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  m 4  +"), QStringLiteral("    B 1 00")};
+            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  m 4  +"),
+                           QStringLiteral("    B 1 00")};
 
         // Following blocks.
         QTest::newRow("following block after esh hangs below its first record")
@@ -148,7 +157,8 @@ private Q_SLOTS:
                            QStringLiteral("  n 3 00000001")};
         QTest::newRow("unknown following block after a list beginning with a nested block")
             << entity + EshBlock(1, NestedProp("m", EshBlock(1, BoolProp("B", true)))) + QByteArray("<junk>\0", 7)
-            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  m 4  +"), QStringLiteral("    B 1 01")};
+            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  m 4  +"),
+                           QStringLiteral("    B 1 01")};
         QTest::newRow("non-block bytes after the esh: an unknown top-level tag")
             << ExampleFile() + QByteArray("junk\0<entity>", 13)
             << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  A 3 0000002a")};
@@ -158,10 +168,11 @@ private Q_SLOTS:
         // byte.
         QTest::newRow("name length 60 after a nested block")
             << entity
-                   + EshBlock(2, NestedProp("m", EshBlock(1, BoolProp("B", true))) + Bytes({0x3C, 0, 0, 0, 0, 0})
-                                      + I32(3) + I32(4) + I32(9))
-            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  m 4  +"), QStringLiteral("    B 1 01"),
-                           QStringLiteral("   3 00000009")};
+                + EshBlock(2,
+                           NestedProp("m", EshBlock(1, BoolProp("B", true))) + Bytes({0x3C, 0, 0, 0, 0, 0}) + I32(3)
+                               + I32(4) + I32(9))
+            << QStringList{EntityLine + QStringLiteral("616263 +"), QStringLiteral("  m 4  +"),
+                           QStringLiteral("    B 1 01"), QStringLiteral("   3 00000009")};
     }
     void tree()
     {
@@ -197,17 +208,22 @@ private Q_SLOTS:
         payload.replace(0, 4, I32(5));
         payload.replace(24, 4, I32(-1));
         payload.replace(56, 4, I32(30));
-        const QStringList loaded = LoadTree(EntityBlock("Dude") + EshBlock(1, NestedProp("Attributes", AttribsBlock(payload))));
+        const QStringList loaded =
+            LoadTree(EntityBlock("Dude") + EshBlock(1, NestedProp("Attributes", AttribsBlock(payload))));
         QCOMPARE(loaded.value(0).left(6), EntityLine.left(6));
         const TKIVRec &prop = Tree.at(0).Children->at(0);
         QVERIFY(prop.Value.isEmpty());
         QCOMPARE(prop.Children->size(), size_t(1));
         const TKIVRec &block = prop.Children->front();
-        QCOMPARE(block.Name, QByteArray("<attribs>\0" "3\0", 12));
+        QCOMPARE(block.Name,
+                 QByteArray("<attribs>\0"
+                            "3\0",
+                            12));
         QCOMPARE(block.Value, payload);
         QCOMPARE(block.ValueType, 0);
         QCOMPARE(block.Children->size(), size_t(8));
-        const char *names[] = {"strength", "perception", "endurance", "charisma", "intelligence", "agility", "luck", "age"};
+        const char *names[] = {"strength",     "perception", "endurance", "charisma",
+                               "intelligence", "agility",    "luck",      "age"};
         const int offsets[] = {0, 4, 8, 12, 16, 20, 24, 56};
         for (int i = 0; i < 8; ++i) {
             const TKIVRec &attr = block.Children->at(size_t(i));
@@ -276,7 +292,6 @@ private Q_SLOTS:
         QVERIFY(ParseEntityImage(std::move(given), fromGiven));
         QCOMPARE(valueOf(fromGiven), turned);
     }
-
 };
 
 QTEST_GUILESS_MAIN(ReaderTest)

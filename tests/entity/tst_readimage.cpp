@@ -40,7 +40,7 @@ QByteArray OtherOfSize(qsizetype size, qsizetype zero)
 
 constexpr qsizetype KB = 1024;
 
-} // namespace
+}  // namespace
 
 class ReadImageTest : public QObject {
     Q_OBJECT

@@ -1,9 +1,9 @@
 // What a load reads and what it holds: no more of the file than the parse
 // needs, files whose size the system does not know, memory that runs out, and
 // the earlier tree, which a failed load leaves as it was.
-#include "support/DocTestFiles.h"
 #include "entity/ReadFile.h"
 #include "entity/WriteFile.h"
+#include "support/DocTestFiles.h"
 #include "support/EntBuilder.h"
 #include "support/RecordingPlatformUi.h"
 
@@ -63,16 +63,24 @@ QByteArray LargeFile(qint64 boundary)
     for (int i = 0; records.size() < (qsizetype(6) << 20); ++i, ++count) {
         const QByteArray name = "P" + QByteArray::number(i);
         switch (i % 4) {
-        case 0: records += IntProp(name, i); break;
-        case 1: records += StrProp(name, QByteArray(i % 97, 's')); break;
-        case 2: records += NestedProp(name, AttribsBlock(QByteArray(8, char(i)))); break;
-        default: records += NestedProp(name, EshBlock(1, NestedProp("A", ActorBlock(QByteArray(i % 50, 'a'))))); break;
+        case 0:
+            records += IntProp(name, i);
+            break;
+        case 1:
+            records += StrProp(name, QByteArray(i % 97, 's'));
+            break;
+        case 2:
+            records += NestedProp(name, AttribsBlock(QByteArray(8, char(i))));
+            break;
+        default:
+            records += NestedProp(name, EshBlock(1, NestedProp("A", ActorBlock(QByteArray(i % 50, 'a')))));
+            break;
         }
     }
     return head + EshBlock(count, records);
 }
 
-} // namespace
+}  // namespace
 
 class ReadLimitsTest : public QObject {
     Q_OBJECT
@@ -185,8 +193,9 @@ private Q_SLOTS:
         QVERIFY(report.Failed());
         QCOMPARE(Describe(tree), oldTree);
         QVERIFY(ui.Log.isEmpty());
-        QCOMPARE(Shown(report), (QStringList{QStringLiteral("beep:error"),
-                                            QStringLiteral("message:Not enough memory to open ") + path}));
+        QCOMPARE(
+            Shown(report),
+            (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:Not enough memory to open ") + path}));
     }
 
     // A failed load leaves the earlier tree whole (a window may still show

@@ -1,8 +1,8 @@
 // examples/sample.ent: what the generator makes, and a file the document
 // layer reads and writes back unchanged.
-#include "support/DocTestFiles.h"
 #include "entity/ReadFile.h"
 #include "entity/WriteFile.h"
+#include "support/DocTestFiles.h"
 #include "support/RecordingPlatformUi.h"
 
 #include <QProcess>

@@ -28,8 +28,8 @@ private Q_SLOTS:
         // these properties were written as blocks.
         const QByteArray tagLike = e + EshBlock(1, Prop("<ent", 7, 0, ""));
         QTest::newRow("property name beginning with a tag") << tagLike << tagLike;
-        const QByteArray attribsLike
-            = e + EshBlock(1, NestedProp("m", EshBlock(1, Prop(QByteArray("<attribs>\0\xff", 11), 7, 0, ""))));
+        const QByteArray attribsLike =
+            e + EshBlock(1, NestedProp("m", EshBlock(1, Prop(QByteArray("<attribs>\0\xff", 11), 7, 0, ""))));
         QTest::newRow("nested property name beginning with an attribs header") << attribsLike << attribsLike;
 
         // A name length of 60 right after a nested block reads as "<": an
@@ -44,7 +44,8 @@ private Q_SLOTS:
         // it: left out, the nested blocks end together before the name.
         const QByteArray k316(316, 'k');
         QTest::newRow("name of 316 bytes after two nested blocks end")
-            << e + EshBlock(3, NestedProp("M", EshBlock(2, nested + IntProp("", 0))) + IntProp("", 0) + IntProp(k316, 3))
+            << e
+                + EshBlock(3, NestedProp("M", EshBlock(2, nested + IntProp("", 0))) + IntProp("", 0) + IntProp(k316, 3))
             << e + EshBlock(3, NestedProp("M", EshBlock(1, nested)) + spacer + IntProp(k316, 3));
 
         // A file that begins with its property list keeps its "<esh>" block.
@@ -60,7 +61,7 @@ private Q_SLOTS:
         // first property keeps its value.
         QTest::newRow("unknown block following a list, first property a text")
             << e + EshBlock(2, StrProp("Display Name", "Plasma Rifle") + IntProp("n", 1))
-                   + QByteArray("<junk>\0trailing garbage", 23)
+                + QByteArray("<junk>\0trailing garbage", 23)
             << e + EshBlock(2, StrProp("Display Name", "Plasma Rifle") + IntProp("n", 1));
     }
     void savedImageLoadsAgain()
@@ -82,20 +83,36 @@ private Q_SLOTS:
     void propertyNamedLikeABlockRecord_data()
     {
         QTest::addColumn<QByteArray>("file");
-        const QByteArray actor("<actor>\0" "1\0", 10);
+        const QByteArray actor("<actor>\0"
+                               "1\0",
+                               10);
         QTest::newRow("actor name, first in the entity's list")
             << QByteArray::fromHex("3c656e746974793e003200000000003c6573683e003100010000000a0000003c6163746f723e"
                                    "00310003000000040000002a000000");
-        QTest::newRow("entity name, first in the entity's list")
-            << EntityBlock("x") + EshBlock(2, IntProp(QByteArray("<entity>\0" "2\0", 11), 1) + IntProp("B", 2));
-        QTest::newRow("attribs name, later in the list")
-            << EntityBlock("x") + EshBlock(2, IntProp("A", 1) + IntProp(QByteArray("<attribs>\0" "3\0", 12), 2));
+        QTest::newRow("entity name, first in the entity's list") << EntityBlock("x")
+                + EshBlock(2,
+                           IntProp(QByteArray("<entity>\0"
+                                              "2\0",
+                                              11),
+                                   1)
+                               + IntProp("B", 2));
+        QTest::newRow("attribs name, later in the list") << EntityBlock("x")
+                + EshBlock(2,
+                           IntProp("A", 1)
+                               + IntProp(QByteArray("<attribs>\0"
+                                                    "3\0",
+                                                    12),
+                                         2));
         QTest::newRow("actor name, first in a nested list")
             << EntityBlock("x") + EshBlock(1, NestedProp("m", EshBlock(2, IntProp(actor, 1) + IntProp("B", 2))));
-        QTest::newRow("entity name as a string holding a nested entity")
-            << EntityBlock("x")
-                   + EshBlock(1, NestedProp(QByteArray("<entity>\0" "2\0", 11), EntityBlock("in") + EshBlock(1, IntProp("n", 1))));
-        QTest::newRow("top-level list starting with an actor name") << EshBlock(2, IntProp(actor, 1) + StrProp("s", "t"));
+        QTest::newRow("entity name as a string holding a nested entity") << EntityBlock("x")
+                + EshBlock(1,
+                           NestedProp(QByteArray("<entity>\0"
+                                                 "2\0",
+                                                 11),
+                                      EntityBlock("in") + EshBlock(1, IntProp("n", 1))));
+        QTest::newRow("top-level list starting with an actor name")
+            << EshBlock(2, IntProp(actor, 1) + StrProp("s", "t"));
     }
     void propertyNamedLikeABlockRecord()
     {

@@ -1,8 +1,8 @@
 // SaveEntityFile and SerialiseArray: canonical round trips, the image rules,
 // and what saving does to files the reader accepts beyond the canonical form.
-#include "support/DocTestFiles.h"
 #include "entity/ReadFile.h"
 #include "entity/WriteFile.h"
+#include "support/DocTestFiles.h"
 #include "support/EntBuilder.h"
 #include "support/RecordingPlatformUi.h"
 
@@ -86,7 +86,7 @@ private:
     void *m_p;
 };
 
-} // namespace
+}  // namespace
 
 class WriterTest : public QObject {
     Q_OBJECT
@@ -121,29 +121,42 @@ private Q_SLOTS:
         const QByteArray entity = EntityBlock("Item");
         QTest::newRow("worked example") << ExampleFile();
         QTest::newRow("esh without properties") << EntityBlock("") + EshBlock(0, "");
-        QTest::newRow("every value class")
-            << entity
-                   + EshBlock(12, BoolProp("b", true) + BoolProp("f", false) + PackedProp("u", 2, Bytes({1, 2, 3, 4}))
-                                      + IntProp("n", -2147483647 - 1) + PackedProp("c", 5, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))
-                                      + PackedProp("six", 6, QByteArray("0123456789abcdefghij"))
-                                      + PackedProp("t13", 13, QByteArray(48, '\x9C'))
-                                      + PackedProp("ImageRect", 14, I32(10) + I32(-20) + I32(300) + I32(400))
-                                      + StrProp("s", "") + StrProp("p", "gui\\x.spr", 8) + Prop("none", 7, 0, "")
-                                      + StrProp("w", "a.wav", 26));
-        QTest::newRow("zero and high bytes in names and values")
-            << entity + EshBlock(2, StrProp(QByteArray("n\0m\xE9", 4), QByteArray("\0\x80\xFF", 3), 11)
-                                        + PackedProp(QByteArray(1, '\0'), 3, Bytes({0xFF, 0, 0x80, 0x7F})));
-        QTest::newRow("nested entity")
-            << entity + EshBlock(2, NestedProp("Item", EntityBlock("Gun") + EshBlock(2, IntProp("n", 3) + StrProp("t", "x")), 9)
-                                        + IntProp("after", 1));
-        QTest::newRow("nested esh")
-            << entity + EshBlock(2, NestedProp("Mode[0]", EshBlock(2, BoolProp("Enable this mode", true) + IntProp("Spread (Arc)", 15)))
-                                        + IntProp("after", 1));
+        QTest::newRow("every value class") << entity
+                + EshBlock(12,
+                           BoolProp("b", true) + BoolProp("f", false) + PackedProp("u", 2, Bytes({1, 2, 3, 4}))
+                               + IntProp("n", -2147483647 - 1)
+                               + PackedProp("c", 5, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))
+                               + PackedProp("six", 6, QByteArray("0123456789abcdefghij"))
+                               + PackedProp("t13", 13, QByteArray(48, '\x9C'))
+                               + PackedProp("ImageRect", 14, I32(10) + I32(-20) + I32(300) + I32(400))
+                               + StrProp("s", "") + StrProp("p", "gui\\x.spr", 8) + Prop("none", 7, 0, "")
+                               + StrProp("w", "a.wav", 26));
+        QTest::newRow("zero and high bytes in names and values") << entity
+                + EshBlock(2,
+                           StrProp(QByteArray("n\0m\xE9", 4), QByteArray("\0\x80\xFF", 3), 11)
+                               + PackedProp(QByteArray(1, '\0'), 3, Bytes({0xFF, 0, 0x80, 0x7F})));
+        QTest::newRow("nested entity") << entity
+                + EshBlock(2,
+                           NestedProp("Item", EntityBlock("Gun") + EshBlock(2, IntProp("n", 3) + StrProp("t", "x")), 9)
+                               + IntProp("after", 1));
+        QTest::newRow("nested esh") << entity
+                + EshBlock(2,
+                           NestedProp("Mode[0]",
+                                      EshBlock(2, BoolProp("Enable this mode", true) + IntProp("Spread (Arc)", 15)))
+                               + IntProp("after", 1));
         QTest::newRow("esh nested three levels, entity and actor inside")
             << entity
-                   + EshBlock(1, NestedProp("a", EshBlock(2, NestedProp("b", EshBlock(1, NestedProp("c", EntityBlock("in") + EshBlock(1, BoolProp("B", true)))))
-                                                                  + Prop("act", 26, 10 + 14, I32(10 + 10) + ActorBlock("0123456789")))));
-        QTest::newRow("attribs") << entity + EshBlock(2, NestedProp("Attributes", AttribsBlock(Payload788(3))) + IntProp("x", 1));
+                + EshBlock(
+                    1,
+                    NestedProp(
+                        "a",
+                        EshBlock(
+                            2,
+                            NestedProp(
+                                "b", EshBlock(1, NestedProp("c", EntityBlock("in") + EshBlock(1, BoolProp("B", true)))))
+                                + Prop("act", 26, 10 + 14, I32(10 + 10) + ActorBlock("0123456789")))));
+        QTest::newRow("attribs") << entity
+                + EshBlock(2, NestedProp("Attributes", AttribsBlock(Payload788(3))) + IntProp("x", 1));
         QTest::newRow("actor with version 9")
             << entity + EshBlock(2, Prop("act", 4, 5 + 14, I32(5 + 10) + ActorBlock("hello", '9')) + IntProp("x", 1));
         QTest::newRow("nested esh 500 levels deep") << entity + EshBlock(1, NestedEshChain(500));
@@ -162,12 +175,14 @@ private Q_SLOTS:
         QTest::newRow("entity with version 5") << EntityBlock("x", '5') + EshBlock(1, IntProp("n", 1));
         QTest::newRow("nested entity with version 5")
             << EntityBlock("x") + EshBlock(1, NestedProp("e", EntityBlock("y", '5') + EshBlock(1, IntProp("n", 1))));
-        QTest::newRow("attribs with version 4") << EntityBlock("x") + EshBlock(1, NestedProp("a", AttribsBlock(Payload788(1), '4')));
+        QTest::newRow("attribs with version 4")
+            << EntityBlock("x") + EshBlock(1, NestedProp("a", AttribsBlock(Payload788(1), '4')));
         QTest::newRow("entity followed by attribs") << EntityBlock("x") + AttribsBlock(Payload788(2));
         QTest::newRow("entity followed by actor") << EntityBlock("x") + ActorBlock("", '9');
         // Its property records stand at the top of the tree; written bare,
         // they would not read back at all.
-        QTest::newRow("a lone esh block") << EshBlock(2, IntProp("A", 42) + NestedProp("m", EshBlock(1, BoolProp("B", true))));
+        QTest::newRow("a lone esh block")
+            << EshBlock(2, IntProp("A", 42) + NestedProp("m", EshBlock(1, BoolProp("B", true))));
         QTest::newRow("a lone attribs block") << AttribsBlock(Payload788(4));
     }
     void keptRoundTrip()
@@ -185,14 +200,19 @@ private Q_SLOTS:
         const QByteArray e = EntityBlock("x");
         const QByteArray canonical = e + EshBlock(1, IntProp("A", 42));
         QTest::newRow("fourth header byte")
-            << Header("<entity>", '2', 'Z') + I32(1) + "x" + EshBlock(1, IntProp("A", 42)).replace(7, 1, "Q") << canonical;
+            << Header("<entity>", '2', 'Z') + I32(1) + "x" + EshBlock(1, IntProp("A", 42)).replace(7, 1, "Q")
+            << canonical;
         QTest::newRow("esh version byte") << e + EshBlock(1, IntProp("A", 42), '7') << canonical;
-        QTest::newRow("nested headers")
-            << e + EshBlock(2, NestedProp("m", Header("<esh>", '0', 'q') + I32(1) + BoolProp("B", true))
-                                   + NestedProp("a", Header("<attribs>", '3', '!') + Payload788(0)))
-            << e + EshBlock(2, NestedProp("m", EshBlock(1, BoolProp("B", true))) + NestedProp("a", AttribsBlock(Payload788(0))));
-        QTest::newRow("size field of a counted string") << e + EshBlock(1, Prop("s", 4, 99, I32(3) + "abc"))
-                                                        << e + EshBlock(1, StrProp("s", "abc"));
+        QTest::newRow("nested headers") << e
+                + EshBlock(2,
+                           NestedProp("m", Header("<esh>", '0', 'q') + I32(1) + BoolProp("B", true))
+                               + NestedProp("a", Header("<attribs>", '3', '!') + Payload788(0)))
+                                        << e
+                + EshBlock(2,
+                           NestedProp("m", EshBlock(1, BoolProp("B", true)))
+                               + NestedProp("a", AttribsBlock(Payload788(0))));
+        QTest::newRow("size field of a counted string")
+            << e + EshBlock(1, Prop("s", 4, 99, I32(3) + "abc")) << e + EshBlock(1, StrProp("s", "abc"));
         QTest::newRow("size and counted length of a nested block")
             << e + EshBlock(1, Prop("m", 4, 1, I32(1) + EshBlock(1, BoolProp("B", true))))
             << e + EshBlock(1, NestedProp("m", EshBlock(1, BoolProp("B", true))));
@@ -205,10 +225,12 @@ private Q_SLOTS:
         QTest::newRow("nested property with an empty name")
             << e + EshBlock(1, NestedProp("m", EshBlock(2, IntProp("", 2) + IntProp("c", 3))))
             << e + EshBlock(1, NestedProp("m", EshBlock(1, IntProp("c", 3))));
-        QTest::newRow("bytes after an unknown top-level tag") << canonical + QByteArray("junk\0\x01\x02\x03", 8) << canonical;
+        QTest::newRow("bytes after an unknown top-level tag")
+            << canonical + QByteArray("junk\0\x01\x02\x03", 8) << canonical;
         QTest::newRow("unknown first tag") << QByteArray("<junk>\0rest", 11) << QByteArray();
         QTest::newRow("negative lengths and counts")
-            << Header("<entity>", '2') + I32(-4) + EshBlock(2, Prop("s", 4, 5, I32(-3) + "Q") + Prop("t", 9, 0, I32(-1) + "R"))
+            << Header("<entity>", '2') + I32(-4)
+                + EshBlock(2, Prop("s", 4, 5, I32(-3) + "Q") + Prop("t", 9, 0, I32(-1) + "R"))
             << EntityBlock("") + EshBlock(2, StrProp("s", "Q") + StrProp("t", "R", 9));
         QTest::newRow("negative esh count") << e + EshBlock(-7, "") << e + EshBlock(0, "");
         // An entity read without a following block gets an empty "<esh>"
@@ -236,10 +258,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("image");
         const QByteArray e = EntityBlock("abc");
         QTest::newRow("type 3") << 0 << e + EshBlock(1, I32(1) + "A" + Bytes({3, 0, 0, 0, 4, 0, 0, 0, 0x2A, 0, 0, 0}));
-        QTest::newRow("type 4 abc and empty")
-            << 1 << e + EshBlock(2, I32(1) + "s" + I32(4) + I32(7) + I32(3) + "abc" + I32(1) + "t" + I32(4) + I32(4) + I32(0));
-        QTest::newRow("type 5 groups")
-            << 2 << e + EshBlock(1, PackedProp("c", 5, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})));
+        QTest::newRow("type 4 abc and empty") << 1
+                                              << e
+                + EshBlock(2,
+                           I32(1) + "s" + I32(4) + I32(7) + I32(3) + "abc" + I32(1) + "t" + I32(4) + I32(4) + I32(0));
+        QTest::newRow("type 5 groups") << 2
+                                       << e
+                + EshBlock(1, PackedProp("c", 5, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})));
         QTest::newRow("type 7") << 3 << e + EshBlock(1, Prop("x", 7, 0, ""));
         // A value of six bytes: one group of four and a last group of two,
         // each reversed.
@@ -249,9 +274,12 @@ private Q_SLOTS:
             << 6 << e + EshBlock(1, I32(1) + "M" + I32(4) + I32(30) + I32(26) + EshBlock(1, BoolProp("B", true)));
         QTest::newRow("actor: nothing after the actor record")
             << 7 << e + EshBlock(1, I32(1) + "M" + I32(4) + I32(3 + 14) + I32(3 + 10) + ActorBlock("xyz", '9'));
-        QTest::newRow("present but empty children") << 8 << e + EshBlock(1, Prop("m", 4, 16, I32(12) + EshBlock(0, "")));
+        QTest::newRow("present but empty children")
+            << 8 << e + EshBlock(1, Prop("m", 4, 16, I32(12) + EshBlock(0, "")));
         QTest::newRow("entity without children") << 9 << e + EshBlock(0, "");
-        QTest::newRow("nested entity") << 10 << e + EshBlock(1, NestedProp("m", EntityBlock("in") + EshBlock(1, IntProp("n", 1))));
+        QTest::newRow("nested entity") << 10
+                                       << e
+                + EshBlock(1, NestedProp("m", EntityBlock("in") + EshBlock(1, IntProp("n", 1))));
     }
     void image()
     {
@@ -321,12 +349,14 @@ private Q_SLOTS:
         const QByteArray file = EntityBlock("Dude") + EshBlock(1, NestedProp("Attributes", AttribsBlock(payload)));
         QCOMPARE(LoadAndSave(file), file);
         TKIVRec &block = Tree.at(0).Children->at(0).Children->at(0);
-        block.Children->at(7).Value = BytesFromWord(30);    // age
-        block.Children->at(0).Value = BytesFromWord(-2);    // strength
-        block.Value.replace(4, 4, QByteArray(4, '\x55'));   // ignored: perception comes from its record
+        block.Children->at(7).Value = BytesFromWord(30);  // age
+        block.Children->at(0).Value = BytesFromWord(-2);  // strength
+        block.Value.replace(4, 4, QByteArray(4, '\x55'));  // ignored: perception comes from its record
         const QByteArray image = SerialiseArray(Tree);
 
-        const qsizetype at = image.indexOf(QByteArray("<attribs>\0" "3\0", 12));
+        const qsizetype at = image.indexOf(QByteArray("<attribs>\0"
+                                                      "3\0",
+                                                      12));
         QVERIFY(at > 8);
         QCOMPARE(image.mid(at - 8, 8), I32(804) + I32(800));
         const QByteArray written = image.mid(at + 12);
@@ -351,9 +381,11 @@ private Q_SLOTS:
         const QByteArray longList = EntityBlock("big") + EshBlock(3000, list);
         QByteArray inner;
         for (int i = 0; i < 40; ++i)
-            inner += NestedProp("n" + QByteArray::number(i),
-                                EshBlock(2, StrProp("t", QByteArray(120000 + i, 'x')) + NestedProp("m", EshBlock(1, IntProp("v", i)))));
-        const QByteArray largeNested = EntityBlock("big") + EshBlock(2, NestedProp("outer", EshBlock(40, inner)) + IntProp("after", 1));
+            inner += NestedProp(
+                "n" + QByteArray::number(i),
+                EshBlock(2, StrProp("t", QByteArray(120000 + i, 'x')) + NestedProp("m", EshBlock(1, IntProp("v", i)))));
+        const QByteArray largeNested =
+            EntityBlock("big") + EshBlock(2, NestedProp("outer", EshBlock(40, inner)) + IntProp("after", 1));
         for (const bool inPlace : {false, true}) {
             const char *route = inPlace ? "in place" : "new file";
             QTest::addRow("list of 1.5 MB, %s", route) << longList << inPlace;

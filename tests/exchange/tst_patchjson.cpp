@@ -18,7 +18,7 @@ QByteArray Patch(const std::vector<QByteArray> &changes)
     return patch.Render(0) + '\n';
 }
 
-} // namespace
+}  // namespace
 
 class TestPatchJson : public QObject {
     Q_OBJECT

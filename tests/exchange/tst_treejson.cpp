@@ -3,10 +3,10 @@
 // derived attribute records, and the errors that name line, column and record.
 #include "entity/ReadFile.h"
 #include "entity/WriteFile.h"
-#include "values/ValueFromText.h"
 #include "exchange/TreeJson.h"
-#include "values/Win1252.h"
 #include "support/EntBuilder.h"
+#include "values/ValueFromText.h"
+#include "values/Win1252.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -92,8 +92,7 @@ QByteArray StandardProps(qint32 a = 42, const QByteArray &s = "abc")
 
 // Runs `edit` on record `index` of the entity's properties, or on the array
 // of them.
-template <class Edit>
-QByteArray Edited(int index, Edit edit)
+template <class Edit> QByteArray Edited(int index, Edit edit)
 {
     QJsonArray root = Fixture();
     QJsonObject entity = root[0].toObject();
@@ -154,7 +153,6 @@ QByteArray OneValue(const QByteArray &digits, bool last)
     return '[' + rec + (last ? QByteArray() : ",\n {\"name\":\"T\",\"type\":4,\"value\":\"6162636465666768\"}") + ']';
 }
 
-
 // The JSON of an entity "a" whose property list holds a chain of `levels`
 // string properties "P", each holding the next list in a nested block, the
 // innermost being `inner`; and the file of it, whose innermost list (of
@@ -162,8 +160,8 @@ QByteArray OneValue(const QByteArray &digits, bool last)
 QByteArray ChainJson(int levels, const QByteArray &inner)
 {
     return "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"61\",\"children\":"
-           + QByteArray("[{\"name\":\"P\",\"type\":4,\"value\":\"\",\"children\":").repeated(levels) + inner
-           + QByteArray("}]").repeated(levels) + "}]";
+        + QByteArray("[{\"name\":\"P\",\"type\":4,\"value\":\"\",\"children\":").repeated(levels) + inner
+        + QByteArray("}]").repeated(levels) + "}]";
 }
 QByteArray ChainFile(int levels, const QByteArray &inner, qint32 count = 1)
 {
@@ -188,7 +186,7 @@ QByteArray EntityWithAB()
 
 const QByteArray DeepestError = "the records are nested too deeply";
 
-} // namespace
+}  // namespace
 
 class TestTreeJson : public QObject {
     Q_OBJECT
@@ -228,8 +226,8 @@ private Q_SLOTS:
         }) << false << a43;
         QTest::newRow("text without value") << Remove(0, "value") << false << FixtureFile(StandardProps(), 3);
         // Without the original, a text that disagrees with the value is the edit.
-        QTest::newRow("stale text wins without base") << Set(0, "value", QStringLiteral("00000063")) << false
-                                                       << FixtureFile(StandardProps(), 3);
+        QTest::newRow("stale text wins without base")
+            << Set(0, "value", QStringLiteral("00000063")) << false << FixtureFile(StandardProps(), 3);
         QTest::newRow("base: value edited") << Set(0, "value", QStringLiteral("0000002b")) << true << a43;
         QTest::newRow("base: text edited") << Set(0, "text", QStringLiteral("43")) << true << a43;
         QTest::newRow("base: both, agreeing") << SetBoth(0, BytesFromWord(43), QStringLiteral("43")) << true << a43;
@@ -240,9 +238,10 @@ private Q_SLOTS:
         QTest::newRow("renamed") << Set(0, "name", QStringLiteral("Ammo \u00e9")) << false
                                  << FixtureFile(IntProp("Ammo \xE9", 42) + StrProp("S", "abc"), 3);
         QTest::newRow("added") << Edited(-1, [](QJsonArray &props) {
-            props.insert(1, QJsonObject{{QStringLiteral("name"), QStringLiteral("N")},
-                                        {QStringLiteral("type"), 3},
-                                        {QStringLiteral("text"), QStringLiteral("-7")}});
+            props.insert(1,
+                         QJsonObject{{QStringLiteral("name"), QStringLiteral("N")},
+                                     {QStringLiteral("type"), 3},
+                                     {QStringLiteral("text"), QStringLiteral("-7")}});
         }) << false << FixtureFile(IntProp("A", 42) + IntProp("N", -7) + StrProp("S", "abc"), 4);
         QTest::newRow("removed") << Edited(-1, [](QJsonArray &props) { props.removeAt(1); }) << false
                                  << FixtureFile(IntProp("A", 42), 2);
@@ -250,8 +249,8 @@ private Q_SLOTS:
                                       << FixtureFile(StandardProps(), 3, 9);
         QTest::newRow("derived value") << SetDerived("value", QStringLiteral("00000109"), true) << false
                                        << FixtureFile(StandardProps(), 3, 0x109);
-        QTest::newRow("base: derived value") << SetDerived("value", QStringLiteral("fffffffe")) << true
-                                             << FixtureFile(StandardProps(), 3, -2);
+        QTest::newRow("base: derived value")
+            << SetDerived("value", QStringLiteral("fffffffe")) << true << FixtureFile(StandardProps(), 3, -2);
     }
     void edits()
     {
@@ -276,17 +275,15 @@ private Q_SLOTS:
 
         QTest::newRow("base: both, disagreeing") << SetBoth(0, BytesFromWord(43), QStringLiteral("44")) << true
                                                  << QStringLiteral("A") << QStringLiteral("disagree");
-        QTest::newRow("text refused by the dialog") << Set(0, "text", QStringLiteral("4x")) << false
-                                                    << QStringLiteral("A") << IntRangeMessage();
-        QTest::newRow("string beginning with <") << Set(1, "text", QStringLiteral("<x")) << false
-                                                 << QStringLiteral("S") << QStringLiteral("begin with \"<\"");
-        QTest::newRow("value of the wrong size") << Remove(0, "text") << false << QStringLiteral("A")
-                                                 << QString();
+        QTest::newRow("text refused by the dialog")
+            << Set(0, "text", QStringLiteral("4x")) << false << QStringLiteral("A") << IntRangeMessage();
+        QTest::newRow("string beginning with <") << Set(1, "text", QStringLiteral("<x")) << false << QStringLiteral("S")
+                                                 << QStringLiteral("begin with \"<\"");
+        QTest::newRow("value of the wrong size") << Remove(0, "text") << false << QStringLiteral("A") << QString();
         QTest::newRow("derived of the wrong size") << SetDerived("value", QStringLiteral("01"), true) << false
-                                                   << QStringLiteral("Attributes/strength")
-                                                   << QStringLiteral("size");
-        QTest::newRow("text of a nested block's holder") << Set(2, "text", QStringLiteral("x")) << false
-                                                         << QStringLiteral("Attributes") << QString();
+                                                   << QStringLiteral("Attributes/strength") << QStringLiteral("size");
+        QTest::newRow("text of a nested block's holder")
+            << Set(2, "text", QStringLiteral("x")) << false << QStringLiteral("Attributes") << QString();
     }
     void refusedEdits()
     {
@@ -330,9 +327,9 @@ private Q_SLOTS:
         row("not an array", "{}", 1, 1, "", "expected \"[\"");
         row("missing comma", "[{\"name\":\"A\",\"type\":3\n \"value\":\"0000002a\"}]", 2, 2, "A",
             "the JSON is not valid here");
-        row("ends early", "[{\"name\":\"A\",\"type\":3,\"value\":\"0000002a\"}", 1, 42, "A",
+        row("ends early", "[{\"name\":\"A\",\"type\":3,\"value\":\"0000002a\"}", 1, 42, "A", "ends early");
+        row("ends before a record", "[{\"name\":\"A\",\"type\":3,\"text\":\"1\"},\n ", 2, 2, "(record 2)",
             "ends early");
-        row("ends before a record", "[{\"name\":\"A\",\"type\":3,\"text\":\"1\"},\n ", 2, 2, "(record 2)", "ends early");
         row("text after the array", "[]\n]", 2, 1, "", "after the array");
         row("not closed string", "[{\"name\":\"A", 1, 10, "(record 1)", "not closed");
         row("no name", "[\n {\"type\":3,\"value\":\"0000002a\"}]", 2, 2, "(record 1)", "no \"name\"");
@@ -359,21 +356,24 @@ private Q_SLOTS:
             "expected a record");
         // The address goes through the property that holds the nested block;
         // block records are no steps, duplicates take #N.
-        row("nested", "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"\",\"children\":["
-                      "{\"name\":\"M\",\"type\":4,\"value\":\"\",\"children\":["
-                      "{\"name\":\"x\",\"type\":3,\"text\":\"1\"},"
-                      "{\"name\":\"x\",\"type\":3,\"text\":\"one\"}]}]}]",
+        row("nested",
+            "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"\",\"children\":["
+            "{\"name\":\"M\",\"type\":4,\"value\":\"\",\"children\":["
+            "{\"name\":\"x\",\"type\":3,\"text\":\"1\"},"
+            "{\"name\":\"x\",\"type\":3,\"text\":\"one\"}]}]}]",
             1, 171, "M/x#2", "Enter a value");
         // Namesakes are numbered as get and set take them: the first of two
         // is #1 already.
-        row("first of namesakes", "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"\",\"children\":["
-                                  "{\"name\":\"A\",\"type\":3,\"text\":\"one\"},"
-                                  "{\"name\":\"A\",\"type\":3,\"text\":\"2\"}]}]",
+        row("first of namesakes",
+            "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"\",\"children\":["
+            "{\"name\":\"A\",\"type\":3,\"text\":\"one\"},"
+            "{\"name\":\"A\",\"type\":3,\"text\":\"2\"}]}]",
             1, 94, "A#1", "Enter a value");
-        row("second of namesakes", "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"\",\"children\":["
-                                   "{\"name\":\"A\",\"type\":3,\"text\":\"1\"},"
-                                   "{\"name\":\"B\",\"type\":3,\"text\":\"2\"},"
-                                   "{\"name\":\"A\",\"type\":3,\"value\":\"01\"}]}]",
+        row("second of namesakes",
+            "[{\"name\":\"<entity>\\u00002\\u0000\",\"type\":0,\"value\":\"\",\"children\":["
+            "{\"name\":\"A\",\"type\":3,\"text\":\"1\"},"
+            "{\"name\":\"B\",\"type\":3,\"text\":\"2\"},"
+            "{\"name\":\"A\",\"type\":3,\"value\":\"01\"}]}]",
             1, 161, "A#2", "size");
     }
     void badJson()
@@ -455,7 +455,8 @@ private Q_SLOTS:
             value[i % value.size()] = char(i & 0xFF) == '<' ? 'y' : char(i & 0xFF);
             const QByteArray name = "P" + QByteArray::number(i);
             props += StrProp(name, value);
-            json += (i ? "," : "") + QByteArray("{\"name\":\"") + name + "\",\"type\":4,\"value\":\"" + value.toHex() + "\"}";
+            json += (i ? "," : "") + QByteArray("{\"name\":\"") + name + "\",\"type\":4,\"value\":\"" + value.toHex()
+                + "\"}";
         }
         json += "]}]";
         const TJsonImport r = ImportJson(json);
@@ -475,9 +476,9 @@ private Q_SLOTS:
             const QByteArray value = "text of " + QByteArray::number(i * 7) + QByteArray(i % 40, 'x');
             props += IntProp(name, i - count / 2) + StrProp(name, value);
             json += (i ? "," : "") + QByteArray("{\"name\":\"") + name + "\",\"type\":3,\"value\":\""
-                    + BytesFromWord(i - count / 2).toHex() + "\",\"text\":\"" + QByteArray::number(i - count / 2)
-                    + "\"},{\"name\":\"" + name + "\",\"type\":4,\"value\":\"" + value.toHex() + "\",\"text\":\""
-                    + value + "\"}";
+                + BytesFromWord(i - count / 2).toHex() + "\",\"text\":\"" + QByteArray::number(i - count / 2)
+                + "\"},{\"name\":\"" + name + "\",\"type\":4,\"value\":\"" + value.toHex() + "\",\"text\":\"" + value
+                + "\"}";
         }
         json += "]}]";
         QVERIFY(json.size() > 24 << 20);
@@ -505,12 +506,15 @@ private Q_SLOTS:
                 QByteArray bytes(length, 'a');
                 bytes[at] = special;
                 QByteArray swapped = bytes;
-                swapped[at] = special == '"' ? '\\' : special == '\\' ? '"' : special == '\n' ? '\t' : char(special ^ 1);
+                swapped[at] = special == '"' ? '\\'
+                    : special == '\\'        ? '"'
+                    : special == '\n'        ? '\t'
+                                             : char(special ^ 1);
                 for (const int edit : {0, 1, -1, 2}) {
-                    const QByteArray value = edit == 1    ? bytes + 'z'
-                                             : edit == -1 ? bytes.chopped(1)
-                                             : edit == 2  ? swapped
-                                                          : bytes;
+                    const QByteArray value = edit == 1 ? bytes + 'z'
+                        : edit == -1                   ? bytes.chopped(1)
+                        : edit == 2                    ? swapped
+                                                       : bytes;
                     const QString shown = FromWin1252(value);
                     const QByteArray json = DumpOrder(QJsonArray{Rec(bytes, 4, bytes, shown)});
                     const TJsonImport r = ImportJson(json);
@@ -528,7 +532,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QByteArray>("file");  // what is written, or empty
-        QTest::addColumn<QString>("error");    // the address and the start of the problem, or empty
+        QTest::addColumn<QString>("error");  // the address and the start of the problem, or empty
 
         const QByteArray a42 = "[{\"name\":\"A\",\"type\":3,\"value\":\"0000002a\"}]";
         const auto accepted = [](const char *tag, const QByteArray &json, const QByteArray &file) {
@@ -542,7 +546,8 @@ private Q_SLOTS:
         // The innermost list is read MaxBlockDepth blocks deep.
         const int limit = MaxBlockDepth - 2;
         accepted("nested to the depth limit", ChainJson(limit, a42), ChainFile(limit, IntProp("A", 42)));
-        refused("nested a level deeper", ChainJson(limit + 1, a42), ChainAddress(limit + 1) + QStringLiteral(": ") + deepest);
+        refused("nested a level deeper", ChainJson(limit + 1, a42),
+                ChainAddress(limit + 1) + QStringLiteral(": ") + deepest);
         refused("an empty nested block a level deeper",
                 ChainJson(limit, "[{\"name\":\"E\",\"type\":4,\"value\":\"\",\"children\":[]}]"),
                 ChainAddress(limit + 1, QStringLiteral("E")) + QStringLiteral(": ") + deepest);
@@ -557,11 +562,10 @@ private Q_SLOTS:
         QByteArray derived;
         for (int i = 0; i < 8; ++i)
             derived += QByteArray(i ? "," : "") + "{\"name\":\"" + DerivedAttributeNames[i]
-                       + "\",\"type\":3,\"value\":\"00000000\"}";
+                + "\",\"type\":3,\"value\":\"00000000\"}";
         const QByteArray attribs = "[{\"name\":\"M\",\"type\":4,\"value\":\"\",\"children\":["
                                    "{\"name\":\"<attribs>\\u00003\\u0000\",\"type\":0,\"value\":\""
-                                   + QByteArray(2 * AttribsPayloadSize, '0') + "\",\"children\":[" + derived
-                                   + "]}]}]";
+            + QByteArray(2 * AttribsPayloadSize, '0') + "\",\"children\":[" + derived + "]}]}]";
         accepted("attribs at the deepest level", ChainJson(limit - 1, attribs),
                  ChainFile(limit - 1, NestedProp("M", AttribsBlock(QByteArray()))));
         refused("100000 levels", ChainJson(100000, a42), deepest);
@@ -571,14 +575,15 @@ private Q_SLOTS:
         // leaves them out. Below any other record they would be lost.
         const QByteArray below = ",\"children\":[{\"name\":\"C\",\"type\":3,\"value\":\"00000003\"}]";
         const QByteArray ab = EntityBlock("a") + EshBlock(2, IntProp("A", 42) + IntProp("B", 2));
-        accepted("children below the first record", EntityWithAB().replace("\"0000002a\"}", "\"0000002a\"" + below + '}'), ab);
+        accepted("children below the first record",
+                 EntityWithAB().replace("\"0000002a\"}", "\"0000002a\"" + below + '}'), ab);
         refused("children below a packed value after the first",
                 EntityWithAB().replace("\"00000002\"}", "\"00000002\"" + below + '}'),
                 QStringLiteral("B: \"children\" below a record of type 3"));
-        refused("children below a text after the first",
-                EntityWithAB().replace("\"type\":3,\"value\":\"00000002\"}",
-                                             "\"type\":4,\"value\":\"6869\"" + below + '}'),
-                QStringLiteral("B: \"children\" below a record that holds a text"));
+        refused(
+            "children below a text after the first",
+            EntityWithAB().replace("\"type\":3,\"value\":\"00000002\"}", "\"type\":4,\"value\":\"6869\"" + below + '}'),
+            QStringLiteral("B: \"children\" below a record that holds a text"));
         // Named like a block beside others, a record is a property of type 0.
         refused("children below a property named like a block after the first",
                 EntityWithAB().replace("{\"name\":\"B\",\"type\":3,\"value\":\"00000002\"}",
@@ -619,7 +624,8 @@ private Q_SLOTS:
             QVERIFY(!r.Ok);
             QVERIFY(r.Tree.empty());
             QVERIFY2(r.Error.contains(QStringLiteral(": ") + error), qPrintable(r.Error.right(300)));
-            QVERIFY2(r.Error.startsWith(QStringLiteral("%1:%2: ").arg(r.Line).arg(r.Column)), qPrintable(r.Error.left(300)));
+            QVERIFY2(r.Error.startsWith(QStringLiteral("%1:%2: ").arg(r.Line).arg(r.Column)),
+                     qPrintable(r.Error.left(300)));
             return;
         }
         QVERIFY2(r.Ok, qPrintable(r.Error.right(300)));
@@ -646,7 +652,12 @@ private Q_SLOTS:
         const TJsonImport props = ImportJson(beside);
         QVERIFY2(props.Ok, qPrintable(props.Error));
         QCOMPARE(SerialiseArray(props.Tree),
-                 EshBlock(2, Prop(QByteArray("<entity>\0" "2\0", 11), 0, 0, QByteArray()) + IntProp("B", 2)));
+                 EshBlock(2,
+                          Prop(QByteArray("<entity>\0"
+                                          "2\0",
+                                          11),
+                               0, 0, QByteArray())
+                              + IntProp("B", 2)));
         QByteArray withValue = beside;
         withValue.replace("\"text\":\"\"", "\"value\":\"6162\"");
         const TJsonImport refused = ImportJson(withValue);

@@ -49,7 +49,7 @@ TBatchFile ReadImage(const QString &path, const QByteArray &bytes)
 
 ino_t InodeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
@@ -64,7 +64,7 @@ constexpr TBatchSaved Failed = TBatchSaved::Failed;
 constexpr TBatchSaved Changed = TBatchSaved::ChangedSinceRead;
 constexpr TBatchSaved NotWritten = TBatchSaved::NotWritten;
 
-} // namespace
+}  // namespace
 
 class BatchReplaceTest : public QObject {
     Q_OBJECT
@@ -87,16 +87,16 @@ private Q_SLOTS:
         const ino_t plainInode = InodeOf(at("plain.ent")), linkedInode = InodeOf(at("linked.ent"));
 
         int steps = 0;
-        const TBatchResult result = ReplaceManyFileContents(
-            {Image(at("plain.ent"), "new plain"), Image(at("linked.ent"), "new linked"),
-             ReadImage(at("symlink.ent"), "new target"), Image(at("made.ent"), "made")},
-            [&] { ++steps; });
+        const TBatchResult result =
+            ReplaceManyFileContents({Image(at("plain.ent"), "new plain"), Image(at("linked.ent"), "new linked"),
+                                     ReadImage(at("symlink.ent"), "new target"), Image(at("made.ent"), "made")},
+                                    [&] { ++steps; });
         QCOMPARE(result.Files, (Saved{Yes, Yes, Yes, Yes}));
         QVERIFY(!result.NothingChanged);
         QCOMPARE(steps, 4);
         QCOMPARE(ReadFileBytes(at("plain.ent")), QByteArray("new plain"));
         QVERIFY(InodeOf(at("plain.ent")) != plainInode);
-        struct stat st {};
+        struct stat st { };
         QCOMPARE(::stat(QFile::encodeName(at("plain.ent")).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0640));
         QCOMPARE(ReadFileBytes(at("second")), QByteArray("new linked"));
@@ -136,7 +136,8 @@ private Q_SLOTS:
         else
             QVERIFY(WriteFileBytes(b, "old b"));
         if (failing == QLatin1String("linked"))
-            QCOMPARE(::link(QFile::encodeName(b).constData(), QFile::encodeName(b + QStringLiteral(".2")).constData()), 0);
+            QCOMPARE(::link(QFile::encodeName(b).constData(), QFile::encodeName(b + QStringLiteral(".2")).constData()),
+                     0);
         const ino_t inodeA = InodeOf(a), inodeC = InodeOf(c);
         const QStringList before = FilesIn(dir.path());
         TBatchFile bad = Image(b, "new b");
@@ -183,14 +184,16 @@ private Q_SLOTS:
         QFETCH(QString, race);
         QFETCH(bool, linked);
         QTemporaryDir dir;
-        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("sub"))) && QDir().mkpath(dir.filePath(QStringLiteral("secret"))));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("sub")))
+                && QDir().mkpath(dir.filePath(QStringLiteral("secret"))));
         const QString a = dir.filePath(QStringLiteral("sub/a.ent")), b = dir.filePath(QStringLiteral("b.ent"));
         const QString secret = dir.filePath(QStringLiteral("secret/a.ent"));
         if (race != QLatin1String("made"))
             QVERIFY(WriteFileBytes(a, "old a"));
         QVERIFY(WriteFileBytes(b, "old b") && WriteFileBytes(secret, "secret"));
         if (linked)
-            QCOMPARE(::link(QFile::encodeName(a).constData(), QFile::encodeName(a + QStringLiteral(".2")).constData()), 0);
+            QCOMPARE(::link(QFile::encodeName(a).constData(), QFile::encodeName(a + QStringLiteral(".2")).constData()),
+                     0);
         const std::vector<TBatchFile> files{ReadImage(a, "new a"), ReadImage(b, "new b")};
         QVERIFY(files[0].Read && files[1].Read);
 
@@ -200,7 +203,9 @@ private Q_SLOTS:
             QVERIFY(QFile::link(secret, a));
         } else if (race == QLatin1String("rename")) {
             QVERIFY(WriteFileBytes(a + QStringLiteral(".new"), "theirs"));
-            QCOMPARE(::rename(QFile::encodeName(a + QStringLiteral(".new")).constData(), QFile::encodeName(a).constData()), 0);
+            QCOMPARE(
+                ::rename(QFile::encodeName(a + QStringLiteral(".new")).constData(), QFile::encodeName(a).constData()),
+                0);
         } else if (race == QLatin1String("in place")) {
             QFile f(a);
             QVERIFY(f.open(QIODevice::ReadWrite));
@@ -232,7 +237,8 @@ private Q_SLOTS:
             QCOMPARE(ReadFileBytes(dir.filePath(QStringLiteral("sub-old/a.ent"))), QByteArray("old a"));
         if (linked && race != QLatin1String("in place"))
             QCOMPARE(ReadFileBytes(a + QStringLiteral(".2")), QByteArray("old a"));
-        for (const QString &folder : {dir.path(), dir.filePath(QStringLiteral("sub")), dir.filePath(QStringLiteral("secret"))})
+        for (const QString &folder :
+             {dir.path(), dir.filePath(QStringLiteral("sub")), dir.filePath(QStringLiteral("secret"))})
             QCOMPARE(FilesIn(folder).filter(QStringLiteral(".kivee-")), QStringList());
     }
 
@@ -244,7 +250,8 @@ private Q_SLOTS:
         const QString folder = dir.filePath(QStringLiteral("small"));
         QVERIFY(QDir().mkpath(folder));
         if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256k") != 0)
-            QSKIP(qPrintable(QStringLiteral("cannot mount a small tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno))));
+            QSKIP(qPrintable(QStringLiteral("cannot mount a small tmpfs: ")
+                             + QString::fromLocal8Bit(std::strerror(errno))));
         const QByteArray old(8000, 'o'), fresh(8000, 'n');
         std::vector<TBatchFile> files;
         QList<ino_t> before;
@@ -290,7 +297,8 @@ private Q_SLOTS:
                 ::_exit(2);
             std::vector<TBatchFile> files;
             for (int i = 0; i < count; ++i)
-                files.push_back(ReadImage(dir.filePath(QStringLiteral("%1.ent").arg(i)), "new " + QByteArray::number(i)));
+                files.push_back(
+                    ReadImage(dir.filePath(QStringLiteral("%1.ent").arg(i)), "new " + QByteArray::number(i)));
             // Nothing is renamed before the last image is written.
             bool early = false;
             int steps = 0;
@@ -299,7 +307,8 @@ private Q_SLOTS:
                     early = true;
             };
             const TBatchResult result = ReplaceManyFileContents(files, step);
-            const bool all = std::all_of(result.Files.begin(), result.Files.end(), [](TBatchSaved s) { return s == Yes; });
+            const bool all =
+                std::all_of(result.Files.begin(), result.Files.end(), [](TBatchSaved s) { return s == Yes; });
             ::_exit(all && !early ? 0 : 1);
         }
         int status = 0;

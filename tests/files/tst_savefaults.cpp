@@ -4,9 +4,9 @@
 // cleanly and at once. Tests run as root: permission bits stop nothing, so the
 // faults come from the immutable and append-only flags, small or read-only
 // tmpfs mounts and signals.
-#include "support/DocTestFiles.h"
 #include "entity/ReadFile.h"
 #include "entity/WriteFile.h"
+#include "support/DocTestFiles.h"
 #include "support/EntBuilder.h"
 #include "support/Mounts.h"
 #include "support/RecordingPlatformUi.h"
@@ -36,7 +36,10 @@ namespace {
 const QString NotWritten = QStringLiteral("Could not write file!");
 const QString NotValid = QStringLiteral("Not a valid entity file!");
 
-QByteArray Path8(const QString &path) { return QFile::encodeName(path); }
+QByteArray Path8(const QString &path)
+{
+    return QFile::encodeName(path);
+}
 
 QStringList FilesIn(const QString &folder)
 {
@@ -53,15 +56,15 @@ QByteArray ManyStrings(const QByteArray &type, int count, int textSize)
     return EntityBlock(type) + EshBlock(count, records);
 }
 
-} // namespace
+}  // namespace
 
 class SaveFaultsTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
     QByteArray oldFile;  // what every target holds before the save
-    QByteArray newImage; // what a successful save would write
-    TKIVArr Tree;        // what the saves write
+    QByteArray newImage;  // what a successful save would write
+    TKIVArr Tree;  // what the saves write
 
     void LoadTree(const QByteArray &image)
     {
@@ -77,7 +80,8 @@ class SaveFaultsTest : public QObject {
         RecordingPlatformUi ui;
         const TSaveResult saved = SaveEntityFile(Tree, path);
         QVERIFY(saved.Report.Failed());
-        QCOMPARE(Shown(saved.Report), (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotWritten}));
+        QCOMPARE(Shown(saved.Report),
+                 (QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotWritten}));
         QVERIFY(ui.Log.isEmpty());
         if (!before.isNull())
             QCOMPARE(ReadFileBytes(path), before);
@@ -158,7 +162,8 @@ private Q_SLOTS:
         QFile statm(QStringLiteral("/proc/self/statm"));
         QVERIFY(statm.open(QIODevice::ReadOnly));
         rlimit tight = old;
-        tight.rlim_cur = rlim_t(statm.readAll().split(' ').value(0).toLongLong()) * rlim_t(getpagesize()) + (rlim_t(128) << 20);
+        tight.rlim_cur =
+            rlim_t(statm.readAll().split(' ').value(0).toLongLong()) * rlim_t(getpagesize()) + (rlim_t(128) << 20);
         QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
         RecordingPlatformUi ui;
         const TSaveResult saved = SaveEntityFile(Tree, target);
@@ -181,7 +186,8 @@ private Q_SLOTS:
         if (!flag.Set)
             QSKIP("the file system has no append-only flag");
         VerifySaveFails(target, oldFile);
-        QCOMPARE(FilesIn(dir.path()).filter(QStringLiteral("append-only")), QStringList{QStringLiteral("append-only.ent")});
+        QCOMPARE(FilesIn(dir.path()).filter(QStringLiteral("append-only")),
+                 QStringList{QStringLiteral("append-only.ent")});
     }
 
     // A device or FIFO of the target's name is never replaced by a regular
@@ -213,7 +219,7 @@ private Q_SLOTS:
         timer.start();
         VerifySaveFails(target, QByteArray());
         QVERIFY(timer.elapsed() < 5000);
-        struct stat st {};
+        struct stat st { };
         QCOMPARE(::lstat(Path8(node).constData(), &st), 0);
         QVERIFY(kind == QLatin1String("chr") ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
     }
@@ -270,8 +276,11 @@ private Q_SLOTS:
             const QByteArray now = ReadFileBytes(target);
             const bool isOld = now == oldFile;
             const bool isNew = now == newImage;
-            QVERIFY2(isOld || isNew, qPrintable(QStringLiteral("round %1 after %2 us: target holds %3 bytes")
-                                                    .arg(round).arg(delayUs).arg(now.size())));
+            QVERIFY2(isOld || isNew,
+                     qPrintable(QStringLiteral("round %1 after %2 us: target holds %3 bytes")
+                                    .arg(round)
+                                    .arg(delayUs)
+                                    .arg(now.size())));
             (isOld ? keptOld : gotNew) += 1;
             // A temporary file may be left when the kill fell between linking
             // it and renaming it; it is then complete.
@@ -282,8 +291,8 @@ private Q_SLOTS:
                 QVERIFY(ReadFileBytes(folder + QLatin1Char('/') + name) == newImage);
             }
         }
-        qInfo("full save %lld ms; after 20 kills: old file %d, new file %d, complete temporary files left %d",
-              fullMs, keptOld, gotNew, leftovers);
+        qInfo("full save %lld ms; after 20 kills: old file %d, new file %d, complete temporary files left %d", fullMs,
+              keptOld, gotNew, leftovers);
         resetTarget();
         LoadTree(ManyStrings("New", 2000, 40));
     }
@@ -372,7 +381,8 @@ private Q_SLOTS:
             if (report.Failed()) {
                 ++failures;
                 if (!tree.empty() || !ui.Log.isEmpty()
-                    || Shown(report) != QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotValid})
+                    || Shown(report)
+                        != QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotValid})
                     wrong << QStringLiteral("failure reported wrongly");
             } else if (!ui.Log.isEmpty() || !allowed.contains(SerialiseArray(tree))) {
                 wrong << QStringLiteral("loaded %1 bytes' worth of tree").arg(SerialiseArray(tree).size());

@@ -3,9 +3,9 @@
 // other names; and a file one may write saves even where its folder takes no
 // new names. Rows that need an ordinary user run the save in a child process
 // that has become nobody:nogroup.
-#include "support/DocTestFiles.h"
 #include "entity/ReadFile.h"
 #include "entity/WriteFile.h"
+#include "support/DocTestFiles.h"
 #include "support/EntBuilder.h"
 #include "support/Mounts.h"
 #include "support/RecordingPlatformUi.h"
@@ -19,12 +19,12 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <functional>
-#include <memory>
 #include <grp.h>
 #include <linux/fs.h>
+#include <memory>
 #include <pwd.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -40,7 +40,10 @@ namespace {
 
 const QString NotWritten = QStringLiteral("Could not write file!");
 
-QByteArray Path8(const QString &path) { return QFile::encodeName(path); }
+QByteArray Path8(const QString &path)
+{
+    return QFile::encodeName(path);
+}
 
 QStringList FilesIn(const QString &folder)
 {
@@ -66,7 +69,7 @@ QMap<QByteArray, QByteArray> XattrsOf(const QByteArray &path)
 // What a save must keep of a file, in a form QCOMPARE can show.
 QString IdentityOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::lstat(Path8(path).constData(), &st) != 0)
         return QStringLiteral("missing");
     QString out = QStringLiteral("owner %1:%2 mode %3 links %4")
@@ -110,7 +113,9 @@ int Save(const TKIVArr &tree, const QString &path)
         return 2;
     if (!saved.Report.Failed())
         return saved.Outcome == TSaveOutcome::Saved ? 0 : 2;
-    return Shown(saved.Report) == QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotWritten} ? 1 : 2;
+    return Shown(saved.Report) == QStringList{QStringLiteral("beep:error"), QStringLiteral("message:") + NotWritten}
+        ? 1
+        : 2;
 }
 
 // Runs `body` in a child process, as uid:gid with no other groups when
@@ -172,15 +177,15 @@ struct PlainMount {
     }
 };
 
-} // namespace
+}  // namespace
 
 class SaveIdentityTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
     QByteArray oldFile;  // what every target holds before the save
-    TKIVArr Tree;        // what the saves write
-    QByteArray newImage; // what a successful save writes
+    TKIVArr Tree;  // what the saves write
+    QByteArray newImage;  // what a successful save writes
     uid_t nobody = 0;
     gid_t nogroup = 0;
     bool haveNobody = false;
@@ -252,8 +257,7 @@ private Q_SLOTS:
             << plain << 0644u << root << 02775u << shared << none << false;
         QTest::newRow("second hard link") << plain << 0644u << root << 0755u << root << QStringLiteral("link") << false;
         QTest::newRow("read-only 0444") << plain << 0444u << root << 0755u << root << none << false;
-        QTest::newRow("setuid, setgid and sticky bits")
-            << plain << 07755u << nob << 0755u << root << none << false;
+        QTest::newRow("setuid, setgid and sticky bits") << plain << 07755u << nob << 0755u << root << none << false;
         QTest::newRow("setuid and setgid, saved by nobody, the owner")
             << plain << 06755u << nob << 0755u << nob << none << true;
         QTest::newRow("setuid and setgid with a second hard link, saved by nobody, the owner")
@@ -264,9 +268,8 @@ private Q_SLOTS:
             << plain << 0644u << root << 0755u << root << QStringLiteral("acl") << false;
         QTest::newRow("no ACL in a folder with a default ACL")
             << plain << 0644u << root << 0755u << root << QStringLiteral("folder-acl") << false;
-        QTest::newRow("250-byte name")
-            << QString(246, QLatin1Char('n')) + QStringLiteral(".ent") << 0644u << root << 0755u << root << none
-            << false;
+        QTest::newRow("250-byte name") << QString(246, QLatin1Char('n')) + QStringLiteral(".ent") << 0644u << root
+                                       << 0755u << root << none << false;
         QTest::newRow("relative symbolic link to a file owned by nobody")
             << plain << 0640u << nob << 0755u << root << QStringLiteral("symlink") << false;
         QTest::newRow("folder that takes no new names (immutable), saved by root")
@@ -308,15 +311,21 @@ private Q_SLOTS:
         } else if (extra == QLatin1String("acl") || extra == QLatin1String("folder-acl")) {
             // New files here would give the group entry rwx; this file gives
             // nobody and its group read only, or has no ACL at all.
-            const QByteArray folderAcl = Acl(
-                {{UserObj, 7, NoId}, {GroupObj, 7, NoId}, {Group, 7, nogroup}, {Mask, 7, NoId}, {Other, 5, NoId}});
-            const QByteArray fileAcl = Acl({{UserObj, 6, NoId}, {User, 4, nobody}, {GroupObj, 4, NoId},
-                                            {Group, 4, nogroup}, {Mask, 4, NoId}, {Other, 4, NoId}});
+            const QByteArray folderAcl =
+                Acl({{UserObj, 7, NoId}, {GroupObj, 7, NoId}, {Group, 7, nogroup}, {Mask, 7, NoId}, {Other, 5, NoId}});
+            const QByteArray fileAcl = Acl({{UserObj, 6, NoId},
+                                            {User, 4, nobody},
+                                            {GroupObj, 4, NoId},
+                                            {Group, 4, nogroup},
+                                            {Mask, 4, NoId},
+                                            {Other, 4, NoId}});
             if (::setxattr(Path8(folder).constData(), "system.posix_acl_default", folderAcl.constData(),
-                           size_t(folderAcl.size()), 0) != 0
+                           size_t(folderAcl.size()), 0)
+                    != 0
                 || (extra == QLatin1String("acl")
                     && ::setxattr(target8.constData(), "system.posix_acl_access", fileAcl.constData(),
-                                  size_t(fileAcl.size()), 0) != 0))
+                                  size_t(fileAcl.size()), 0)
+                        != 0))
                 QSKIP("no POSIX ACLs on this file system");
         }
         // chown clears setuid and setgid: the mode after it.
@@ -343,7 +352,7 @@ private Q_SLOTS:
         if (extra == QLatin1String("link"))
             QCOMPARE(ReadFileBytes(otherName), newImage);
         if (extra == QLatin1String("symlink")) {
-            struct stat st {};
+            struct stat st { };
             QCOMPARE(::lstat(Path8(savePath).constData(), &st), 0);
             QVERIFY(S_ISLNK(st.st_mode));
         }
@@ -373,8 +382,9 @@ private Q_SLOTS:
         ::umask(oldMask);
         QCOMPARE(result, 0);
         QCOMPARE(ReadFileBytes(target), newImage);
-        QCOMPARE(IdentityOf(target), QStringLiteral("owner %1:%2 mode %3 links 1")
-                                         .arg(::geteuid()).arg(::getegid()).arg(S_IFREG | mode, 0, 8));
+        QCOMPARE(
+            IdentityOf(target),
+            QStringLiteral("owner %1:%2 mode %3 links 1").arg(::geteuid()).arg(::getegid()).arg(S_IFREG | mode, 0, 8));
         QCOMPARE(FilesIn(folder), QStringList{name});
     }
 

@@ -64,7 +64,7 @@ private:
     pid_t m_child = -1;
 };
 
-} // namespace
+}  // namespace
 
 class TestWholeInput : public QObject {
     Q_OBJECT

@@ -2,8 +2,8 @@
 // each address leads back to its record.
 #include "entity/ReadFile.h"
 #include "operations/Address.h"
-#include "values/Win1252.h"
 #include "support/EntBuilder.h"
+#include "values/Win1252.h"
 
 #include <QTest>
 
@@ -24,21 +24,12 @@ QByteArray Fixture()
 {
     const QByteArray mode = EntityBlock("weapon")
         + EshBlock(2, IntProp("Ammo Usage", 3) + NestedProp("Inner", EshBlock(1, IntProp("Deep", 9))));
-    const QByteArray props = IntProp("Magazine capacity", 30)
-        + IntProp("Dup", 1)
-        + StrProp("a/b#c\\d=e", "x")
-        + IntProp(QByteArray("x\x01y\xA0\x81", 5), 2)
-        + IntProp("Dup", 2)
-        + StrProp("esbin", "bin", 11)
-        + IntProp(QByteArray(), 4)
-        + IntProp("Caf\xE9", 5)
-        + NestedProp("Dup", EshBlock(1, IntProp("inner", 6)))
-        + NestedProp("Mode[0]", mode)
-        + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)))
-        + NestedProp("Act", ActorBlock("pay"))
-        + NestedProp("Empty", EshBlock(0, QByteArray()))
-        + NestedProp("Twin", EshBlock(1, IntProp("v", 1)))
-        + NestedProp("Twin", EshBlock(1, IntProp("v", 2)));
+    const QByteArray props = IntProp("Magazine capacity", 30) + IntProp("Dup", 1) + StrProp("a/b#c\\d=e", "x")
+        + IntProp(QByteArray("x\x01y\xA0\x81", 5), 2) + IntProp("Dup", 2) + StrProp("esbin", "bin", 11)
+        + IntProp(QByteArray(), 4) + IntProp("Caf\xE9", 5) + NestedProp("Dup", EshBlock(1, IntProp("inner", 6)))
+        + NestedProp("Mode[0]", mode) + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)))
+        + NestedProp("Act", ActorBlock("pay")) + NestedProp("Empty", EshBlock(0, QByteArray()))
+        + NestedProp("Twin", EshBlock(1, IntProp("v", 1))) + NestedProp("Twin", EshBlock(1, IntProp("v", 2)));
     return EntityBlock("Obj") + EshBlock(15, props);
 }
 
@@ -54,7 +45,7 @@ std::vector<TListed> Listed(const TKIVArr &tree)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestAddress : public QObject {
     Q_OBJECT
@@ -128,8 +119,8 @@ void TestAddress::resolve_data()
     QTest::addColumn<QString>("found");  // the record's name, or a part of the message
 
     const auto E = TAddressError::None;
-    QTest::newRow("hex escape in lower case") << QStringLiteral("x\\x01y\\xa0\\x81") << E
-                                              << QStringLiteral(u"x\u0001y\u00A0\u0081");
+    QTest::newRow("hex escape in lower case")
+        << QStringLiteral("x\\x01y\\xa0\\x81") << E << QStringLiteral(u"x\u0001y\u00A0\u0081");
     QTest::newRow("node itself") << QStringLiteral("Mode[0]") << E << QStringLiteral("Mode[0]");
     QTest::newRow("equals unescaped") << QStringLiteral("a\\/b\\#c\\\\d=e") << E << QStringLiteral("a/b#c\\d=e");
 
@@ -141,8 +132,8 @@ void TestAddress::resolve_data()
     QTest::newRow("through a row") << QStringLiteral("Dup#1/inner") << M << QStringLiteral("holds no nested block");
     QTest::newRow("lone actor") << QStringLiteral("Act") << M << QStringLiteral("nothing named 'Act'");
     QTest::newRow("esbin") << QStringLiteral("esbin") << M << QStringLiteral("nothing named");
-    QTest::newRow("block name is no step") << QStringLiteral("Mode[0]/<entity>\\x002\\x00/Ammo Usage") << M
-                                           << QStringLiteral("in 'Mode[0]'");
+    QTest::newRow("block name is no step")
+        << QStringLiteral("Mode[0]/<entity>\\x002\\x00/Ammo Usage") << M << QStringLiteral("in 'Mode[0]'");
     QTest::newRow("not Windows-1252") << QStringLiteral(u"Caf\u0107") << M << QStringLiteral("nothing named");
     QTest::newRow("unescaped slash") << QStringLiteral("a/b") << M << QStringLiteral("nothing named 'a'");
 

@@ -3,9 +3,9 @@
 #include "entity/ReadFile.h"
 #include "operations/Address.h"
 #include "operations/Diff.h"
+#include "support/EntBuilder.h"
 #include "values/ValueDisplay.h"
 #include "values/Win1252.h"
-#include "support/EntBuilder.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -25,7 +25,7 @@ QByteArray File(const QByteArray &props, int count, const QByteArray &type = "Ob
 QByteArray Weapon(const QByteArray &type, qint32 ammo)
 {
     return EntityBlock(type)
-           + EshBlock(2, IntProp("Ammo Usage", ammo) + NestedProp("Inner", EshBlock(1, IntProp("Deep", 9))));
+        + EshBlock(2, IntProp("Ammo Usage", ammo) + NestedProp("Inner", EshBlock(1, IntProp("Deep", 9))));
 }
 
 // One line per entry: kind, address (and B's where it differs), then texts,
@@ -64,11 +64,16 @@ QString Describe(const TDiffEntry &e)
 TDiffKind Mirrored(TDiffKind k)
 {
     switch (k) {
-    case TDiffKind::OnlyInA: return TDiffKind::OnlyInB;
-    case TDiffKind::OnlyInB: return TDiffKind::OnlyInA;
-    case TDiffKind::BlockOnlyInA: return TDiffKind::BlockOnlyInB;
-    case TDiffKind::BlockOnlyInB: return TDiffKind::BlockOnlyInA;
-    default: return k;
+    case TDiffKind::OnlyInA:
+        return TDiffKind::OnlyInB;
+    case TDiffKind::OnlyInB:
+        return TDiffKind::OnlyInA;
+    case TDiffKind::BlockOnlyInA:
+        return TDiffKind::BlockOnlyInB;
+    case TDiffKind::BlockOnlyInB:
+        return TDiffKind::BlockOnlyInA;
+    default:
+        return k;
     }
 }
 
@@ -81,7 +86,7 @@ void CheckLeadsBack(const TKIVArr &tree, const QString &address, const TKIVRec *
     QVERIFY2(r.Record == rec, qPrintable(what + QStringLiteral(": ") + address + QStringLiteral(" ") + r.Message));
 }
 
-} // namespace
+}  // namespace
 
 class TestDiff : public QObject {
     Q_OBJECT
@@ -110,8 +115,8 @@ void TestDiff::entries_data()
         << File(IntProp("x", 1) + IntProp("y", 2) + IntProp("z", 3), 3)
         << File(IntProp("x", 4) + IntProp("w", 9) + IntProp("z", 6), 3)
         << QByteArrayList{"changed x: 1 -> 4", "- y = 2", "+ w = 9", "changed z: 3 -> 6"};
-    QTest::newRow("only in B at the end") << File(IntProp("x", 1), 1) << File(IntProp("x", 1) + IntProp("v", 2), 2)
-                                          << QByteArrayList{"+ v = 2"};
+    QTest::newRow("only in B at the end")
+        << File(IntProp("x", 1), 1) << File(IntProp("x", 1) + IntProp("v", 2), 2) << QByteArrayList{"+ v = 2"};
 
     // Duplicates: the k-th of a name matches the k-th; #N as each file spells it.
     QTest::newRow("duplicate changed") << File(IntProp("D", 1) + IntProp("D", 2), 2)
@@ -119,8 +124,8 @@ void TestDiff::entries_data()
                                        << QByteArrayList{"changed D#2: 2 -> 3"};
     QTest::newRow("duplicate added") << File(IntProp("D", 5), 1) << File(IntProp("D", 6) + IntProp("D", 7), 2)
                                      << QByteArrayList{"changed D (B: D#1): 5 -> 6", "+ D#2 = 7"};
-    QTest::newRow("duplicate removed, same value") << File(IntProp("D", 5) + IntProp("D", 7), 2)
-                                                   << File(IntProp("D", 5), 1) << QByteArrayList{"- D#2 = 7"};
+    QTest::newRow("duplicate removed, same value")
+        << File(IntProp("D", 5) + IntProp("D", 7), 2) << File(IntProp("D", 5), 1) << QByteArrayList{"- D#2 = 7"};
     QTest::newRow("duplicates swapped") << File(IntProp("D", 1) + IntProp("x", 0) + IntProp("D", 2), 3)
                                         << File(IntProp("D", 2) + IntProp("x", 0) + IntProp("D", 1), 3)
                                         << QByteArrayList{"changed D#1: 1 -> 2", "changed D#2: 2 -> 1"};
@@ -144,8 +149,8 @@ void TestDiff::entries_data()
     const QByteArray mode = NestedProp("Mode[0]", Weapon("weapon", 3));
     QTest::newRow("nested block added") << File(IntProp("x", 1), 1) << File(IntProp("x", 1) + mode, 2)
                                         << QByteArrayList{"+block Mode[0] (2)"};
-    QTest::newRow("nested block removed") << File(mode + IntProp("x", 1), 2) << File(IntProp("x", 1), 1)
-                                          << QByteArrayList{"-block Mode[0] (2)"};
+    QTest::newRow("nested block removed")
+        << File(mode + IntProp("x", 1), 2) << File(IntProp("x", 1), 1) << QByteArrayList{"-block Mode[0] (2)"};
     QTest::newRow("value in a nested block") << File(mode, 1) << File(NestedProp("Mode[0]", Weapon("weapon", 4)), 1)
                                              << QByteArrayList{"changed Mode[0]/Ammo Usage: 3 -> 4"};
     QTest::newRow("nested entity type") << File(mode, 1) << File(NestedProp("Mode[0]", Weapon("gun", 3)), 1)
@@ -177,9 +182,9 @@ void TestDiff::entries_data()
     QTest::newRow("esbin") << File(IntProp("x", 1) + StrProp("esbin", "one", 11), 2)
                            << File(IntProp("x", 1) + StrProp("esbin", "two", 11), 2)
                            << QByteArrayList{"block : unlisted record 'esbin' differs"};
-    QTest::newRow("unlisted nested actor") << File(NestedProp("Act", ActorBlock("pay")), 1)
-                                           << File(NestedProp("Act", ActorBlock("pax")), 1)
-                                           << QByteArrayList{"block : unlisted record 'Act' differs"};
+    QTest::newRow("unlisted nested actor")
+        << File(NestedProp("Act", ActorBlock("pay")), 1) << File(NestedProp("Act", ActorBlock("pax")), 1)
+        << QByteArrayList{"block : unlisted record 'Act' differs"};
 }
 
 void TestDiff::entries()
@@ -276,13 +281,10 @@ void TestDiff::largeLevelsInFileOrder()
     QByteArrayList lines;
     for (const TDiffEntry &e : diff.Entries)
         lines.append(Describe(e).toUtf8());
-    const QByteArrayList expected{"+ new1 = 1",
-                               "changed p10000: 10000 -> -10000",
-                               "changed p20000: 20000 -> -20000",
-                               "+ new20001 = 1",
-                               "changed p30000: 30000 -> -30000",
-                               "changed p40000: 40000 -> -40000",
-                               "+ new40001 = 1"};
+    const QByteArrayList expected{
+        "+ new1 = 1",     "changed p10000: 10000 -> -10000", "changed p20000: 20000 -> -20000",
+        "+ new20001 = 1", "changed p30000: 30000 -> -30000", "changed p40000: 40000 -> -40000",
+        "+ new40001 = 1"};
     QCOMPARE(lines, expected);
 }
 

@@ -3,8 +3,8 @@
 #include "entity/ReadFile.h"
 #include "operations/Address.h"
 #include "operations/Find.h"
-#include "values/Win1252.h"
 #include "support/EntBuilder.h"
+#include "values/Win1252.h"
 
 #include <QHash>
 #include <QTest>
@@ -24,17 +24,11 @@ QByteArray Fixture()
     const QByteArray inner = EshBlock(1, StrProp("Deep", "DAMAGE"));
     const QByteArray mode = EntityBlock("weapon")
         + EshBlock(3, IntProp("damage bonus", 2) + IntProp("Speed", 4) + NestedProp("Inner", inner));
-    const QByteArray props = IntProp("Count", 1)
-        + IntProp("Minimum Damage", 7)
-        + NestedProp("Mode[0]", mode)
-        + StrProp("Name", "Damage Dealer")
-        + IntProp("Maximum Damage", 12)
-        + StrProp("esbin", "hidden words", 11)
+    const QByteArray props = IntProp("Count", 1) + IntProp("Minimum Damage", 7) + NestedProp("Mode[0]", mode)
+        + StrProp("Name", "Damage Dealer") + IntProp("Maximum Damage", 12) + StrProp("esbin", "hidden words", 11)
         + NestedProp("Damage Block", EshBlock(1, IntProp("Other", 0)))
-        + PackedProp("Colour", 2, Bytes({0x3D, 0x2C, 0x1B, 0x0A}))
-        + IntProp(QByteArray("Ctl\x01", 4), 5)
-        + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7)))
-        + IntProp("Weight", 3);
+        + PackedProp("Colour", 2, Bytes({0x3D, 0x2C, 0x1B, 0x0A})) + IntProp(QByteArray("Ctl\x01", 4), 5)
+        + NestedProp("Attributes", AttribsBlock(I32(6) + I32(7))) + IntProp("Weight", 3);
     return EntityBlock("Obj") + EshBlock(11, props);
 }
 
@@ -48,7 +42,7 @@ QStringList Addresses(const TKIVArr &tree, const TFindResult &result)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestFind : public QObject {
     Q_OBJECT
@@ -80,21 +74,21 @@ void TestFind::matches_data()
     QTest::newRow("case kept") << QStringLiteral("Damage") << true
                                << QStringList{QStringLiteral("Minimum Damage"), QStringLiteral("Name"),
                                               QStringLiteral("Maximum Damage")};
-    QTest::newRow("case kept, nested value") << QStringLiteral("DAMAGE") << true
-                                             << QStringList{QStringLiteral("Mode[0]/Inner/Deep")};
+    QTest::newRow("case kept, nested value")
+        << QStringLiteral("DAMAGE") << true << QStringList{QStringLiteral("Mode[0]/Inner/Deep")};
     QTest::newRow("a number as shown") << QStringLiteral("12") << false
                                        << QStringList{QStringLiteral("Maximum Damage")};
     // Packed values are found by their hex pairs as listed, not by raw bytes.
-    QTest::newRow("hex pairs with their blank") << QStringLiteral("1b 2c") << false
-                                                << QStringList{QStringLiteral("Colour")};
+    QTest::newRow("hex pairs with their blank")
+        << QStringLiteral("1b 2c") << false << QStringList{QStringLiteral("Colour")};
     QTest::newRow("hex pairs, case kept") << QStringLiteral("1b 2c") << true << QStringList{};
-    QTest::newRow("control byte as its symbol") << QStringLiteral(u"l\u2401") << false
-                                                << QStringList{QStringLiteral("Ctl\\x01")};
-    QTest::newRow("derived attribute records") << QStringLiteral("STRENGTH") << false
-                                               << QStringList{QStringLiteral("Attributes/strength")};
-    QTest::newRow("a value of a derived record") << QStringLiteral("7") << false
-                                                  << QStringList{QStringLiteral("Minimum Damage"),
-                                                                 QStringLiteral("Attributes/perception")};
+    QTest::newRow("control byte as its symbol")
+        << QStringLiteral(u"l\u2401") << false << QStringList{QStringLiteral("Ctl\\x01")};
+    QTest::newRow("derived attribute records")
+        << QStringLiteral("STRENGTH") << false << QStringList{QStringLiteral("Attributes/strength")};
+    QTest::newRow("a value of a derived record")
+        << QStringLiteral("7") << false
+        << QStringList{QStringLiteral("Minimum Damage"), QStringLiteral("Attributes/perception")};
     QTest::newRow("unlisted esbin value") << QStringLiteral("hidden") << false << QStringList{};
     QTest::newRow("node names are not rows") << QStringLiteral("Block") << false << QStringList{};
     QTest::newRow("empty text") << QString() << false << QStringList{};
@@ -122,7 +116,12 @@ void TestFind::matcherAgreesWithShownText()
         needles << QString(c) << QString(c).toUpper() << QString(c).toLower();
     needles << QStringLiteral(u"\u00c9t\u00c9") << QStringLiteral(u"STRASSE") << QStringLiteral(u"stra\u00dfe")
             << QStringLiteral(u"\u0153UVRE") << QStringLiteral(u"\u2400\u2401") << QStringLiteral(u"\U0001F600");
-    const QList<QByteArray> hays{all, QByteArray("\xC9T\xE9 \x9C" "uvre stra\xDF" "e \x00\x01", 15), QByteArray()};
+    const QList<QByteArray> hays{all,
+                                 QByteArray("\xC9T\xE9 \x9C"
+                                            "uvre stra\xDF"
+                                            "e \x00\x01",
+                                            15),
+                                 QByteArray()};
     for (Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
         for (const QString &needle : needles) {
             const TTextMatcher matcher(needle, cs);
@@ -141,7 +140,7 @@ void TestFind::steps_data()
 {
     QTest::addColumn<QString>("anchor");  // an address, or none
     QTest::addColumn<TFindStep>("step");
-    QTest::addColumn<int>("expected");    // among the five matches of "damage"
+    QTest::addColumn<int>("expected");  // among the five matches of "damage"
 
     const struct {
         const char *Name;
@@ -197,13 +196,9 @@ void TestFind::rowAddressAsTheWalkGivesIt_data()
     // Namesakes among rows, among nodes and between a row and a node, at the
     // top and below; names that need escapes; a nested entity's own level.
     const QByteArray dup = IntProp("Dup", 1) + IntProp("Node", 2) + IntProp("Dup", 3);
-    const QByteArray props = IntProp("Dup", 1)
-        + NestedProp("Node", EshBlock(3, dup))
-        + StrProp("esbin", "x", 11)
+    const QByteArray props = IntProp("Dup", 1) + NestedProp("Node", EshBlock(3, dup)) + StrProp("esbin", "x", 11)
         + NestedProp("Node", EntityBlock("Inner") + EshBlock(2, IntProp("a/b#1", 4) + IntProp("a/b#1", 5)))
-        + IntProp("Dup", 6)
-        + IntProp(QByteArray("=\\\x01", 4), 7)
-        + IntProp("Node", 8);
+        + IntProp("Dup", 6) + IntProp(QByteArray("=\\\x01", 4), 7) + IntProp("Node", 8);
     QTest::newRow("namesakes and escapes") << EntityBlock("Obj") + EshBlock(7, props) << QStringLiteral("Node#2");
 }
 

@@ -28,10 +28,10 @@ void TstSaveCheck::changedAddresses_data()
 
     QTest::newRow("regular file") << e + EshBlock(3, list) << QStringList();
     // Bytes the reader never took into the tree: only they are lost.
-    QTest::newRow("unknown block after the list") << e + EshBlock(3, list) + QByteArray("<junk>\0trailing", 15)
-                                                  << QStringList();
-    QTest::newRow("bytes after an unknown top-level tag") << e + EshBlock(3, list) + QByteArray("junk\0more", 9)
-                                                          << QStringList();
+    QTest::newRow("unknown block after the list")
+        << e + EshBlock(3, list) + QByteArray("<junk>\0trailing", 15) << QStringList();
+    QTest::newRow("bytes after an unknown top-level tag")
+        << e + EshBlock(3, list) + QByteArray("junk\0more", 9) << QStringList();
     // Not written, and listed nowhere.
     QTest::newRow("unnamed property") << e + EshBlock(4, list + IntProp("", 7)) << QStringList();
     QTest::newRow("header bytes normalised") << e + EshBlock(3, list, '7') << QStringList();
@@ -41,12 +41,13 @@ void TstSaveCheck::changedAddresses_data()
     QTest::newRow("block after a list beginning with a text")
         << e + EshBlock(3, list) + EshBlock(1, IntProp("Hidden", 3)) << QStringList{QStringLiteral("Display Name")};
     // A packed value holds no block: the rows below it go.
-    QTest::newRow("block after a list beginning with a number")
-        << e + EshBlock(2, IntProp("A", 1) + StrProp("B", "b")) + EshBlock(1, IntProp("c", 3))
-        << QStringList{QStringLiteral("A")};
-    QTest::newRow("block after a nested list")
-        << e + EshBlock(2, NestedProp("Mode[0]", EshBlock(2, IntProp("Spread", 2) + IntProp("Cost", 5)) + EshBlock(1, IntProp("c", 3))) + IntProp("Z", 1))
-        << QStringList{QStringLiteral("Mode[0]/Spread")};
+    QTest::newRow("block after a list beginning with a number") << e + EshBlock(2, IntProp("A", 1) + StrProp("B", "b"))
+            + EshBlock(1, IntProp("c", 3)) << QStringList{QStringLiteral("A")};
+    QTest::newRow("block after a nested list") << e
+            + EshBlock(2,
+                       NestedProp("Mode[0]",
+                                  EshBlock(2, IntProp("Spread", 2) + IntProp("Cost", 5)) + EshBlock(1, IntProp("c", 3)))
+                           + IntProp("Z", 1)) << QStringList{QStringLiteral("Mode[0]/Spread")};
 }
 
 void TstSaveCheck::changedAddresses()

@@ -62,7 +62,7 @@ struct Window {
         return Field->hasFocus();
     }
 };
-} // namespace
+}  // namespace
 
 class TestMaskEdit : public QObject {
     Q_OBJECT
@@ -208,8 +208,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("mask");
         QTest::addColumn<QString>("start");
-        QTest::addColumn<bool>("edit");     // Backspace at the end: changes the field
-        QTest::addColumn<bool>("toCancel"); // leave toward the free exit
+        QTest::addColumn<bool>("edit");  // Backspace at the end: changes the field
+        QTest::addColumn<bool>("toCancel");  // leave toward the free exit
         QTest::addColumn<bool>("refused");
         QTest::newRow("hex changed, incomplete") << Hex2 << u"0A1B2C3D"_s << true << false << true;
         QTest::newRow("hex changed, toward cancel") << Hex2 << u"0A1B2C3D"_s << true << true << false;
@@ -238,7 +238,9 @@ private Q_SLOTS:
         }
         (toCancel ? w.Cancel : w.Next)->setFocus(Qt::TabFocusReason);
         if (refused) {
-            QCOMPARE(ui.Log, (QStringList{u"beep:default"_s, u"message:Invalid input value.  Use escape key to abandon changes"_s}));
+            QCOMPARE(
+                ui.Log,
+                (QStringList{u"beep:default"_s, u"message:Invalid input value.  Use escape key to abandon changes"_s}));
             QCOMPARE(ui.Messages.at(0).Type, TMsgDlgType::mtError);
             QVERIFY(w.Field->hasFocus());
             QCOMPARE(exits, 0);

@@ -56,4 +56,4 @@ inline KiveeEntResult ApplyInChild(const QStringList &inputs, const std::vector<
     return r;
 }
 
-} // namespace kivee::test
+}  // namespace kivee::test

@@ -1,8 +1,8 @@
 // Helpers of the document tests: files on disk and a readable form of a tree.
 #pragma once
 
-#include "entity/FileReport.h"
 #include "entity/EntityTree.h"
+#include "entity/FileReport.h"
 #include "support/TestFiles.h"
 
 #include <QByteArray>
@@ -32,7 +32,7 @@ inline void DescribeInto(const TKIVArr &arr, int depth, QStringList &out)
 {
     for (const TKIVRec &rec : arr) {
         const QString value = rec.Value.size() <= 16 ? QString::fromLatin1(rec.Value.toHex())
-                                                      : QStringLiteral("<%1 bytes>").arg(rec.Value.size());
+                                                     : QStringLiteral("<%1 bytes>").arg(rec.Value.size());
         QString line = QString(depth * 2, QLatin1Char(' ')) + Escaped(rec.Name) + QLatin1Char(' ')
             + QString::number(rec.ValueType) + QLatin1Char(' ') + value;
         if (rec.Children)
@@ -58,7 +58,8 @@ inline QStringList Shown(const TFileReport &report)
     if (!report.Failed())
         return {};
     static const char *const sounds[] = {"default", "error", "warning"};
-    return {QStringLiteral("beep:") + QLatin1String(sounds[int(report.Sound)]), QStringLiteral("message:") + report.Text};
+    return {QStringLiteral("beep:") + QLatin1String(sounds[int(report.Sound)]),
+            QStringLiteral("message:") + report.Text};
 }
 
 // A small tree that a test loads into to see what a load leaves of it.
@@ -75,4 +76,4 @@ inline void FillWithOldTree(TKIVArr &tree)
     root.Children->front().Value = BytesFromWord(1);
 }
 
-} // namespace kivee::test
+}  // namespace kivee::test

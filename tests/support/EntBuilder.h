@@ -49,8 +49,14 @@ inline QByteArray Prop(const QByteArray &name, qint32 type, qint32 sizeField, co
 }
 
 // The usual value fields, with their canonical size fields.
-inline QByteArray BoolProp(const QByteArray &name, bool v) { return Prop(name, 1, 1, QByteArray(1, v ? 1 : 0)); }
-inline QByteArray IntProp(const QByteArray &name, qint32 v, qint32 type = 3) { return Prop(name, type, 4, I32(v)); }
+inline QByteArray BoolProp(const QByteArray &name, bool v)
+{
+    return Prop(name, 1, 1, QByteArray(1, v ? 1 : 0));
+}
+inline QByteArray IntProp(const QByteArray &name, qint32 v, qint32 type = 3)
+{
+    return Prop(name, type, 4, I32(v));
+}
 inline QByteArray PackedProp(const QByteArray &name, qint32 type, const QByteArray &fileBytes)
 {
     return Prop(name, type, qint32(fileBytes.size()), fileBytes);
@@ -81,4 +87,4 @@ inline QByteArray ExampleFile()
     return EntityBlock("abc") + EshBlock(1, IntProp("A", 42));
 }
 
-} // namespace kivee::test
+}  // namespace kivee::test

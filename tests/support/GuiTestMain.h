@@ -14,8 +14,8 @@ inline void UseOffscreenWithoutDisplay()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
-} // namespace kivee::test
+}  // namespace kivee::test
 
 // As QTEST_MAIN, with the platform chosen before the application starts.
-#define KIVEE_GUI_TEST_MAIN(TestObject) \
+#define KIVEE_GUI_TEST_MAIN(TestObject)                                                                                \
     QTEST_MAIN_WRAPPER(TestObject, ::kivee::test::UseOffscreenWithoutDisplay(); QTEST_MAIN_SETUP())

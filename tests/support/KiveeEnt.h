@@ -93,8 +93,9 @@ inline KiveeEntResult RunKiveeEnt(const QStringList &args, const std::function<v
 inline KiveeEntResult RunKiveeEntInShell(const QString &script, const QStringList &args)
 {
     QProcess p;
-    p.start(QStringLiteral("bash"), QStringList{QStringLiteral("-c"), script, QFile::decodeName(KiveeEntPath())} + args);
+    p.start(QStringLiteral("bash"),
+            QStringList{QStringLiteral("-c"), script, QFile::decodeName(KiveeEntPath())} + args);
     return Finished(p);
 }
 
-} // namespace kivee::test
+}  // namespace kivee::test

@@ -39,4 +39,4 @@ struct TmpfsMount {
     }
 };
 
-} // namespace kivee::test
+}  // namespace kivee::test

@@ -25,8 +25,8 @@ public:
     QList<TBeep> Beeps;
     // Every call in order: "beep:error", "message:TEXT", "open", "save".
     QStringList Log;
-    std::deque<int> Answers;         // for MessageDlg; mrOk when empty
-    std::deque<QString> OpenAnswers; // empty string = cancel
+    std::deque<int> Answers;  // for MessageDlg; mrOk when empty
+    std::deque<QString> OpenAnswers;  // empty string = cancel
     std::deque<QString> SaveAnswers;
     QList<TFileDialog> OpenRequests;
     QList<TFileDialog> SaveRequests;
@@ -34,8 +34,7 @@ public:
     RecordingPlatformUi() { SetPlatformUi(this); }
     ~RecordingPlatformUi() override { SetPlatformUi(nullptr); }
 
-    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
-                   const TMessageDetail &detail) override
+    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, const TMessageDetail &detail) override
     {
         Messages.append({msg, type, buttons, detail});
         Log.append(QStringLiteral("message:") + msg);
@@ -92,4 +91,4 @@ private:
     }
 };
 
-} // namespace kivee::test
+}  // namespace kivee::test

@@ -24,24 +24,42 @@ inline QByteArray EveryType()
 {
     QByteArray r;
     int n = 0;
-    r += BoolProp("b", true); ++n;
-    r += IntProp("hex", 0x0A0B0C0D, 2); ++n;
-    r += IntProp("int", -5, 3); ++n;
-    r += StrProp("s4", "text"); ++n;
-    r += PackedProp("v5", 5, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})); ++n;
-    r += PackedProp("v6", 6, QByteArray(20, '\x11')); ++n;
-    r += Prop("none7", 7, 0, QByteArray()); ++n;
-    r += StrProp("s8", "eight", 8); ++n;
-    r += StrProp("s9", "nine", 9); ++n;
-    r += Prop("none10", 10, 0, QByteArray()); ++n;
-    r += StrProp("s11", "eleven", 11); ++n;
-    r += Prop("none12", 12, 0, QByteArray()); ++n;
-    r += PackedProp("v13", 13, QByteArray(48, '\x22')); ++n;
-    r += PackedProp("v14", 14, QByteArray(16, '\x33')); ++n;
-    r += StrProp("s26", "twentysix", 26); ++n;
-    r += Prop("none0", 0, 0, QByteArray()); ++n;
-    r += Prop("neg", -1, 0, QByteArray()); ++n;
-    r += StrProp("empty", QByteArray()); ++n;
+    r += BoolProp("b", true);
+    ++n;
+    r += IntProp("hex", 0x0A0B0C0D, 2);
+    ++n;
+    r += IntProp("int", -5, 3);
+    ++n;
+    r += StrProp("s4", "text");
+    ++n;
+    r += PackedProp("v5", 5, Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    ++n;
+    r += PackedProp("v6", 6, QByteArray(20, '\x11'));
+    ++n;
+    r += Prop("none7", 7, 0, QByteArray());
+    ++n;
+    r += StrProp("s8", "eight", 8);
+    ++n;
+    r += StrProp("s9", "nine", 9);
+    ++n;
+    r += Prop("none10", 10, 0, QByteArray());
+    ++n;
+    r += StrProp("s11", "eleven", 11);
+    ++n;
+    r += Prop("none12", 12, 0, QByteArray());
+    ++n;
+    r += PackedProp("v13", 13, QByteArray(48, '\x22'));
+    ++n;
+    r += PackedProp("v14", 14, QByteArray(16, '\x33'));
+    ++n;
+    r += StrProp("s26", "twentysix", 26);
+    ++n;
+    r += Prop("none0", 0, 0, QByteArray());
+    ++n;
+    r += Prop("neg", -1, 0, QByteArray());
+    ++n;
+    r += StrProp("empty", QByteArray());
+    ++n;
     return File(r, n);
 }
 
@@ -67,7 +85,7 @@ inline QByteArray AttribsPayload()
     return p.left(788);
 }
 
-} // namespace seed_detail
+}  // namespace seed_detail
 
 // Each seed's name (without ".ent") and bytes.
 inline QList<std::pair<QByteArray, QByteArray>> SeedFiles()
@@ -84,9 +102,9 @@ inline QList<std::pair<QByteArray, QByteArray>> SeedFiles()
     add("nested_actor", File(NestedProp("actor", ActorBlock("0123456789abcdef", '9'), 9) + BoolProp("z", false), 2));
     add("nested_attribs", File(NestedProp("attr", AttribsBlock(AttribsPayload()), 26) + IntProp("q", 3), 2));
     // All four block kinds inside each other.
-    const QByteArray mixed = EshBlock(3, NestedProp("e", NestedEntity())
-                                             + NestedProp("a", ActorBlock("actorpayload"), 11)
-                                             + NestedProp("t", AttribsBlock(AttribsPayload())));
+    const QByteArray mixed = EshBlock(3,
+                                      NestedProp("e", NestedEntity()) + NestedProp("a", ActorBlock("actorpayload"), 11)
+                                          + NestedProp("t", AttribsBlock(AttribsPayload())));
     add("mixed", File(NestedProp("m", mixed) + StrProp("tail", "end"), 2));
 
     // Shapes the reader accepts beyond the regular form.
@@ -103,4 +121,4 @@ inline QList<std::pair<QByteArray, QByteArray>> SeedFiles()
     return seeds;
 }
 
-} // namespace kivee::test
+}  // namespace kivee::test

@@ -48,7 +48,7 @@ struct InodeFlag {
     QString Path;
     int Flag;
     bool Set;
-    InodeFlag(const QString &path, int flag) : Path(path), Flag(flag), Set(SetInodeFlag(path, flag, true)) {}
+    InodeFlag(const QString &path, int flag) : Path(path), Flag(flag), Set(SetInodeFlag(path, flag, true)) { }
     InodeFlag(const InodeFlag &) = delete;
     InodeFlag &operator=(const InodeFlag &) = delete;
     ~InodeFlag()
@@ -58,4 +58,4 @@ struct InodeFlag {
     }
 };
 
-} // namespace kivee::test
+}  // namespace kivee::test

@@ -20,4 +20,4 @@ inline QByteArray Counting(int n, int from = 0)
     return out;
 }
 
-} // namespace kivee::test
+}  // namespace kivee::test

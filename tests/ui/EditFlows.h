@@ -29,7 +29,10 @@ inline bool CommitEdit(MainWindow &w, int row, const QString &entry)
     return committed;
 }
 
-inline QTreeWidgetItem *RootNode(MainWindow &w) { return w.BlockTree->topLevelItem(0); }
+inline QTreeWidgetItem *RootNode(MainWindow &w)
+{
+    return w.BlockTree->topLevelItem(0);
+}
 
 inline QTreeWidgetItem *ChildNode(MainWindow &w, const QString &text)
 {
@@ -40,4 +43,4 @@ inline QTreeWidgetItem *ChildNode(MainWindow &w, const QString &text)
     return nullptr;
 }
 
-} // namespace kivee::test
+}  // namespace kivee::test

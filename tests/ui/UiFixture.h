@@ -4,12 +4,12 @@
 #pragma once
 
 #include "entity/EntityTree.h"
-#include "values/ValueDisplay.h"
 #include "support/RecordingPlatformUi.h"
 #include "support/TestFiles.h"
 #include "ui/MainWindow.h"
 #include "ui/PropertyList.h"
 #include "ui/SplashScreen.h"
+#include "values/ValueDisplay.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -28,8 +28,7 @@ namespace kivee::test {
 class ProbingPlatformUi : public RecordingPlatformUi {
 public:
     std::function<void()> OnMessage;
-    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
-                   const TMessageDetail &detail) override
+    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, const TMessageDetail &detail) override
     {
         if (OnMessage)
             OnMessage();
@@ -172,4 +171,4 @@ inline void SelectRow(MainWindow &w, int row)
     w.PropertyView->setCurrentIndex(w.PropertyView->model()->index(row, 0));
 }
 
-} // namespace kivee::test
+}  // namespace kivee::test

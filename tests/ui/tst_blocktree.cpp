@@ -30,26 +30,28 @@ void TstBlockTree::shape_data()
     // A: ordinary value; B: nested esh with B1 (plain) and B2 (nested esh);
     // C: attribs; D: actor with nothing after it.
     const QByteArray b = EshBlock(2, IntProp("B1", 1) + NestedProp("B2", EshBlock(1, IntProp("X", 1))));
-    QTest::newRow("mixed properties")
-        << EntityBlock("abc") + EshBlock(4, IntProp("A", 1) + NestedProp("B", b) + NestedProp("C", AttribsBlock({}))
-                                                 + NestedProp("D", ActorBlock({})))
-        << QStringLiteral("abc+[B[B2],C]");
+    QTest::newRow("mixed properties") << EntityBlock("abc")
+            + EshBlock(4,
+                       IntProp("A", 1) + NestedProp("B", b) + NestedProp("C", AttribsBlock({}))
+                           + NestedProp("D", ActorBlock({})))
+                                      << QStringLiteral("abc+[B[B2],C]");
 
     QTest::newRow("empty nested esh") << EntityBlock("abc") + EshBlock(1, NestedProp("E", EshBlock(0, {})))
                                       << QStringLiteral("abc+[E]");
 
-    QTest::newRow("nested entity")
-        << EntityBlock("abc") + EshBlock(1, NestedProp("N", EntityBlock("inner") + EshBlock(1, IntProp("Q", 1))))
-        << QStringLiteral("abc+[N]");
+    QTest::newRow("nested entity") << EntityBlock("abc")
+            + EshBlock(1, NestedProp("N", EntityBlock("inner") + EshBlock(1, IntProp("Q", 1))))
+                                   << QStringLiteral("abc+[N]");
 
     // B1 gets no node; B2 still goes under B, not under the root.
-    const QByteArray placement = EshBlock(2, NestedProp("B1", ActorBlock({})) + NestedProp("B2", EshBlock(1, IntProp("X", 1))));
+    const QByteArray placement =
+        EshBlock(2, NestedProp("B1", ActorBlock({})) + NestedProp("B2", EshBlock(1, IntProp("X", 1))));
     QTest::newRow("placement after a walk without node")
         << EntityBlock("abc") + EshBlock(1, NestedProp("B", placement)) << QStringLiteral("abc+[B[B2]]");
 
-    QTest::newRow("deeper nodes stay collapsed")
-        << EntityBlock("abc") + EshBlock(1, NestedProp("B", EshBlock(1, NestedProp("C", EshBlock(1, NestedProp("D", EshBlock(0, {})))))))
-        << QStringLiteral("abc+[B[C[D]]]");
+    QTest::newRow("deeper nodes stay collapsed") << EntityBlock("abc")
+            + EshBlock(1, NestedProp("B", EshBlock(1, NestedProp("C", EshBlock(1, NestedProp("D", EshBlock(0, {})))))))
+                                                 << QStringLiteral("abc+[B[C[D]]]");
 
     // A first record that is a property: it stands at the top level, and the
     // first block record below it becomes a second top-level node.

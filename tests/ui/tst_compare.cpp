@@ -26,19 +26,21 @@ namespace {
 // Extra in the nested block, Old gone and New added at the top.
 QByteArray HereFile()
 {
-    const QByteArray mode = EntityBlock("weapon")
-        + EshBlock(3, IntProp("damage bonus", 2) + IntProp("Speed", 6) + IntProp("Extra", 1));
+    const QByteArray mode =
+        EntityBlock("weapon") + EshBlock(3, IntProp("damage bonus", 2) + IntProp("Speed", 6) + IntProp("Extra", 1));
     return EntityBlock("Obj")
-        + EshBlock(5, IntProp("Count", 1) + IntProp("Minimum Damage", 9) + NestedProp("Mode[0]", mode)
-                          + StrProp("Name", "Damage Dealer") + IntProp("New", 5));
+        + EshBlock(5,
+                   IntProp("Count", 1) + IntProp("Minimum Damage", 9) + NestedProp("Mode[0]", mode)
+                       + StrProp("Name", "Damage Dealer") + IntProp("New", 5));
 }
 
 QByteArray ThereFile()
 {
     const QByteArray mode = EntityBlock("weapon") + EshBlock(2, IntProp("damage bonus", 2) + IntProp("Speed", 4));
     return EntityBlock("Obj")
-        + EshBlock(5, IntProp("Count", 1) + IntProp("Minimum Damage", 7) + NestedProp("Mode[0]", mode)
-                          + StrProp("Name", "Damage Dealer") + IntProp("Old", 3));
+        + EshBlock(5,
+                   IntProp("Count", 1) + IntProp("Minimum Damage", 7) + NestedProp("Mode[0]", mode)
+                       + StrProp("Name", "Damage Dealer") + IntProp("Old", 3));
 }
 
 QStringList HereVersusThere()
@@ -113,7 +115,7 @@ struct CompareFixture : EditorFixture {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TstCompare : public QObject {
     Q_OBJECT
@@ -152,11 +154,10 @@ void TstCompare::listsDifferencesByAddress_data()
                                    << QStringLiteral("Compare with orig.ent: 5 differences");
     QTest::newRow("same file") << HereFile() << HereFile() << QStringList()
                                << QStringLiteral("Compare with orig.ent: no differences");
-    QTest::newRow("type changed")
-        << (EntityBlock("Obj") + EshBlock(1, IntProp("Count", 1)))
-        << (EntityBlock("Obj") + EshBlock(1, StrProp("Count", "one")))
-        << QStringList{QStringLiteral("Count | one [Custom string] \u2192 1 [Integer]")}
-        << QStringLiteral("Compare with orig.ent: 1 difference");
+    QTest::newRow("type changed") << (EntityBlock("Obj") + EshBlock(1, IntProp("Count", 1)))
+                                  << (EntityBlock("Obj") + EshBlock(1, StrProp("Count", "one")))
+                                  << QStringList{QStringLiteral("Count | one [Custom string] \u2192 1 [Integer]")}
+                                  << QStringLiteral("Compare with orig.ent: 1 difference");
 }
 
 void TstCompare::listsDifferencesByAddress()
@@ -187,10 +188,10 @@ void TstCompare::lineSelectsNodeAndRow_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("doubleClick");
     QTest::addColumn<QString>("selection");
-    QTest::newRow("changed at the top, Enter") << QStringLiteral("Minimum Damage") << false
-                                               << QStringLiteral("Obj | Minimum Damage");
-    QTest::newRow("changed in a nested block, double click") << QStringLiteral("Mode[0]/Speed") << true
-                                                             << QStringLiteral("Obj/Mode[0] | Speed");
+    QTest::newRow("changed at the top, Enter")
+        << QStringLiteral("Minimum Damage") << false << QStringLiteral("Obj | Minimum Damage");
+    QTest::newRow("changed in a nested block, double click")
+        << QStringLiteral("Mode[0]/Speed") << true << QStringLiteral("Obj/Mode[0] | Speed");
     QTest::newRow("only here, nested") << QStringLiteral("Mode[0]/Extra") << false
                                        << QStringLiteral("Obj/Mode[0] | Extra");
     // Nothing here to select: the node of the level that held it.

@@ -1,12 +1,12 @@
 // The property edit dialog, driven through real widgets on an active window:
 // what each type opens with, which entries the checks and the commit accept
 // or refuse, and the bytes OK stores.
-#include "ui/PropertyDialog.h"
 #include "platform/gui/MaskEdit.h"
 #include "platform/gui/QtPlatformUi.h"
 #include "support/GuiTestMain.h"
 #include "support/RecordingPlatformUi.h"
 #include "support/ValueBytes.h"
+#include "ui/PropertyDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,7 +26,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString IntMessage = u"Enter a value between \u2013" "2147483648 and 2147483647"_s;
+const QString IntMessage = u"Enter a value between \u2013"
+                           "2147483648 and 2147483647"_s;
 const QString ColourMessage = u"Enter a value between 0 and 255"_s;
 const QString MaskMessage = u"Invalid input value.  Use escape key to abandon changes"_s;
 
@@ -75,11 +76,7 @@ struct Dialog {
         Dlg.activateWindow();
         return QTest::qWaitForWindowActive(&Dlg);
     }
-    template <class T = QWidget>
-    T *Control(const QString &name)
-    {
-        return Dlg.findChild<T *>(name);
-    }
+    template <class T = QWidget> T *Control(const QString &name) { return Dlg.findChild<T *>(name); }
     // Replaces the field's entry by typing, as a user would.
     void Type(QLineEdit *field, const QString &text)
     {
@@ -93,7 +90,7 @@ struct Dialog {
     bool Refused(const QString &message) const
     {
         return Ui.Log == QStringList{u"beep:default"_s, u"message:"_s + message}
-            && Ui.Messages.at(0).Type == TMsgDlgType::mtError && Ui.Messages.at(0).Buttons == mbOK;
+        && Ui.Messages.at(0).Type == TMsgDlgType::mtError && Ui.Messages.at(0).Buttons == mbOK;
     }
     QString Shown(QWidget *w) const
     {
@@ -109,7 +106,7 @@ struct Dialog {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestEditWin : public QObject {
     Q_OBJECT
@@ -136,23 +133,35 @@ private Q_SLOTS:
         QTest::newRow("1 byte 02") << 1 << Hex("02") << QStringList{u"BooleanBox"_s} << QStringList{QString()} << 126;
         QTest::newRow("2") << 2 << Hex("0A1B2C3D") << QStringList{u"HexEdit"_s} << QStringList{u"0A 1B 2C 3D"_s} << 126;
         QTest::newRow("3") << 3 << Hex("0000002A") << QStringList{u"ValueEdit"_s} << QStringList{u"42"_s} << 126;
-        QTest::newRow("3 negative") << 3 << Hex("FFFFFFFE") << QStringList{u"ValueEdit"_s} << QStringList{u"-2"_s} << 126;
-        QTest::newRow("9") << 9 << QByteArray("item.spr") << QStringList{u"ValueEdit"_s} << QStringList{u"item.spr"_s} << 126;
+        QTest::newRow("3 negative") << 3 << Hex("FFFFFFFE") << QStringList{u"ValueEdit"_s} << QStringList{u"-2"_s}
+                                    << 126;
+        QTest::newRow("9") << 9 << QByteArray("item.spr") << QStringList{u"ValueEdit"_s} << QStringList{u"item.spr"_s}
+                           << 126;
         QTest::newRow("4 zero byte, euro, dash") << 4 << QByteArray("a\0b\x80\x96", 5) << QStringList{u"ValueEdit"_s}
                                                  << QStringList{u"a\u2400b\u20AC\u2013"_s} << 126;
-        QTest::newRow("5") << 5 << Hex("0080FF10" "01020304" "FFFFFFFF") << colourFields
-                           << QStringList{u"0"_s, u"128"_s, u"255"_s, u"16"_s, u"1"_s, u"2"_s, u"3"_s, u"4"_s,
-                                          u"255"_s, u"255"_s, u"255"_s, u"255"_s}
+        QTest::newRow("5") << 5
+                           << Hex("0080FF10"
+                                  "01020304"
+                                  "FFFFFFFF")
+                           << colourFields << QStringList{u"0"_s, u"128"_s, u"255"_s, u"16"_s,  u"1"_s,   u"2"_s,
+                                                          u"3"_s, u"4"_s,   u"255"_s, u"255"_s, u"255"_s, u"255"_s}
                            << 192;
         QTest::newRow("6") << 6 << Counting(20) << QStringList{u"HexEdit"_s}
                            << QStringList{HexGroups(Counting(20), false)} << 126;
         QTest::newRow("13") << 13 << Counting(48, 0x90) << QStringList{u"HexEdit"_s}
                             << QStringList{HexGroups(Counting(48, 0x90), true)} << 126;
-        QTest::newRow("11 esbin") << 11 << QByteArray("abc") << QStringList{u"ValueEdit"_s} << QStringList{QString()} << 126;
-        QTest::newRow("14") << 14 << Hex("0000000A" "00000014" "0000012C" "FFFFFFFF")
-                            << QStringList{u"FirstCornerXEdit"_s, u"FirstCornerYEdit"_s, u"SecondCornerXEdit"_s, u"SecondCornerYEdit"_s}
+        QTest::newRow("11 esbin") << 11 << QByteArray("abc") << QStringList{u"ValueEdit"_s} << QStringList{QString()}
+                                  << 126;
+        QTest::newRow("14") << 14
+                            << Hex("0000000A"
+                                   "00000014"
+                                   "0000012C"
+                                   "FFFFFFFF")
+                            << QStringList{u"FirstCornerXEdit"_s, u"FirstCornerYEdit"_s, u"SecondCornerXEdit"_s,
+                                           u"SecondCornerYEdit"_s}
                             << QStringList{u"10"_s, u"20"_s, u"300"_s, u"-1"_s} << 149;
-        QTest::newRow("7 no editor") << 7 << QByteArray() << QStringList{u"OkButton"_s} << QStringList{QString()} << 126;
+        QTest::newRow("7 no editor") << 7 << QByteArray() << QStringList{u"OkButton"_s} << QStringList{QString()}
+                                     << 126;
     }
     void opening()
     {
@@ -252,36 +261,61 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");  // empty: accepted
         QTest::addColumn<QByteArray>("stored");
 
-        const QByteArray rect = Hex("0000000A" "00000014" "0000012C" "FFFFFFFF");
-        const QByteArray colour = Hex("0080FF10" "01020304" "FFFFFFFF");
+        const QByteArray rect = Hex("0000000A"
+                                    "00000014"
+                                    "0000012C"
+                                    "FFFFFFFF");
+        const QByteArray colour = Hex("0080FF10"
+                                      "01020304"
+                                      "FFFFFFFF");
         QTest::newRow("1 FALSE") << 1 << Hex("01") << u"BooleanBox"_s << u"FALSE"_s << QString() << Hex("00");
         QTest::newRow("1 TRUE") << 1 << Hex("00") << u"BooleanBox"_s << u"TRUE"_s << QString() << Hex("01");
         QTest::newRow("1 TRUE from 02") << 1 << Hex("02") << u"BooleanBox"_s << u"TRUE"_s << QString() << Hex("01");
-        QTest::newRow("2 typed lower case") << 2 << Hex("0A1B2C3D") << u"HexEdit"_s << u"ff0a0b0c"_s << QString()
-                                            << Hex("FF0A0B0C");
+        QTest::newRow("2 typed lower case")
+            << 2 << Hex("0A1B2C3D") << u"HexEdit"_s << u"ff0a0b0c"_s << QString() << Hex("FF0A0B0C");
         QTest::newRow("3 -1") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"-1"_s << QString() << Hex("FFFFFFFF");
-        QTest::newRow("3 max") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"2147483647"_s << QString() << Hex("7FFFFFFF");
-        QTest::newRow("3 min") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"-2147483648"_s << QString() << Hex("80000000");
+        QTest::newRow("3 max") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"2147483647"_s << QString()
+                               << Hex("7FFFFFFF");
+        QTest::newRow("3 min") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"-2147483648"_s << QString()
+                               << Hex("80000000");
         QTest::newRow("3 hex") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"$10"_s << QString() << Hex("00000010");
-        QTest::newRow("3 leading blank") << 3 << Hex("0000002A") << u"ValueEdit"_s << u" 7"_s << QString() << Hex("00000007");
-        QTest::newRow("3 too big") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"2147483648"_s << IntMessage << QByteArray();
+        QTest::newRow("3 leading blank") << 3 << Hex("0000002A") << u"ValueEdit"_s << u" 7"_s << QString()
+                                         << Hex("00000007");
+        QTest::newRow("3 too big") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"2147483648"_s << IntMessage
+                                   << QByteArray();
         QTest::newRow("3 letters") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"abc"_s << IntMessage << QByteArray();
         QTest::newRow("3 empty") << 3 << Hex("0000002A") << u"ValueEdit"_s << QString() << IntMessage << QByteArray();
-        QTest::newRow("3 trailing blank") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"12 "_s << IntMessage << QByteArray();
-        QTest::newRow("4 emptied") << 4 << QByteArray("old") << u"ValueEdit"_s << QString() << QString() << QByteArray("");
-        QTest::newRow("8 text") << 8 << QByteArray("old") << u"ValueEdit"_s << u"new name"_s << QString() << QByteArray("new name");
-        QTest::newRow("26 digits") << 26 << QByteArray("old") << u"ValueEdit"_s << u"abc"_s << QString() << QByteArray("abc");
+        QTest::newRow("3 trailing blank")
+            << 3 << Hex("0000002A") << u"ValueEdit"_s << u"12 "_s << IntMessage << QByteArray();
+        QTest::newRow("4 emptied") << 4 << QByteArray("old") << u"ValueEdit"_s << QString() << QString()
+                                   << QByteArray("");
+        QTest::newRow("8 text") << 8 << QByteArray("old") << u"ValueEdit"_s << u"new name"_s << QString()
+                                << QByteArray("new name");
+        QTest::newRow("26 digits") << 26 << QByteArray("old") << u"ValueEdit"_s << u"abc"_s << QString()
+                                   << QByteArray("abc");
         QTest::newRow("5 300") << 5 << colour << u"ColourEdit1"_s << u"300"_s << ColourMessage << QByteArray();
-        QTest::newRow("5 255") << 5 << colour << u"ColourEdit0"_s << u"255"_s << QString() << Hex("FF80FF10" "01020304" "FFFFFFFF");
-        QTest::newRow("5 last") << 5 << colour << u"ColourEdit11"_s << u"7"_s << QString() << Hex("0080FF10" "01020304" "FFFFFF07");
-        QTest::newRow("5 blank between digits") << 5 << colour << u"ColourEdit5"_s << u"1 5"_s << GapMessage(u"1 5"_s)
-                                                << QByteArray();
+        QTest::newRow("5 255") << 5 << colour << u"ColourEdit0"_s << u"255"_s << QString()
+                               << Hex("FF80FF10"
+                                      "01020304"
+                                      "FFFFFFFF");
+        QTest::newRow("5 last") << 5 << colour << u"ColourEdit11"_s << u"7"_s << QString()
+                                << Hex("0080FF10"
+                                       "01020304"
+                                       "FFFFFF07");
+        QTest::newRow("5 blank between digits")
+            << 5 << colour << u"ColourEdit5"_s << u"1 5"_s << GapMessage(u"1 5"_s) << QByteArray();
         QTest::newRow("5 trailing blanks") << 5 << colour << u"ColourEdit0"_s << u"7  "_s << QString()
-                                           << Hex("0780FF10" "01020304" "FFFFFFFF");
+                                           << Hex("0780FF10"
+                                                  "01020304"
+                                                  "FFFFFFFF");
         QTest::newRow("14 letter") << 14 << rect << u"SecondCornerXEdit"_s << u"x"_s << IntMessage << QByteArray();
         QTest::newRow("14 negative") << 14 << rect << u"SecondCornerYEdit"_s << u"-7"_s << QString()
-                                     << Hex("0000000A" "00000014" "0000012C" "FFFFFFF9");
-        QTest::newRow("11 esbin") << 11 << QByteArray("abc") << u"ValueEdit"_s << QString() << IntMessage << QByteArray();
+                                     << Hex("0000000A"
+                                            "00000014"
+                                            "0000012C"
+                                            "FFFFFFF9");
+        QTest::newRow("11 esbin") << 11 << QByteArray("abc") << u"ValueEdit"_s << QString() << IntMessage
+                                  << QByteArray();
     }
     void entries()
     {
@@ -324,8 +358,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("message");
-        QTest::newRow("rectangle") << 14 << Hex("0000000A" "00000014" "0000012C" "FFFFFFFF") << u"FirstCornerXEdit"_s << u"x"_s
-                                   << IntMessage;
+        QTest::newRow("rectangle") << 14
+                                   << Hex("0000000A"
+                                          "00000014"
+                                          "0000012C"
+                                          "FFFFFFFF")
+                                   << u"FirstCornerXEdit"_s << u"x"_s << IntMessage;
         QTest::newRow("integer") << 3 << Hex("0000002A") << u"ValueEdit"_s << u"1x"_s << IntMessage;
         QTest::newRow("colour") << 5 << Counting(12) << u"ColourEdit2"_s << u"999"_s << ColourMessage;
         QTest::newRow("colour with a gap") << 5 << Counting(12) << u"ColourEdit6"_s << u"1 2"_s << GapMessage(u"1 2"_s);
@@ -500,9 +538,18 @@ private Q_SLOTS:
         QTest::newRow("5") << 5 << QByteArray("c") << Counting(12, 250) << false;
         QTest::newRow("6") << 6 << QByteArray("w") << Counting(20, 0xE0) << false;
         QTest::newRow("13") << 13 << QByteArray("w") << Counting(48, 0x30) << false;
-        QTest::newRow("14") << 14 << QByteArray("r") << Hex("80000000" "7FFFFFFF" "00000000" "FFFFFFFF") << false;
+        QTest::newRow("14") << 14 << QByteArray("r")
+                            << Hex("80000000"
+                                   "7FFFFFFF"
+                                   "00000000"
+                                   "FFFFFFFF")
+                            << false;
         QTest::newRow("7 no editor") << 7 << QByteArray("x") << QByteArray() << false;
-        QTest::newRow("0 block record") << 0 << QByteArray("<entity>\0" "2\0", 11) << QByteArray("payload") << false;
+        QTest::newRow("0 block record") << 0
+                                        << QByteArray("<entity>\0"
+                                                      "2\0",
+                                                      11)
+                                        << QByteArray("payload") << false;
         QTest::newRow("4 holding a block") << 4 << QByteArray("n") << QByteArray() << true;
     }
     void okUnchanged()
@@ -610,14 +657,17 @@ private Q_SLOTS:
     void strings_data()
     {
         QTest::addColumn<QByteArray>("value");
-        QTest::addColumn<QString>("typed");   // inserted at the end
-        QTest::addColumn<bool>("replace");    // replaces the whole text instead
-        QTest::addColumn<QString>("message"); // part of the refusal; empty: accepted
+        QTest::addColumn<QString>("typed");  // inserted at the end
+        QTest::addColumn<bool>("replace");  // replaces the whole text instead
+        QTest::addColumn<QString>("message");  // part of the refusal; empty: accepted
         QTest::addColumn<QByteArray>("stored");
         QTest::newRow("zero bytes kept") << QByteArray("a\0b\x81", 4) << u"c"_s << false << QString()
-                                         << QByteArray("a\0b\x81" "c", 5);
+                                         << QByteArray("a\0b\x81"
+                                                       "c",
+                                                       5);
         QTest::newRow("euro") << QByteArray("x") << u"\u20AC\u2013"_s << false << QString() << QByteArray("x\x80\x96");
-        QTest::newRow("zero symbol typed") << QByteArray("x") << u"\u2400"_s << false << QString() << QByteArray("x\0", 2);
+        QTest::newRow("zero symbol typed")
+            << QByteArray("x") << u"\u2400"_s << false << QString() << QByteArray("x\0", 2);
         QTest::newRow("long appended") << QByteArray(40000, 'q') << u"z"_s << false << QString()
                                        << QByteArray(40000, 'q') + "z";
         QTest::newRow("no 1252 byte") << QByteArray("x") << u"\u03A9"_s << false << u"U+03A9"_s << QByteArray();
@@ -665,8 +715,10 @@ private Q_SLOTS:
             colours.append(u"ColourEdit%1"_s.arg(i));
         QTest::newRow("5") << 5 << Counting(12) << colours + QStringList{u"OkButton"_s, u"CancelButton"_s};
         QTest::newRow("14") << 14 << Counting(16)
-                            << QStringList{u"FirstCornerXEdit"_s, u"FirstCornerYEdit"_s, u"SecondCornerXEdit"_s, u"SecondCornerYEdit"_s, u"OkButton"_s, u"CancelButton"_s};
-        QTest::newRow("3") << 3 << Counting(4) << QStringList{u"ValueEdit"_s, u"OkButton"_s, u"CancelButton"_s, u"ValueEdit"_s};
+                            << QStringList{u"FirstCornerXEdit"_s,  u"FirstCornerYEdit"_s, u"SecondCornerXEdit"_s,
+                                           u"SecondCornerYEdit"_s, u"OkButton"_s,         u"CancelButton"_s};
+        QTest::newRow("3") << 3 << Counting(4)
+                           << QStringList{u"ValueEdit"_s, u"OkButton"_s, u"CancelButton"_s, u"ValueEdit"_s};
     }
     void tabOrder()
     {

@@ -7,9 +7,9 @@
 #include "support/GuiTestMain.h"
 #include "ui/FilterBar.h"
 #include "ui/FindBar.h"
+#include "ui/PropertyDialog.h"
 #include "ui/RowFilter.h"
 #include "ui/TreeBuild.h"
-#include "ui/PropertyDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -35,12 +35,8 @@ QByteArray FindFile()
     QByteArray filler;
     for (int i = 0; i < 400; ++i)
         filler += i == 350 ? IntProp("Long damage", i) : IntProp("Filler " + QByteArray::number(i), i);
-    const QByteArray props = IntProp("Count", 1)
-        + IntProp("Minimum Damage", 7)
-        + NestedProp("Mode[0]", mode)
-        + NestedProp("Long", EshBlock(400, filler))
-        + StrProp("Name", "Damage Dealer")
-        + IntProp("Maximum Damage", 12)
+    const QByteArray props = IntProp("Count", 1) + IntProp("Minimum Damage", 7) + NestedProp("Mode[0]", mode)
+        + NestedProp("Long", EshBlock(400, filler)) + StrProp("Name", "Damage Dealer") + IntProp("Maximum Damage", 12)
         + IntProp("Weight", 3);
     return EntityBlock("Obj") + EshBlock(7, props);
 }
@@ -69,9 +65,12 @@ bool InView(MainWindow &w)
 const QStringList &ForwardWalk()
 {
     static const QStringList walk{
-        QStringLiteral("Obj | Minimum Damage | 1 of 6"),   QStringLiteral("Obj/Mode[0] | damage bonus | 2 of 6"),
-        QStringLiteral("Obj/Mode[0]/Inner | Deep | 3 of 6"), QStringLiteral("Obj/Long | Long damage | 4 of 6"),
-        QStringLiteral("Obj | Name | 5 of 6"),               QStringLiteral("Obj | Maximum Damage | 6 of 6"),
+        QStringLiteral("Obj | Minimum Damage | 1 of 6"),
+        QStringLiteral("Obj/Mode[0] | damage bonus | 2 of 6"),
+        QStringLiteral("Obj/Mode[0]/Inner | Deep | 3 of 6"),
+        QStringLiteral("Obj/Long | Long damage | 4 of 6"),
+        QStringLiteral("Obj | Name | 5 of 6"),
+        QStringLiteral("Obj | Maximum Damage | 6 of 6"),
     };
     return walk;
 }
@@ -116,7 +115,7 @@ void OpenFind(MainWindow &w, const QString &text)
     TypeFind(w, text);
 }
 
-} // namespace
+}  // namespace
 
 class TstFindBar : public QObject {
     Q_OBJECT
@@ -150,7 +149,8 @@ void TstFindBar::hiddenAtStart()
     QVERIFY(!f.Window->FilterBar->isVisible());
     QCOMPARE(f.Window->FindAction->shortcut(), QKeySequence(QKeySequence::Find));
     QCOMPARE(f.Window->FilterRowsAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+F")));
-    QVERIFY(f.Window->EditMenu->actions().contains(f.Window->FindAction) && f.Window->EditMenu->actions().contains(f.Window->FilterRowsAction));
+    QVERIFY(f.Window->EditMenu->actions().contains(f.Window->FindAction)
+            && f.Window->EditMenu->actions().contains(f.Window->FilterRowsAction));
 }
 
 // The bars' own keys take nothing from the menu bar: Alt+F still opens File.
@@ -213,15 +213,15 @@ void TstFindBar::startsFromSelection_data()
     QTest::newRow("row between matches, previous")
         << QStringLiteral("Obj/Mode[0]") << 1 << QStringLiteral("FindPrevious")
         << QStringLiteral("Obj/Mode[0] | damage bonus | 2 of 6");
-    QTest::newRow("node whose first row matches, next") << QStringLiteral("Obj/Mode[0]") << -1
-                                                        << QStringLiteral("FindNext")
-                                                        << QStringLiteral("Obj/Mode[0] | damage bonus | 2 of 6");
+    QTest::newRow("node whose first row matches, next")
+        << QStringLiteral("Obj/Mode[0]") << -1 << QStringLiteral("FindNext")
+        << QStringLiteral("Obj/Mode[0] | damage bonus | 2 of 6");
     QTest::newRow("node alone, previous") << QStringLiteral("Obj/Mode[0]") << -1 << QStringLiteral("FindPrevious")
                                           << QStringLiteral("Obj | Minimum Damage | 1 of 6");
-    QTest::newRow("after the last, next") << QStringLiteral("Obj") << 4 << QStringLiteral("FindNext")
-                                          << QStringLiteral("Obj | Minimum Damage | 1 of 6");
-    QTest::newRow("a match itself, next") << QStringLiteral("Obj/Long") << 350 << QStringLiteral("FindNext")
-                                          << QStringLiteral("Obj | Name | 5 of 6");
+    QTest::newRow("after the last, next")
+        << QStringLiteral("Obj") << 4 << QStringLiteral("FindNext") << QStringLiteral("Obj | Minimum Damage | 1 of 6");
+    QTest::newRow("a match itself, next")
+        << QStringLiteral("Obj/Long") << 350 << QStringLiteral("FindNext") << QStringLiteral("Obj | Name | 5 of 6");
 }
 
 // Find Next goes on from what the user selected since, not from the last match.
@@ -330,14 +330,16 @@ void TstFindBar::escReturnsFocus()
     f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
     SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Obj")));
     SelectRow(*f.Window, 2);
-    QWidget *start = from == QLatin1String("tree") ? static_cast<QWidget *>(f.Window->BlockTree) : f.Window->PropertyView;
+    QWidget *start =
+        from == QLatin1String("tree") ? static_cast<QWidget *>(f.Window->BlockTree) : f.Window->PropertyView;
     start->setFocus(Qt::MouseFocusReason);
     QCOMPARE(QApplication::focusWidget(), start);
     OpenFind(*f.Window, text);
     const QString shown = Shown(*f.Window);
     QTest::keyClick(f.Window->FindBar->Edit, Qt::Key_Escape);
     QVERIFY(!f.Window->FindBar->isVisible());
-    QWidget *expected = back == QLatin1String("tree") ? static_cast<QWidget *>(f.Window->BlockTree) : f.Window->PropertyView;
+    QWidget *expected =
+        back == QLatin1String("tree") ? static_cast<QWidget *>(f.Window->BlockTree) : f.Window->PropertyView;
     QCOMPARE(QApplication::focusWidget(), expected);
     QCOMPARE(Shown(*f.Window), shown);
 
@@ -364,8 +366,9 @@ void TstFindBar::filterNarrowsRows()
     QCOMPARE(QApplication::focusWidget(), f.Window->FilterBar->Edit);
     // By name or value, any case, as one types; the selected row stays selected.
     QTest::keyClicks(f.Window->FilterBar->Edit, QStringLiteral("DA"));
-    QCOMPARE(ListRows(*f.Window), (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Name=Damage Dealer"),
-                                      QStringLiteral("Maximum Damage=12")}));
+    QCOMPARE(ListRows(*f.Window),
+             (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Name=Damage Dealer"),
+                          QStringLiteral("Maximum Damage=12")}));
     QCOMPARE(f.Window->ListModel->RecordAt(f.Window->SelectedRow())->Name, QByteArray("Maximum Damage"));
     QTest::keyClicks(f.Window->FilterBar->Edit, QStringLiteral("mage d"));
     QCOMPARE(ListRows(*f.Window), QStringList{QStringLiteral("Name=Damage Dealer")});
@@ -396,7 +399,8 @@ void TstFindBar::filterThenEdit()
     SelectNode(*f.Window, NodeAt(*f.Window, QStringLiteral("Obj")));
     f.Window->FilterRowsAction->trigger();
     QTest::keyClicks(f.Window->FilterBar->Edit, QStringLiteral("imum"));
-    QCOMPARE(ListRows(*f.Window), (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Maximum Damage=12")}));
+    QCOMPARE(ListRows(*f.Window),
+             (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Maximum Damage=12")}));
 
     const QRect row1 = f.Window->PropertyView->visualRect(f.Window->PropertyView->model()->index(1, 0));
     QTest::mouseClick(f.Window->PropertyView->viewport(), Qt::LeftButton, {}, row1.center());
@@ -418,7 +422,8 @@ void TstFindBar::filterThenEdit()
     const TKIVArr &rows = *f.Window->Document.Tree().front().Children;
     QCOMPARE(WordFromBytes(rows.at(5).Value), 25);
     QCOMPARE(WordFromBytes(rows.at(1).Value), 7);
-    QCOMPARE(ListRows(*f.Window), (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Maximum Damage=25")}));
+    QCOMPARE(ListRows(*f.Window),
+             (QStringList{QStringLiteral("Minimum Damage=7"), QStringLiteral("Maximum Damage=25")}));
 }
 
 void TstFindBar::filterEscClears()
@@ -448,7 +453,7 @@ void TstFindBar::filterEscClears()
 
 void TstFindBar::filterKeepsCurrentRow_data()
 {
-    QTest::addColumn<int>("row");         // selected before the filter opens
+    QTest::addColumn<int>("row");  // selected before the filter opens
     QTest::addColumn<bool>("unselect");  // then left current, not selected
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("current");  // the current row after, -1: none
@@ -457,11 +462,12 @@ void TstFindBar::filterKeepsCurrentRow_data()
     // Rows: 0 Count, 1 Minimum Damage, 2 Name (Damage Dealer), 3 Maximum Damage, 4 Weight.
     QTest::newRow("still listed: kept, the panel left alone")
         << 3 << false << QStringLiteral("dam") << 3 << true << QString();
-    QTest::newRow("still listed, current without selection") << 3 << true << QStringLiteral("dam") << 3 << false << QString();
-    QTest::newRow("hidden: the next listed row") << 2 << false << QStringLiteral("imum") << 3 << true
-                                                 << QStringLiteral("Maximum Damage");
-    QTest::newRow("hidden, none after: the last before") << 4 << false << QStringLiteral("imum") << 3 << true
-                                                          << QStringLiteral("Maximum Damage");
+    QTest::newRow("still listed, current without selection")
+        << 3 << true << QStringLiteral("dam") << 3 << false << QString();
+    QTest::newRow("hidden: the next listed row")
+        << 2 << false << QStringLiteral("imum") << 3 << true << QStringLiteral("Maximum Damage");
+    QTest::newRow("hidden, none after: the last before")
+        << 4 << false << QStringLiteral("imum") << 3 << true << QStringLiteral("Maximum Damage");
     QTest::newRow("hidden, current without selection: the next, selected")
         << 0 << true << QStringLiteral("imum") << 1 << true << QStringLiteral("Minimum Damage");
     QTest::newRow("nothing listed") << 1 << false << QStringLiteral("zzz") << -1 << false << QString();

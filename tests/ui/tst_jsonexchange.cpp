@@ -37,9 +37,13 @@ QByteArray GunFile()
 {
     const QByteArray mode = EntityBlock("weapon") + EshBlock(2, IntProp("Speed", 4) + BoolProp("Auto", true));
     return EntityBlock("Gun")
-        + EshBlock(5, IntProp("Count", 1) + StrProp("Name", "M\x96" "16 \x80\"q\"\\")
-                          + NestedProp("Mode", mode) + NestedProp("Stats", AttribsBlock(Payload()))
-                          + IntProp("Weight", -3));
+        + EshBlock(5,
+                   IntProp("Count", 1)
+                       + StrProp("Name",
+                                 "M\x96"
+                                 "16 \x80\"q\"\\")
+                       + NestedProp("Mode", mode) + NestedProp("Stats", AttribsBlock(Payload()))
+                       + IntProp("Weight", -3));
 }
 
 QByteArray OtherGunFile()
@@ -69,7 +73,10 @@ TKIVArr Parsed(const QByteArray &image)
     return tree;
 }
 
-QString UndoText(MainWindow &w) { return w.UndoAction->isEnabled() ? w.UndoAction->text() : QStringLiteral("(disabled)"); }
+QString UndoText(MainWindow &w)
+{
+    return w.UndoAction->isEnabled() ? w.UndoAction->text() : QStringLiteral("(disabled)");
+}
 
 struct ExchangeFixture : EditorFixture {
     void Export(const QString &path)
@@ -84,7 +91,7 @@ struct ExchangeFixture : EditorFixture {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TstJsonExchange : public QObject {
     Q_OBJECT
@@ -109,7 +116,8 @@ void TstJsonExchange::itemsNeedADocument()
         QVERIFY(f.Window->FileMenu->actions().contains(item));
     }
     // After the items that were there before.
-    QVERIFY(f.Window->FileMenu->actions().indexOf(f.Window->CompareAction) > f.Window->FileMenu->actions().indexOf(f.Window->ExitAction));
+    QVERIFY(f.Window->FileMenu->actions().indexOf(f.Window->CompareAction)
+            > f.Window->FileMenu->actions().indexOf(f.Window->ExitAction));
     f.Open(f.Write(QStringLiteral("gun.ent"), GunFile()));
     for (QAction *item : items)
         QVERIFY(item->isEnabled());
@@ -206,13 +214,14 @@ void TstJsonExchange::badJsonChangesNothing_data()
     QTest::newRow("a text that is no value") << badText << QStringLiteral("1:\\d+: Count: .+");
     QByteArray lostChildren = good;
     lostChildren.replace("\"text\":\"-3\"", "\"text\":\"-3\",\"children\":[]");
-    QTest::newRow("children that would not be saved") << lostChildren
-                                                      << QStringLiteral("1:\\d+: Weight: \"children\" below .+");
+    QTest::newRow("children that would not be saved")
+        << lostChildren << QStringLiteral("1:\\d+: Weight: \"children\" below .+");
     QByteArray tooDeep = good;
     const QByteArray holder = "{\"name\":\"P\",\"type\":4,\"value\":\"\",\"children\":[";
     tooDeep.replace("{\"name\":\"Weight\"", holder.repeated(MaxBlockDepth) + "{\"name\":\"Weight\"");
     tooDeep.replace("\"text\":\"-3\"}", "\"text\":\"-3\"}" + QByteArray("]}").repeated(MaxBlockDepth));
-    QTest::newRow("nested too deeply") << tooDeep << QStringLiteral("1:\\d+: (P/)+P: the records are nested too deeply.+");
+    QTest::newRow("nested too deeply") << tooDeep
+                                       << QStringLiteral("1:\\d+: (P/)+P: the records are nested too deeply.+");
     QTest::newRow("no records") << QByteArray("[]") << QStringLiteral(".+");
 }
 
@@ -231,7 +240,8 @@ void TstJsonExchange::badJsonChangesNothing()
     QCOMPARE(f.Ui.Messages.size(), 1);
     QCOMPARE(f.Ui.Messages.first().Type, TMsgDlgType::mtError);
     QCOMPARE(f.Ui.Beeps, QList<TBeep>{TBeep::Error});
-    const QRegularExpression expected(QStringLiteral("\\ACould not import bad\\.json:\\n") + error + QStringLiteral("\\z"));
+    const QRegularExpression expected(QStringLiteral("\\ACould not import bad\\.json:\\n") + error
+                                      + QStringLiteral("\\z"));
     QVERIFY2(expected.match(f.Ui.Messages.first().Text).hasMatch(), qPrintable(f.Ui.Messages.first().Text));
     QVERIFY(&f.Window->Document.Tree().front() == firstRecord);
     QCOMPARE(SerialiseArray(f.Window->Document.Tree()), GunFile());

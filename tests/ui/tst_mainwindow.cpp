@@ -38,9 +38,18 @@ QString ReadOnlyCaptionFor(const QString &fileName)
     return CaptionFor(fileName + QStringLiteral(" [read-only]"));
 }
 
-QByteArray FileA() { return EntityBlock("alpha") + EshBlock(1, IntProp("A", 1)); }
-QByteArray FileA99() { return EntityBlock("alpha") + EshBlock(1, IntProp("A", 99)); }
-QByteArray FileB() { return EntityBlock("beta") + EshBlock(1, IntProp("B", 2)); }
+QByteArray FileA()
+{
+    return EntityBlock("alpha") + EshBlock(1, IntProp("A", 1));
+}
+QByteArray FileA99()
+{
+    return EntityBlock("alpha") + EshBlock(1, IntProp("A", 99));
+}
+QByteArray FileB()
+{
+    return EntityBlock("beta") + EshBlock(1, IntProp("B", 2));
+}
 
 // An edit as the dialog makes it: A's value becomes 99.
 void EditA(MainWindow &w)
@@ -63,9 +72,11 @@ const QByteArray UnknownTail("<junk>\0trailing garbage bytes here", 34);
 QByteArray ItemList()
 {
     return EntityBlock("Item")
-        + EshBlock(4, StrProp("Display Name", "Plasma Rifle")
-                          + NestedProp("Mode[0]", EshBlock(2, BoolProp("Enable this mode", true) + IntProp("Spread (Arc)", 2)))
-                          + IntProp("Magazine capacity", 10) + StrProp("Impact fx", "sound\\plasmahit.wav", 26));
+        + EshBlock(
+               4,
+               StrProp("Display Name", "Plasma Rifle")
+                   + NestedProp("Mode[0]", EshBlock(2, BoolProp("Enable this mode", true) + IntProp("Spread (Arc)", 2)))
+                   + IntProp("Magazine capacity", 10) + StrProp("Impact fx", "sound\\plasmahit.wav", 26));
 }
 
 // Every value of the tree by address: "ADDRESS [TYPE] = HEX".
@@ -73,7 +84,8 @@ QStringList ValuesByAddress(const TKIVArr &tree)
 {
     QStringList out;
     ForEachAddress(tree, [&out](const QString &address, const TKIVRec &rec) {
-        out.append(QStringLiteral("%1 [%2] = %3").arg(address).arg(rec.ValueType).arg(QString::fromLatin1(rec.Value.toHex())));
+        out.append(
+            QStringLiteral("%1 [%2] = %3").arg(address).arg(rec.ValueType).arg(QString::fromLatin1(rec.Value.toHex())));
     });
     return out;
 }
@@ -84,7 +96,7 @@ bool NoDocumentState(MainWindow &w)
         && !w.Document.Modified() && w.windowTitle() == StartCaption;
 }
 
-} // namespace
+}  // namespace
 
 class TstMainWindow : public QObject {
     Q_OBJECT
@@ -127,7 +139,8 @@ void TstMainWindow::startWithoutArgument()
     QCOMPARE(f.Window->PropertyView->model()->rowCount(), 0);
     QVERIFY(!f.Window->SaveAction->isEnabled());
     QVERIFY(!f.Window->SaveAsAction->isEnabled());
-    QVERIFY(f.Window->OpenAction->isEnabled() && f.Window->ExitAction->isEnabled() && f.Window->AboutAction->isEnabled());
+    QVERIFY(f.Window->OpenAction->isEnabled() && f.Window->ExitAction->isEnabled()
+            && f.Window->AboutAction->isEnabled());
     QVERIFY(!f.Window->BlockNameCaption->isEnabled() && !f.Window->ObjectTypeCaption->isEnabled());
     QVERIFY(!f.Window->PropertyNameCaption->isEnabled() && !f.Window->PropertyTypeCaption->isEnabled());
     QVERIFY(!f.Window->ImageWarning->isVisibleTo(f.Window.get()));
@@ -149,7 +162,8 @@ void TstMainWindow::startWithFile()
 {
     QFETCH(bool, secondArgument);
     EditorFixture f;
-    const QString path = f.Write(QStringLiteral("first.ent"), EntityBlock("abc") + EshBlock(1, NestedProp("N", EshBlock(0, {}))));
+    const QString path =
+        f.Write(QStringLiteral("first.ent"), EntityBlock("abc") + EshBlock(1, NestedProp("N", EshBlock(0, {}))));
     QStringList args{path};
     if (secondArgument)
         args.append(f.Write(QStringLiteral("bad.ent"), "garbage"));
@@ -175,7 +189,9 @@ void TstMainWindow::startWithUnreadableFile()
     const QString path = f.Write(QStringLiteral("bad.ent"), Header("<entity>", '2'));
     f.Start({path});
     // Reported after the splash has closed, not over it.
-    QCOMPARE(f.Ui.Log, (QStringList{QStringLiteral("splash"), QStringLiteral("beep:error"), QStringLiteral("message:") + NotValid}));
+    QCOMPARE(
+        f.Ui.Log,
+        (QStringList{QStringLiteral("splash"), QStringLiteral("beep:error"), QStringLiteral("message:") + NotValid}));
     QVERIFY(NoDocumentState(*f.Window));
     QVERIFY(f.Window->close());
     QCOMPARE(f.Ui.Messages.size(), 1);
@@ -201,18 +217,21 @@ void TstMainWindow::openWithoutEdits()
     QCOMPARE(f.Window->Document.Path(), a);
     QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("alpha+"));
     QCOMPARE(f.Window->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
-    QVERIFY(f.Window->SaveAction->isEnabled() && f.Window->SaveAsAction->isEnabled() && f.Window->BlockNameCaption->isEnabled());
+    QVERIFY(f.Window->SaveAction->isEnabled() && f.Window->SaveAsAction->isEnabled()
+            && f.Window->BlockNameCaption->isEnabled());
     QVERIFY(!f.Window->Document.Modified());
     QCOMPARE(f.Ui.Messages.size(), 0);
 
     // A further open empties every view and label before the new tree shows.
     SelectNode(*f.Window, f.Window->BlockTree->topLevelItem(0));
     SelectRow(*f.Window, 0);
-    QVERIFY(f.Window->PropertyNameCaption->isEnabled() && !f.Window->PropertyNameText->text().isEmpty() && f.Window->ObjectTypeCaption->isEnabled());
+    QVERIFY(f.Window->PropertyNameCaption->isEnabled() && !f.Window->PropertyNameText->text().isEmpty()
+            && f.Window->ObjectTypeCaption->isEnabled());
     f.Open(f.Write(QStringLiteral("b.ent"), FileB()));
     QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("beta+"));
     QCOMPARE(f.Window->PropertyView->model()->rowCount(), 0);
-    for (QLabel *label : {f.Window->BlockNameText, f.Window->BlockHelpText, f.Window->PropertyNameText, f.Window->PropertyTypeText, f.Window->PropertyHelpText})
+    for (QLabel *label : {f.Window->BlockNameText, f.Window->BlockHelpText, f.Window->PropertyNameText,
+                          f.Window->PropertyTypeText, f.Window->PropertyHelpText})
         QVERIFY(label->text().isEmpty());
     QVERIFY(!f.Window->ObjectTypeCaption->isEnabled() && f.Window->ObjectTypeText->isHidden());
     QVERIFY(!f.Window->PropertyNameCaption->isEnabled() && !f.Window->PropertyTypeCaption->isEnabled());
@@ -250,8 +269,9 @@ void TstMainWindow::openWithUnsavedEdits()
     f.Ui.Answers.push_back(answer);
     f.Open(b);
     // The dialog first, then the question about the open file.
-    QCOMPARE(f.Ui.Log, (QStringList{QStringLiteral("open"), QStringLiteral("beep:warning"),
-                                    QStringLiteral("message:Save changes to a.ent?")}));
+    QCOMPARE(f.Ui.Log,
+             (QStringList{QStringLiteral("open"), QStringLiteral("beep:warning"),
+                          QStringLiteral("message:Save changes to a.ent?")}));
     const RecordedMessage &question = f.Ui.Messages.first();
     QCOMPARE(question.Type, TMsgDlgType::mtWarning);
     QCOMPARE(question.Buttons, TMsgDlgButtons(mbYes | mbNo | mbCancel));
@@ -549,7 +569,8 @@ void TstMainWindow::closing()
         f.Window->ExitAction->trigger();
     else
         f.Window->close();
-    QCOMPARE(f.Ui.Log.mid(0, 2), (QStringList{QStringLiteral("beep:warning"), QStringLiteral("message:Save changes to a.ent?")}));
+    QCOMPARE(f.Ui.Log.mid(0, 2),
+             (QStringList{QStringLiteral("beep:warning"), QStringLiteral("message:Save changes to a.ent?")}));
     QCOMPARE(f.Window->isVisible(), !closes);
     if (!saveFails) {
         QCOMPARE(ReadFileBytes(a) == FileA99(), saved);
@@ -709,7 +730,8 @@ void TstMainWindow::saveKeepsWhatWasRead()
     f.Ui.Answers.push_back(mrYes);
     f.Window->SaveTriggered();
     QCOMPARE(f.Ui.MessageTexts(),
-             QStringList{QStringLiteral("Saving will rewrite item.ent and drop what the editor could not read. Save anyway?")});
+             QStringList{
+                 QStringLiteral("Saving will rewrite item.ent and drop what the editor could not read. Save anyway?")});
     QCOMPARE(ReadFileBytes(path), ItemList());
     QVERIFY(!f.Window->ImageWarning->isVisibleTo(f.Window.get()));
     f.Open(path);
@@ -728,11 +750,10 @@ void TstMainWindow::saveOverChangedValuesRefused_data()
     QTest::newRow("number before a following block")
         << EntityBlock("Item") + EshBlock(2, IntProp("A", 1) + IntProp("B", 2)) + EshBlock(1, IntProp("c", 3))
         << QStringLiteral("A");
-    QTest::newRow("number before a following block, nested")
-        << EntityBlock("Item")
-               + EshBlock(2, NestedProp("N", EshBlock(2, IntProp("A", 1) + IntProp("B", 2)) + EshBlock(1, IntProp("b", 3)))
-                                 + IntProp("Z", 4))
-        << QStringLiteral("N/A");
+    QTest::newRow("number before a following block, nested") << EntityBlock("Item")
+            + EshBlock(2,
+                       NestedProp("N", EshBlock(2, IntProp("A", 1) + IntProp("B", 2)) + EshBlock(1, IntProp("b", 3)))
+                           + IntProp("Z", 4)) << QStringLiteral("N/A");
 }
 
 // Where a save cannot keep what was read, a save over the file is refused
@@ -746,7 +767,8 @@ void TstMainWindow::saveOverChangedValuesRefused()
     f.Start({a});
     QVERIFY(f.Window->ImageWarning->isVisibleTo(f.Window.get()));
     QVERIFY2(f.Window->ImageWarningText->text().endsWith(
-                 QStringLiteral(" Values read from it would change: %1. It can be saved only under another name.").arg(changed)),
+                 QStringLiteral(" Values read from it would change: %1. It can be saved only under another name.")
+                     .arg(changed)),
              qPrintable(f.Window->ImageWarningText->text()));
     const QString refusal = QStringLiteral("Saving over a.ent would change values the editor read from it: %1. "
                                            "Use Save As to write the repaired file under another name.")

@@ -40,7 +40,7 @@ private:
     QTimer Poll;
 };
 
-} // namespace
+}  // namespace
 
 class TstQtPlatformUi : public QObject {
     Q_OBJECT
@@ -59,7 +59,8 @@ void TstQtPlatformUi::nameFilter_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("open") << QStringLiteral("Entity files (*.ent) |*.ENT") << QStringLiteral("Entity files (*.ent *.ENT)");
+    QTest::newRow("open") << QStringLiteral("Entity files (*.ent) |*.ENT")
+                          << QStringLiteral("Entity files (*.ent *.ENT)");
     QTest::newRow("save") << QStringLiteral("Entity files|*.ENT") << QStringLiteral("Entity files (*.ent *.ENT)");
     QTest::newRow("mixed") << QStringLiteral("Things|*.Ab;*.cd") << QStringLiteral("Things (*.ab *.AB *.Ab *.cd *.CD)");
 }
@@ -106,7 +107,9 @@ void TstQtPlatformUi::question()
         else
             box->close();
     });
-    QCOMPARE(ui.MessageDlg(QStringLiteral("Save changes to a.ent?"), TMsgDlgType::mtWarning, TMsgDlgButtons(buttons), {}), answer);
+    QCOMPARE(
+        ui.MessageDlg(QStringLiteral("Save changes to a.ent?"), TMsgDlgType::mtWarning, TMsgDlgButtons(buttons), {}),
+        answer);
     QCOMPARE(title, QStringLiteral("Warning"));
     QCOMPARE(icon, QMessageBox::Warning);
     QCOMPARE(shown, int(QMessageBox::Yes | QMessageBox::No) | ((buttons & mbCancel) ? int(QMessageBox::Cancel) : 0));
@@ -120,10 +123,11 @@ void TstQtPlatformUi::errorBox_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("detail");
     QTest::newRow("no detail") << QString() << QString() << QString();
-    QTest::newRow("file and reason") << QStringLiteral("/d/<i>a&amp;b</i>.ent") << QStringLiteral("No space left on device")
+    QTest::newRow("file and reason") << QStringLiteral("/d/<i>a&amp;b</i>.ent")
+                                     << QStringLiteral("No space left on device")
                                      << QStringLiteral("/d/<i>a&amp;b</i>.ent: No space left on device");
-    QTest::newRow("file alone, a line feed in its name") << QStringLiteral("/d/a\nb.ent") << QString()
-                                                         << QStringLiteral("/d/a\\nb.ent");
+    QTest::newRow("file alone, a line feed in its name")
+        << QStringLiteral("/d/a\nb.ent") << QString() << QStringLiteral("/d/a\\nb.ent");
 }
 
 void TstQtPlatformUi::errorBox()
@@ -216,7 +220,8 @@ void TstQtPlatformUi::openDialogListsAnyCase()
     QVERIFY(ui.OpenDialog(dlg));
     QCOMPARE(title, QStringLiteral("Open Entity"));
     listed.sort();
-    QCOMPARE(listed, (QStringList{QStringLiteral("Mixed.Ent"), QStringLiteral("UPPER.ENT"), QStringLiteral("lower.ent")}));
+    QCOMPARE(listed,
+             (QStringList{QStringLiteral("Mixed.Ent"), QStringLiteral("UPPER.ENT"), QStringLiteral("lower.ent")}));
     QCOMPARE(dlg.FileName, dir.filePath(QStringLiteral("Mixed.Ent")));
 }
 

@@ -61,10 +61,16 @@ QString FirstRow(MainWindow &w)
     return ListRows(w).value(0);
 }
 
-bool BarShown(MainWindow &w) { return w.DiskChangeBar->isVisible(); }
+bool BarShown(MainWindow &w)
+{
+    return w.DiskChangeBar->isVisible();
+}
 
 // Long enough for the watch to have seen and settled on a change.
-void LetWatchSettle() { QTest::qWait(400); }
+void LetWatchSettle()
+{
+    QTest::qWait(400);
+}
 
 QByteArray ModeBlock(const QByteArray &rows, qint32 count)
 {
@@ -75,8 +81,9 @@ QByteArray ModeBlock(const QByteArray &rows, qint32 count)
 QByteArray NestedGun(qint32 speed = 4, qint32 dup2 = 2)
 {
     return EntityBlock("Gun")
-        + EshBlock(4, IntProp("Count", 1) + IntProp("Dup", 1) + IntProp("Dup", dup2)
-                          + NestedProp("Mode", ModeBlock(IntProp("Speed", speed) + BoolProp("Auto", true), 2)));
+        + EshBlock(4,
+                   IntProp("Count", 1) + IntProp("Dup", 1) + IntProp("Dup", dup2)
+                       + NestedProp("Mode", ModeBlock(IntProp("Speed", speed) + BoolProp("Auto", true), 2)));
 }
 
 // Drags `path` onto the window and drops it, as a file manager does; returns
@@ -99,7 +106,7 @@ bool DropOnWindow(MainWindow &w, const QString &path)
     return dropped.isAccepted() && handled.wait(2000);
 }
 
-} // namespace
+}  // namespace
 
 class TstReload : public QObject {
     Q_OBJECT
@@ -257,8 +264,9 @@ void TstReload::saveOverChangedFileAsks()
     // Whether or not the watch has told yet: the save looks at the file itself.
     f.Ui.Answers.push_back(answer);
     f.Window->SaveTriggered();
-    QCOMPARE(f.Ui.MessageTexts(),
-             QStringList{QStringLiteral("gun.ent has been changed on the disk since it was read. Save over it anyway?")});
+    QCOMPARE(
+        f.Ui.MessageTexts(),
+        QStringList{QStringLiteral("gun.ent has been changed on the disk since it was read. Save over it anyway?")});
     QCOMPARE(f.Ui.Messages.first().Type, TMsgDlgType::mtWarning);
     QVERIFY(f.Ui.Messages.first().Buttons & mbDefaultNo);
     QCOMPARE(ReadFileBytes(path), answer == mrYes ? FileWith(25) : FileWith(40, "Other"));
@@ -288,9 +296,10 @@ void TstReload::saveNeverFollowsALinkPutInPlace()
     QVERIFY(QFile::link(secret, path));
     f.Ui.Answers.push_back(mrYes);
     f.Window->SaveTriggered();
-    QCOMPARE(f.Ui.MessageTexts(),
-             (QStringList{QStringLiteral("gun.ent has been changed on the disk since it was read. Save over it anyway?"),
-                          QStringLiteral("Could not write file!")}));
+    QCOMPARE(
+        f.Ui.MessageTexts(),
+        (QStringList{QStringLiteral("gun.ent has been changed on the disk since it was read. Save over it anyway?"),
+                     QStringLiteral("Could not write file!")}));
     QCOMPARE(ReadFileBytes(secret), QByteArray("root:x:0:0:root:/root:/bin/sh\n"));
     QVERIFY(QFileInfo(path).isSymLink());
     QVERIFY(f.Window->Document.Modified());
@@ -409,8 +418,9 @@ void TstReload::failedReloadKeepsDocument()
     QCOMPARE(f.Window->Document.Path(), path);
     QVERIFY(f.Window->SaveAction->isEnabled());
     QCOMPARE(NodePath(f.Window->BlockTree->currentItem()), QStringLiteral("Gun"));
-    QCOMPARE(ListRows(*f.Window), (QStringList{edited ? QStringLiteral("Magazine capacity=25") : QStringLiteral("Magazine capacity=30"),
-                                      QStringLiteral("Range=5")}));
+    QCOMPARE(ListRows(*f.Window),
+             (QStringList{edited ? QStringLiteral("Magazine capacity=25") : QStringLiteral("Magazine capacity=30"),
+                          QStringLiteral("Range=5")}));
     QCOMPARE(f.Window->SelectedRow(), 1);
     QVERIFY(BarShown(*f.Window));
     QCOMPARE(f.Window->DiskChangeBar->Text->text(),
@@ -430,19 +440,21 @@ void TstReload::failedReloadKeepsDocument()
 void TstReload::reloadKeepsSelection_data()
 {
     QTest::addColumn<QString>("node");  // selected before the reload
-    QTest::addColumn<int>("row");       // -1: none
+    QTest::addColumn<int>("row");  // -1: none
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<QString>("selected");
     const QByteArray noAuto = EntityBlock("Gun")
-        + EshBlock(4, IntProp("Count", 1) + IntProp("Dup", 1) + IntProp("Dup", 2)
-                          + NestedProp("Mode", ModeBlock(IntProp("Speed", 4), 1)));
-    const QByteArray noMode = EntityBlock("Gun") + EshBlock(3, IntProp("Count", 1) + IntProp("Dup", 1) + IntProp("Dup", 2));
+        + EshBlock(4,
+                   IntProp("Count", 1) + IntProp("Dup", 1) + IntProp("Dup", 2)
+                       + NestedProp("Mode", ModeBlock(IntProp("Speed", 4), 1)));
+    const QByteArray noMode =
+        EntityBlock("Gun") + EshBlock(3, IntProp("Count", 1) + IntProp("Dup", 1) + IntProp("Dup", 2));
     const QByteArray rowBefore = EntityBlock("Gun")
-        + EshBlock(5, IntProp("New", 0) + IntProp("Count", 1) + IntProp("Dup", 1) + IntProp("Dup", 8)
-                          + NestedProp("Mode", ModeBlock(IntProp("Speed", 4) + BoolProp("Auto", true), 2)));
+        + EshBlock(5,
+                   IntProp("New", 0) + IntProp("Count", 1) + IntProp("Dup", 1) + IntProp("Dup", 8)
+                       + NestedProp("Mode", ModeBlock(IntProp("Speed", 4) + BoolProp("Auto", true), 2)));
     QTest::newRow("row of a nested block") << u"Gun/Mode"_s << 0 << NestedGun(9) << u"Gun/Mode: Speed=9"_s;
-    QTest::newRow("second of two namesakes, a row added before")
-        << u"Gun"_s << 2 << rowBefore << u"Gun: Dup=8"_s;
+    QTest::newRow("second of two namesakes, a row added before") << u"Gun"_s << 2 << rowBefore << u"Gun: Dup=8"_s;
     QTest::newRow("block without a row") << u"Gun/Mode"_s << -1 << NestedGun(9) << u"Gun/Mode"_s;
     QTest::newRow("row gone, its block kept") << u"Gun/Mode"_s << 1 << noAuto << u"Gun/Mode"_s;
     QTest::newRow("block gone") << u"Gun/Mode"_s << 0 << noMode << u"(none)"_s;

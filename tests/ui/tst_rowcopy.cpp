@@ -19,7 +19,8 @@ using namespace kivee::test;
 
 namespace {
 
-const QByteArray LongText = QByteArray("a text far too long for the value column to show it whole, ") + QByteArray(40, 'x');
+const QByteArray LongText =
+    QByteArray("a text far too long for the value column to show it whole, ") + QByteArray(40, 'x');
 
 // Root "Gun": plain rows, a name two rows carry, a name with characters an
 // address escapes, a nested block and a long text.
@@ -27,8 +28,9 @@ QByteArray CopyFile()
 {
     const QByteArray inner = EntityBlock("Scope") + EshBlock(1, IntProp("Zoom", 4));
     return EntityBlock("Gun")
-        + EshBlock(6, IntProp("Magazine capacity", 30) + IntProp("Slot", 1) + IntProp("Slot", 2)
-                          + StrProp("a/b=c", "x") + NestedProp("Sight", inner) + StrProp("Notes", LongText));
+        + EshBlock(6,
+                   IntProp("Magazine capacity", 30) + IntProp("Slot", 1) + IntProp("Slot", 2) + StrProp("a/b=c", "x")
+                       + NestedProp("Sight", inner) + StrProp("Notes", LongText));
 }
 
 void SelectIn(MainWindow &w, const QString &node, int row)
@@ -50,7 +52,7 @@ QString TipOver(MainWindow &w, int row, int column)
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
-} // namespace
+}  // namespace
 
 class TstRowCopy : public QObject {
     Q_OBJECT
@@ -126,7 +128,8 @@ void TstRowCopy::tooltipOfCutText()
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("gun.ent"), CopyFile())});
     SelectNode(*f.Window, RootNode(*f.Window));
-    QCOMPARE(TCutTextTip::IsCut(f.Window->PropertyView, f.Window->PropertyView->model()->index(row, column)), !tip.isEmpty());
+    QCOMPARE(TCutTextTip::IsCut(f.Window->PropertyView, f.Window->PropertyView->model()->index(row, column)),
+             !tip.isEmpty());
     QCOMPARE(TipOver(*f.Window, row, column), tip);
     if (tip.isEmpty())
         return;

@@ -1,7 +1,7 @@
 // The splash screen's four ways of closing, its picture, and the JPEG decoder.
 #include "support/GuiTestMain.h"
-#include "ui/JpegImage.h"
 #include "ui/AboutDialog.h"
+#include "ui/JpegImage.h"
 #include "ui/MainWindow.h"
 #include "ui/SplashScreen.h"
 

@@ -3,13 +3,13 @@
 // the name the views show, the editor the edit dialog opens, and whether OK
 // may store a value. A code handled one way in one place and another way
 // elsewhere shows up as a row that cannot pass.
-#include "entity/TypeCodes.h"
 #include "entity/EntityTree.h"
-#include "values/ValueFromText.h"
+#include "entity/TypeCodes.h"
 #include "platform/gui/MaskEdit.h"
-#include "values/HelpTable.h"
 #include "support/GuiTestMain.h"
 #include "ui/PropertyDialog.h"
+#include "values/HelpTable.h"
+#include "values/ValueFromText.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -54,19 +54,27 @@ QString ShownEditor(PropertyDialog &dlg)
 QString TableEditor(const TypeFacts &facts)
 {
     switch (facts.Editor) {
-    case EditorKind::None: return u"none"_s;
-    case EditorKind::TrueFalseList: return u"list"_s;
-    case EditorKind::Decimal: return u"decimal"_s;
-    case EditorKind::Text: return u"text"_s;
-    case EditorKind::Hex: return u"hex"_s + QString::number(facts.HexDigits);
-    case EditorKind::ColourGrid: return u"colours"_s;
-    case EditorKind::Rectangle: return u"rectangle"_s;
-    case EditorKind::LockedText: return u"locked"_s;
+    case EditorKind::None:
+        return u"none"_s;
+    case EditorKind::TrueFalseList:
+        return u"list"_s;
+    case EditorKind::Decimal:
+        return u"decimal"_s;
+    case EditorKind::Text:
+        return u"text"_s;
+    case EditorKind::Hex:
+        return u"hex"_s + QString::number(facts.HexDigits);
+    case EditorKind::ColourGrid:
+        return u"colours"_s;
+    case EditorKind::Rectangle:
+        return u"rectangle"_s;
+    case EditorKind::LockedText:
+        return u"locked"_s;
     }
     return u"unnamed"_s;
 }
 
-} // namespace
+}  // namespace
 
 class TestTypeCodes : public QObject {
     Q_OBJECT

@@ -31,18 +31,22 @@ QByteArray AttribsPayload()
 QByteArray UndoFile()
 {
     return EntityBlock("Gun")
-        + EshBlock(3, IntProp("Magazine capacity", 30) + IntProp("Range", 5)
-                          + NestedProp("Stats", AttribsBlock(AttribsPayload())));
+        + EshBlock(3,
+                   IntProp("Magazine capacity", 30) + IntProp("Range", 5)
+                       + NestedProp("Stats", AttribsBlock(AttribsPayload())));
 }
 
-QByteArray Capacity(MainWindow &w) { return w.Document.Tree().front().Children->at(0).Value; }
+QByteArray Capacity(MainWindow &w)
+{
+    return w.Document.Tree().front().Children->at(0).Value;
+}
 
 QString MenuText(const QAction *action)
 {
     return action->isEnabled() ? action->text() : QStringLiteral("(disabled)");
 }
 
-} // namespace
+}  // namespace
 
 class TstUndo : public QObject {
     Q_OBJECT
@@ -200,7 +204,6 @@ void TstUndo::derivedAttributeUndoGivesFileBack()
     f.Window->RedoAction->trigger();
     QCOMPARE(ListRows(*f.Window), edited);
 }
-
 
 // An undo shows its change even where the row filter hides the row: the
 // filter is emptied and the row selected with its value as it now is.

@@ -21,20 +21,23 @@ namespace {
 // an attribs block.
 QByteArray ViewsFile(char version = '2')
 {
-    const QByteArray props = BoolProp("Useable", true)                       // row 0
-        + IntProp("Minimum Damage", 7)                                        // row 1, has help text
-        + StrProp("Packed", "bin", 11)                                        // row 2, type 11 not named esbin
-        + StrProp("esbin", "x", 11)                                           // no row: the name
-        + IntProp({}, 5)                                                      // no row: empty name
-        + NestedProp("Empty", EshBlock(0, {}))                                // no row: Children present
+    const QByteArray props = BoolProp("Useable", true)  // row 0
+        + IntProp("Minimum Damage", 7)  // row 1, has help text
+        + StrProp("Packed", "bin", 11)  // row 2, type 11 not named esbin
+        + StrProp("esbin", "x", 11)  // no row: the name
+        + IntProp({}, 5)  // no row: empty name
+        + NestedProp("Empty", EshBlock(0, {}))  // no row: Children present
         + NestedProp("Inner", EntityBlock("InnerObj") + EshBlock(1, IntProp("Q", 3)))
         + NestedProp("Attr", AttribsBlock(I32(11) + I32(12)))
-        + StrProp(QByteArray("Ctl\x01", 4), QByteArray("\x80 x", 3))           // row 3
-        + Prop("Odd", 0, 4, I32(9));                                          // row 4: type without a name
+        + StrProp(QByteArray("Ctl\x01", 4), QByteArray("\x80 x", 3))  // row 3
+        + Prop("Odd", 0, 4, I32(9));  // row 4: type without a name
     return EntityBlock("Obj", version) + EshBlock(10, props);
 }
 
-QTreeWidgetItem *Root(MainWindow &w) { return w.BlockTree->topLevelItem(0); }
+QTreeWidgetItem *Root(MainWindow &w)
+{
+    return w.BlockTree->topLevelItem(0);
+}
 QTreeWidgetItem *Child(MainWindow &w, const QString &text)
 {
     for (int i = 0; i < Root(w)->childCount(); ++i)
@@ -47,13 +50,14 @@ QTreeWidgetItem *Child(MainWindow &w, const QString &text)
 QStringList Panel(MainWindow &w)
 {
     auto pair = [](QLabel *caption, QLabel *value) {
-        return (caption->isEnabled() ? u'+' : u'-') + caption->text() + u' ' + (value->isHidden() ? QStringLiteral("<hidden>") : value->text());
+        return (caption->isEnabled() ? u'+' : u'-') + caption->text() + u' '
+            + (value->isHidden() ? QStringLiteral("<hidden>") : value->text());
     };
-    return {pair(w.BlockNameCaption, w.BlockNameText), pair(w.ObjectTypeCaption, w.ObjectTypeText), pair(w.PropertyNameCaption, w.PropertyNameText),
-            pair(w.PropertyTypeCaption, w.PropertyTypeText)};
+    return {pair(w.BlockNameCaption, w.BlockNameText), pair(w.ObjectTypeCaption, w.ObjectTypeText),
+            pair(w.PropertyNameCaption, w.PropertyNameText), pair(w.PropertyTypeCaption, w.PropertyTypeText)};
 }
 
-} // namespace
+}  // namespace
 
 class TstViews : public QObject {
     Q_OBJECT
@@ -77,11 +81,12 @@ void TstViews::rootSelection()
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile())});
     SelectNode(*f.Window, Root(*f.Window));
-    QCOMPARE(ListRows(*f.Window), (QStringList{QStringLiteral("Useable=TRUE"), QStringLiteral("Minimum Damage=7"),
-                                      QStringLiteral("Packed=bin"),
-                                      QStringLiteral("Ctl\u2401=\u20ac x"), QStringLiteral("Odd=")}));
-    QCOMPARE(Panel(*f.Window), (QStringList{QStringLiteral("+Name: Obj"), QStringLiteral("+Object type: Obj"), QStringLiteral("-Name: "),
-                                   QStringLiteral("-Type: ")}));
+    QCOMPARE(ListRows(*f.Window),
+             (QStringList{QStringLiteral("Useable=TRUE"), QStringLiteral("Minimum Damage=7"),
+                          QStringLiteral("Packed=bin"), QStringLiteral("Ctl\u2401=\u20ac x"), QStringLiteral("Odd=")}));
+    QCOMPARE(Panel(*f.Window),
+             (QStringList{QStringLiteral("+Name: Obj"), QStringLiteral("+Object type: Obj"), QStringLiteral("-Name: "),
+                          QStringLiteral("-Type: ")}));
     QCOMPARE(f.Window->BlockHelpText->text(), QString());
     QCOMPARE(f.Window->SelectedRow(), -1);
     // The names are shown, not changed.
@@ -97,7 +102,8 @@ void TstViews::otherVersionHasNoObjectType()
     EditorFixture f;
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile('3'))});
     SelectNode(*f.Window, Root(*f.Window));
-    QCOMPARE(Panel(*f.Window).mid(0, 2), (QStringList{QStringLiteral("+Name: Obj"), QStringLiteral("-Object type: <hidden>")}));
+    QCOMPARE(Panel(*f.Window).mid(0, 2),
+             (QStringList{QStringLiteral("+Name: Obj"), QStringLiteral("-Object type: <hidden>")}));
     QCOMPARE(ListRows(*f.Window).size(), 5);
 }
 
@@ -107,12 +113,14 @@ void TstViews::nestedBlocks()
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile())});
     SelectNode(*f.Window, Child(*f.Window, QStringLiteral("Inner")));
     QCOMPARE(ListRows(*f.Window), QStringList{QStringLiteral("Q=3")});
-    QCOMPARE(Panel(*f.Window).mid(0, 2), (QStringList{QStringLiteral("+Name: Inner"), QStringLiteral("+Object type: InnerObj")}));
+    QCOMPARE(Panel(*f.Window).mid(0, 2),
+             (QStringList{QStringLiteral("+Name: Inner"), QStringLiteral("+Object type: InnerObj")}));
 
     SelectNode(*f.Window, Child(*f.Window, QStringLiteral("Attr")));
-    QCOMPARE(ListRows(*f.Window), (QStringList{QStringLiteral("strength=11"), QStringLiteral("perception=12"), QStringLiteral("endurance=0"),
-                                      QStringLiteral("charisma=0"), QStringLiteral("intelligence=0"), QStringLiteral("agility=0"),
-                                      QStringLiteral("luck=0"), QStringLiteral("age=0")}));
+    QCOMPARE(ListRows(*f.Window),
+             (QStringList{QStringLiteral("strength=11"), QStringLiteral("perception=12"), QStringLiteral("endurance=0"),
+                          QStringLiteral("charisma=0"), QStringLiteral("intelligence=0"), QStringLiteral("agility=0"),
+                          QStringLiteral("luck=0"), QStringLiteral("age=0")}));
     QCOMPARE(Panel(*f.Window).at(1), QStringLiteral("-Object type: <hidden>"));
     // "Empty" holds a present but empty block: no row anywhere, a node without children.
     QTreeWidgetItem *empty = Child(*f.Window, QStringLiteral("Empty"));
@@ -127,8 +135,10 @@ void TstViews::rowSelection()
     f.Start({f.Write(QStringLiteral("v.ent"), ViewsFile())});
     SelectNode(*f.Window, Root(*f.Window));
     SelectRow(*f.Window, 1);
-    QCOMPARE(Panel(*f.Window).mid(2), (QStringList{QStringLiteral("+Name: Minimum Damage"), QStringLiteral("+Type: Integer")}));
-    QCOMPARE(f.Window->PropertyHelpText->text(), QStringLiteral("Defines minimum damage for this weapon before damage modifiers."));
+    QCOMPARE(Panel(*f.Window).mid(2),
+             (QStringList{QStringLiteral("+Name: Minimum Damage"), QStringLiteral("+Type: Integer")}));
+    QCOMPARE(f.Window->PropertyHelpText->text(),
+             QStringLiteral("Defines minimum damage for this weapon before damage modifiers."));
 
     SelectRow(*f.Window, 2);
     QCOMPARE(Panel(*f.Window).mid(2), (QStringList{QStringLiteral("+Name: Packed"), QStringLiteral("+Type: esbin")}));
@@ -136,7 +146,8 @@ void TstViews::rowSelection()
 
     // A type without a name shows its code, not the type of the row before.
     SelectRow(*f.Window, 4);
-    QCOMPARE(Panel(*f.Window).mid(2), (QStringList{QStringLiteral("+Name: Odd"), QStringLiteral("+Type: Unknown (code 0)")}));
+    QCOMPARE(Panel(*f.Window).mid(2),
+             (QStringList{QStringLiteral("+Name: Odd"), QStringLiteral("+Type: Unknown (code 0)")}));
     f.Window->Document.Tree().front().Children->at(9).ValueType = -7;
     SelectRow(*f.Window, 2);
     SelectRow(*f.Window, 4);
@@ -173,7 +184,8 @@ void TstViews::leavingTheList()
 
     // The same row again shows it again, though its selection does not change.
     QTest::mouseClick(f.Window->PropertyView->viewport(), Qt::LeftButton, {}, rowRect.center());
-    QCOMPARE(Panel(*f.Window).mid(2), (QStringList{QStringLiteral("+Name: Minimum Damage"), QStringLiteral("+Type: Integer")}));
+    QCOMPARE(Panel(*f.Window).mid(2),
+             (QStringList{QStringLiteral("+Name: Minimum Damage"), QStringLiteral("+Type: Integer")}));
     QVERIFY(!f.Window->PropertyHelpText->text().isEmpty());
 
     // Back by keyboard: the focus alone shows nothing, Space on the row does.
@@ -279,7 +291,8 @@ void TstViews::editKeys_data()
     QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << true << true;
     QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true << true;
     QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier) << true << true;
-    QTest::newRow("Ctrl+Alt+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier | Qt::AltModifier) << true << true;
+    QTest::newRow("Ctrl+Alt+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier | Qt::AltModifier) << true
+                                    << true;
     QTest::newRow("Enter without row") << int(Qt::Key_Return) << int(Qt::NoModifier) << false << false;
     QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << true << false;
 }

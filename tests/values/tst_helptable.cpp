@@ -22,7 +22,8 @@ void TestHelpTable::lookup_data()
     QTest::addColumn<QByteArray>("help");
     const QByteArray stat("A stat property. Self-explanatory.");
     const QByteArray minDamage("Defines minimum damage for this weapon before damage modifiers.");
-    const QByteArray maxDamage("Yes, it's written together. Defines maximum damage for this weapon before damage modifiers.");
+    const QByteArray maxDamage(
+        "Yes, it's written together. Defines maximum damage for this weapon before damage modifiers.");
     const QByteArray mode("Block property, contains properties for each firing mode, beginning with #=0.");
 
     QTest::newRow("stat") << QByteArray("strength") << stat;
@@ -36,21 +37,26 @@ void TestHelpTable::lookup_data()
     QTest::newRow("Mode[#]") << QByteArray("Mode[#]") << mode;
     QTest::newRow("Mode[0]") << QByteArray("Mode[0]") << QByteArray();
     QTest::newRow("<actor> has an empty row") << QByteArray("<actor>") << QByteArray();
-    QTest::newRow("<entity>, no full stop") << QByteArray("<entity>")
+    QTest::newRow("<entity>, no full stop")
+        << QByteArray("<entity>")
         << QByteArray("Describes an object, which can be an item, a critter, a character, a weapon etc");
-    QTest::newRow("<attribs>") << QByteArray("<attribs>") << QByteArray("Stores character attributes in compact format");
+    QTest::newRow("<attribs>") << QByteArray("<attribs>")
+                               << QByteArray("Stores character attributes in compact format");
     // Block records carry tag, 00, version, 00: never the bare tag's row.
-    QTest::newRow("entity block name") << QByteArray("<entity>\0" "2\0", 11) << QByteArray();
+    QTest::newRow("entity block name") << QByteArray("<entity>\0"
+                                                     "2\0",
+                                                     11)
+                                       << QByteArray();
     QTest::newRow("esh with a zero") << QByteArray("<esh>\0", 6) << QByteArray();
     QTest::newRow("tag, zero, rest") << QByteArray("<e\0ntity>", 9) << QByteArray();
     QTest::newRow("Hair, last row") << QByteArray("Hair") << QByteArray("Hair color");
     QTest::newRow("Base, first colour") << QByteArray("Base") << QByteArray("Base color");
     QTest::newRow("tgmeleeWeapons") << QByteArray("tgmeleeWeapons") << QByteArray("Tagged Melee skill.");
-    QTest::newRow("meleeWeapons") << QByteArray("meleeWeapons")
-        << QByteArray("The number of skill points added to Melee skill after all other modifiers.");
+    QTest::newRow("meleeWeapons") << QByteArray(
+        "meleeWeapons") << QByteArray("The number of skill points added to Melee skill after all other modifiers.");
     QTest::newRow("tgbarter") << QByteArray("tgbarter") << QByteArray("Tagged Barter skill.");
-    QTest::newRow("smallGuns") << QByteArray("smallGuns")
-        << QByteArray("The number of skill points added to Small Guns skill after all other modifiers.");
+    QTest::newRow("smallGuns") << QByteArray(
+        "smallGuns") << QByteArray("The number of skill points added to Small Guns skill after all other modifiers.");
     QTest::newRow("empty name") << QByteArray() << QByteArray();
     QTest::newRow("trailing blank") << QByteArray("luck ") << QByteArray();
     QTest::newRow("leading blank") << QByteArray(" luck") << QByteArray();
@@ -74,24 +80,112 @@ void TestHelpTable::tableInvariants()
 {
     const THelpRow *rows = HelpTable();
     const char *expectedNames[HelpTableSize] = {
-        "<entity>", "<esh>", "<actor>", "<attribs>",
-        "Binary", "Attributes", "Current Attributes", "Stats", "Skills", "OTraits", "Traits", "esbin", "ImageRect",
-        "Display Name", "Item Type", "Weapon Item Type", "Magazine capacity", "Sound Type", "Type of ammo",
-        "Minimum Damage", "MaximumDamage", "Projectile sprite name", "EntPath", "Sprite", "Mode[#]",
-        "Enable this mode", "Animation Name", "Spread (Arc)", "Action Cost (type)", "Has Projectile", "Light FX",
+        "<entity>",
+        "<esh>",
+        "<actor>",
+        "<attribs>",
+        "Binary",
+        "Attributes",
+        "Current Attributes",
+        "Stats",
+        "Skills",
+        "OTraits",
+        "Traits",
+        "esbin",
+        "ImageRect",
+        "Display Name",
+        "Item Type",
+        "Weapon Item Type",
+        "Magazine capacity",
+        "Sound Type",
+        "Type of ammo",
+        "Minimum Damage",
+        "MaximumDamage",
+        "Projectile sprite name",
+        "EntPath",
+        "Sprite",
+        "Mode[#]",
+        "Enable this mode",
+        "Animation Name",
+        "Spread (Arc)",
+        "Action Cost (type)",
+        "Has Projectile",
+        "Light FX",
         "Ammo Usage",
-        "levSincePerk", "age", "experience", "sex", "Human", "Perks", "goneUpLevel", "hitPoints",
-        "Intensity string (a-z)", "Color1", "Use Arc", "Arc (degrees)", "Impact fx", "Stand Height",
-        "Default Base Damage Type", "CanBeRemoved", "ValueBase", "Effect",
-        "armorClass", "normalThresh", "energyThresh", "fireThresh", "gasThresh", "explodeThresh",
-        "normalResist", "energyResist", "fireResist", "gasResist", "explodeResist",
-        "strength", "perception", "endurance", "charisma", "intelligence", "agility", "luck",
-        "tglockpick", "tgsteal", "tgscience", "tgunarmed", "tgthrowing", "tgoutdoorsman", "tgmeleeWeapons",
-        "tgsneak", "tgtraps", "tgsmallGuns", "tgenergyWeapons", "tgbigGuns", "tgfirstAid", "tgdoctor",
-        "tggambling", "tgrepair", "tgbarter",
-        "lockpick", "steal", "science", "unarmed", "throwing", "outdoorsman", "meleeWeapons", "sneak", "traps",
-        "smallGuns", "energyWeapons", "bigGuns", "firstAid", "doctor", "gambling", "repair", "barter",
-        "Base", "Team", "Skin", "Hair",
+        "levSincePerk",
+        "age",
+        "experience",
+        "sex",
+        "Human",
+        "Perks",
+        "goneUpLevel",
+        "hitPoints",
+        "Intensity string (a-z)",
+        "Color1",
+        "Use Arc",
+        "Arc (degrees)",
+        "Impact fx",
+        "Stand Height",
+        "Default Base Damage Type",
+        "CanBeRemoved",
+        "ValueBase",
+        "Effect",
+        "armorClass",
+        "normalThresh",
+        "energyThresh",
+        "fireThresh",
+        "gasThresh",
+        "explodeThresh",
+        "normalResist",
+        "energyResist",
+        "fireResist",
+        "gasResist",
+        "explodeResist",
+        "strength",
+        "perception",
+        "endurance",
+        "charisma",
+        "intelligence",
+        "agility",
+        "luck",
+        "tglockpick",
+        "tgsteal",
+        "tgscience",
+        "tgunarmed",
+        "tgthrowing",
+        "tgoutdoorsman",
+        "tgmeleeWeapons",
+        "tgsneak",
+        "tgtraps",
+        "tgsmallGuns",
+        "tgenergyWeapons",
+        "tgbigGuns",
+        "tgfirstAid",
+        "tgdoctor",
+        "tggambling",
+        "tgrepair",
+        "tgbarter",
+        "lockpick",
+        "steal",
+        "science",
+        "unarmed",
+        "throwing",
+        "outdoorsman",
+        "meleeWeapons",
+        "sneak",
+        "traps",
+        "smallGuns",
+        "energyWeapons",
+        "bigGuns",
+        "firstAid",
+        "doctor",
+        "gambling",
+        "repair",
+        "barter",
+        "Base",
+        "Team",
+        "Skin",
+        "Hair",
     };
     QSet<QByteArray> seen;
     for (int i = 0; i < HelpTableSize; ++i) {
@@ -113,9 +207,9 @@ void TestHelpTable::tableInvariants()
 void TestHelpTable::skillRowsFollowTheirRule()
 {
     const THelpRow *rows = HelpTable();
-    const char *words[17] = {"Lockpick", "Steal", "Science", "Unarmed", "Throwing", "Outdoorsman", "Melee",
-                             "Sneak", "Traps", "Small Guns", "Energy Weapons", "Big Guns", "First Aid",
-                             "Doctor", "Gambling", "Repair", "Barter"};
+    const char *words[17] = {"Lockpick",  "Steal",  "Science",  "Unarmed",    "Throwing",       "Outdoorsman",
+                             "Melee",     "Sneak",  "Traps",    "Small Guns", "Energy Weapons", "Big Guns",
+                             "First Aid", "Doctor", "Gambling", "Repair",     "Barter"};
     for (int k = 0; k < 17; ++k) {
         const THelpRow &tagged = rows[68 + k];
         const THelpRow &skill = rows[85 + k];
@@ -133,11 +227,34 @@ void TestHelpTable::typeName_data()
     const QString unknown = QStringLiteral("Unknown");
     const QString none;
     const QString names[28] = {
-        none, QStringLiteral("Boolean"), unknown, QStringLiteral("Integer"), QStringLiteral("Custom string"),
-        QStringLiteral("Color"), unknown, unknown, QStringLiteral("Path to sprite"),
-        QStringLiteral("Pre-defined string"), unknown, QStringLiteral("esbin"), unknown, unknown,
-        QStringLiteral("ImageRect"), unknown, none, none, none, none, none, none, none, none, none, none,
-        QStringLiteral("Path to wav file"), none,
+        none,
+        QStringLiteral("Boolean"),
+        unknown,
+        QStringLiteral("Integer"),
+        QStringLiteral("Custom string"),
+        QStringLiteral("Color"),
+        unknown,
+        unknown,
+        QStringLiteral("Path to sprite"),
+        QStringLiteral("Pre-defined string"),
+        unknown,
+        QStringLiteral("esbin"),
+        unknown,
+        unknown,
+        QStringLiteral("ImageRect"),
+        unknown,
+        none,
+        none,
+        none,
+        none,
+        none,
+        none,
+        none,
+        none,
+        none,
+        none,
+        QStringLiteral("Path to wav file"),
+        none,
     };
     for (int code = 0; code < 28; ++code)
         QTest::addRow("code %d", code) << code << names[code];

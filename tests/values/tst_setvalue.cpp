@@ -2,9 +2,9 @@
 // equal bytes are no change, and that an "<attribs>" block saves its edits.
 #include "entity/ReadFile.h"
 #include "entity/WriteFile.h"
-#include "values/SetValue.h"
 #include "support/EntBuilder.h"
 #include "support/ValueBytes.h"
+#include "values/SetValue.h"
 
 #include <QTest>
 
@@ -18,7 +18,7 @@ QByteArray BlockRecordName(const char *tag, char version)
     return QByteArray(tag) + '\0' + version + '\0';
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(kivee::SetValueResult)
 Q_DECLARE_METATYPE(kivee::TRecordKind)
@@ -81,14 +81,14 @@ private Q_SLOTS:
         const QByteArray attribs = BlockRecordName("<attribs>", '3');
         QTest::newRow("block record") << 0 << TRecordKind::Block << attribs << true << QByteArray(788, 0)
                                       << QByteArray(788, 1) << R::BlockRecord;
-        QTest::newRow("block record, equal bytes") << 0 << TRecordKind::Block << attribs << true << QByteArray(788, 0)
-                                                   << QByteArray(788, 0) << R::Unchanged;
+        QTest::newRow("block record, equal bytes")
+            << 0 << TRecordKind::Block << attribs << true << QByteArray(788, 0) << QByteArray(788, 0) << R::Unchanged;
         QTest::newRow("property named like a block") << 4 << TRecordKind::Property << BlockRecordName("<entity>", '2')
                                                      << false << QByteArray("a") << QByteArray("b") << R::BlockRecord;
-        QTest::newRow("block kind, plain name") << 0 << TRecordKind::Block << QByteArray("x") << false << QByteArray()
-                                                << QByteArray("b") << R::BlockRecord;
-        QTest::newRow("holding a nested block") << 4 << TRecordKind::Property << QByteArray("n") << true
-                                                << QByteArray() << QByteArray("b") << R::HoldsNestedBlock;
+        QTest::newRow("block kind, plain name")
+            << 0 << TRecordKind::Block << QByteArray("x") << false << QByteArray() << QByteArray("b") << R::BlockRecord;
+        QTest::newRow("holding a nested block") << 4 << TRecordKind::Property << QByteArray("n") << true << QByteArray()
+                                                << QByteArray("b") << R::HoldsNestedBlock;
         QTest::newRow("packed with a block after it") << 3 << TRecordKind::Property << QByteArray("n") << true
                                                       << Hex("00000001") << Hex("00000002") << R::HoldsNestedBlock;
     }
@@ -142,7 +142,10 @@ private Q_SLOTS:
         QCOMPARE(block.Value, payload);
 
         QByteArray expected = file;
-        const qsizetype at = file.indexOf(QByteArray("<attribs>\0" "3\0", 12)) + 12;
+        const qsizetype at = file.indexOf(QByteArray("<attribs>\0"
+                                                     "3\0",
+                                                     12))
+            + 12;
         expected.replace(at + 56, 4, I32(30));
         QCOMPARE(SerialiseArray(tree), expected);
     }

@@ -89,7 +89,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("letters") << QStringLiteral("abc") << QStringLiteral("'abc' is not a valid integer value");
         QTest::newRow("empty") << QString() << QStringLiteral("'' is not a valid integer value");
-        QTest::newRow("trailing blank") << QStringLiteral("12 ") << QStringLiteral("'12 ' is not a valid integer value");
+        QTest::newRow("trailing blank") << QStringLiteral("12 ")
+                                        << QStringLiteral("'12 ' is not a valid integer value");
         QTest::newRow("out of range") << QStringLiteral("2147483648")
                                       << QStringLiteral("'2147483648' is not a valid integer value");
     }

@@ -14,7 +14,10 @@ TKIVRec Rec(qint32 type, const QByteArray &value)
     return rec;
 }
 
-QByteArray Hex(const char *digits) { return QByteArray::fromHex(digits); }
+QByteArray Hex(const char *digits)
+{
+    return QByteArray::fromHex(digits);
+}
 
 QByteArray CountingBytes(int n)
 {
@@ -24,7 +27,7 @@ QByteArray CountingBytes(int n)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestValueDisplay : public QObject {
     Q_OBJECT
@@ -68,13 +71,13 @@ void TestValueDisplay::hexWords_data()
                                 << QByteArray("01 02 03 04; 05 06 07 08");
     QTest::newRow("count 0") << Hex("0102030405060708") << QByteArray("; ") << 0 << QByteArray();
     QTest::newRow("count -1") << Hex("01020304") << QByteArray("; ") << -1 << QByteArray();
-    QTest::newRow("count 1, no separator") << Hex("0102030405060708") << QByteArray("; ") << 1
-                                           << QByteArray("01 02 03 04");
+    QTest::newRow("count 1, no separator")
+        << Hex("0102030405060708") << QByteArray("; ") << 1 << QByteArray("01 02 03 04");
     QTest::newRow("empty separator") << Hex("0102030405060708") << QByteArray() << 2
                                      << QByteArray("01 02 03 0405 06 07 08");
     QTest::newRow("upper case, zeros kept") << Hex("00ab0c7f") << QByteArray("|") << 1 << QByteArray("00 AB 0C 7F");
-    QTest::newRow("rest after count ignored") << Hex("010203040506") << QByteArray(",") << 1
-                                              << QByteArray("01 02 03 04");
+    QTest::newRow("rest after count ignored")
+        << Hex("010203040506") << QByteArray(",") << 1 << QByteArray("01 02 03 04");
     // Never past the end: a cut group shows its bytes, a missing one nothing.
     QTest::newRow("cut last group") << Hex("010203040506") << QByteArray(",") << 2 << QByteArray("01 02 03 04,05 06");
     QTest::newRow("missing groups") << Hex("01020304") << QByteArray(",") << 3 << QByteArray("01 02 03 04,,");
@@ -131,8 +134,9 @@ void TestValueDisplay::formatValue_data()
     QTest::newRow("2: FF FF FF FF") << 2 << Hex("FFFFFFFF") << QByteArray("FF FF FF FF");
     QTest::newRow("2: lower-case source") << 2 << Hex("abcdef01") << QByteArray("AB CD EF 01");
     // Types 6 and 13: whole groups only.
-    QTest::newRow("6: 22 bytes") << 6 << CountingBytes(22)
-                                 << QByteArray("[00 01 02 03]   [04 05 06 07]   [08 09 0A 0B]   [0C 0D 0E 0F]   [10 11 12 13]");
+    QTest::newRow("6: 22 bytes")
+        << 6 << CountingBytes(22)
+        << QByteArray("[00 01 02 03]   [04 05 06 07]   [08 09 0A 0B]   [0C 0D 0E 0F]   [10 11 12 13]");
     QTest::newRow("6: 7 bytes") << 6 << CountingBytes(7) << QByteArray("[00 01 02 03]");
     QTest::newRow("6: 3 bytes") << 6 << CountingBytes(3) << QByteArray("[]");
     QTest::newRow("13: empty") << 13 << QByteArray() << QByteArray("[]");
@@ -180,7 +184,8 @@ void TestValueDisplay::shortPackedValues_data()
     QTest::newRow("5: six bytes") << 5 << Hex("0102030405FF") << QByteArray("\"01 02 03 04\"   \"05 FF\"   \"\"");
     QTest::newRow("14: empty") << 14 << QByteArray() << QByteArray("(; ),   (; )");
     QTest::newRow("14: twelve bytes") << 14 << Hex("000000010000000200000003") << QByteArray("(1; 2),   (3; )");
-    QTest::newRow("14: fourteen bytes") << 14 << Hex("0000000100000002000000030100") << QByteArray("(1; 2),   (3; 256)");
+    QTest::newRow("14: fourteen bytes") << 14 << Hex("0000000100000002000000030100")
+                                        << QByteArray("(1; 2),   (3; 256)");
 }
 
 void TestValueDisplay::shortPackedValues()

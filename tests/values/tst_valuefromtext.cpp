@@ -1,11 +1,11 @@
 // The value rules without widgets, for every type code and editor kind: the
 // bytes an entry stands for, or the entry refused and the message that says
 // why. The dialog's own tests drive the same rules through its fields.
+#include "support/ValueBytes.h"
+#include "support/ValueRuleRows.h"
 #include "values/StringText.h"
 #include "values/ValueEntries.h"
 #include "values/ValueFromText.h"
-#include "support/ValueBytes.h"
-#include "support/ValueRuleRows.h"
 
 #include <QTest>
 
@@ -24,7 +24,7 @@ TKIVRec Property(int type, const QByteArray &value)
     return rec;
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(kivee::EntryField)
 
@@ -46,8 +46,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("message");
         for (const ValueRuleRow &r : ValueRuleRows())
-            QTest::newRow(r.Name.constData()) << r.Type << r.Value << r.Field << r.Entry << r.Outcome << r.Stored << r.Refused
-                                  << r.Index << r.Message;
+            QTest::newRow(r.Name.constData()) << r.Type << r.Value << r.Field << r.Entry << r.Outcome << r.Stored
+                                              << r.Refused << r.Index << r.Message;
     }
 
     void rules()
@@ -200,11 +200,18 @@ private Q_SLOTS:
         QTest::newRow("5") << 5 << Counting(12, 250);
         QTest::newRow("6") << 6 << Counting(20, 0xF5);
         QTest::newRow("13") << 13 << Counting(48, 0x7A);
-        QTest::newRow("14") << 14 << Hex("80000000" "7FFFFFFF" "00000000" "FFFFFFFF");
+        QTest::newRow("14") << 14
+                            << Hex("80000000"
+                                   "7FFFFFFF"
+                                   "00000000"
+                                   "FFFFFFFF");
         QTest::newRow("4 every byte") << 4 << Counting(256).mid(1) + Counting(1);
         QTest::newRow("8 empty") << 8 << QByteArray("");
         QTest::newRow("9") << 9 << QByteArray("item.spr");
-        QTest::newRow("26 control bytes") << 26 << QByteArray("\x7F\x01" "a\0", 4);
+        QTest::newRow("26 control bytes") << 26
+                                          << QByteArray("\x7F\x01"
+                                                        "a\0",
+                                                        4);
     }
     void entriesReadBack()
     {

@@ -88,7 +88,10 @@ void TestWin1252::visibleText_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
     QTest::newRow("plain") << QByteArray("item.spr") << QStringLiteral("item.spr");
-    QTest::newRow("block name") << QByteArray("<entity>\0" "2\0", 11) << QStringLiteral("<entity>\u24002\u2400");
+    QTest::newRow("block name") << QByteArray("<entity>\0"
+                                              "2\0",
+                                              11)
+                                << QStringLiteral("<entity>\u24002\u2400");
     QTest::newRow("controls") << QByteArray("\t\n\r\x1f\x7f", 5) << QStringLiteral("\u2409\u240A\u240D\u241F\u2421");
     QTest::newRow("1252 letters") << QByteArray("\x80\x96\xE9", 3) << QStringLiteral("\u20AC\u2013\u00E9");
     QTest::newRow("blank stays") << QByteArray(" ") << QStringLiteral(" ");

@@ -10,7 +10,7 @@ namespace kivee {
 
 namespace {
 bool CheckRunning = false;
-} // namespace
+}  // namespace
 
 bool ExitCheckRunning()
 {
@@ -54,9 +54,7 @@ void RefuseExit(QWidget *field, const QString &message)
     field->setFocus(Qt::OtherFocusReason);
 }
 
-TMaskEdit::TMaskEdit(QWidget *parent) : QLineEdit(parent)
-{
-}
+TMaskEdit::TMaskEdit(QWidget *parent) : QLineEdit(parent) { }
 
 void TMaskEdit::SetEditMask(const QString &mask)
 {
@@ -88,10 +86,14 @@ void TMaskEdit::SetEditMask(const QString &mask)
         case '\\':
             escape = true;
             break;
-        case 'A': case 'L': case '0':
+        case 'A':
+        case 'L':
+        case '0':
             Positions.push_back({c, true, true});
             break;
-        case 'a': case 'l': case '9':
+        case 'a':
+        case 'l':
+        case '9':
             Positions.push_back({c, true, false});
             break;
         default:
@@ -126,13 +128,26 @@ void TMaskEdit::ApplyMask()
             continue;
         }
         switch (p.Char.unicode()) {
-        case 'A': qt += QLatin1Char('N'); break;
-        case 'a': qt += QLatin1Char('n'); break;
-        case 'L': qt += QLatin1Char('A'); break;
-        case 'l': qt += QLatin1Char('a'); break;
-        case '0': qt += QLatin1Char('9'); break;
-        case '9': qt += QLatin1Char('0'); break;
-        default: break;
+        case 'A':
+            qt += QLatin1Char('N');
+            break;
+        case 'a':
+            qt += QLatin1Char('n');
+            break;
+        case 'L':
+            qt += QLatin1Char('A');
+            break;
+        case 'l':
+            qt += QLatin1Char('a');
+            break;
+        case '0':
+            qt += QLatin1Char('9');
+            break;
+        case '9':
+            qt += QLatin1Char('0');
+            break;
+        default:
+            break;
         }
     }
     qt += QLatin1Char(';');
@@ -225,8 +240,8 @@ bool TMaskEdit::ValidateEdit()
 void TMaskEdit::keyPressEvent(QKeyEvent *event)
 {
     const QString typed = event->text();
-    const bool printable = typed.size() == 1 && typed.at(0).isPrint()
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    const bool printable =
+        typed.size() == 1 && typed.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
     if (!printable) {
         QLineEdit::keyPressEvent(event);
         return;
@@ -239,8 +254,8 @@ void TMaskEdit::keyPressEvent(QKeyEvent *event)
     const QString shownBefore = displayText();
     const int cursorBefore = cursorPosition();
     if (c != typed.at(0)) {
-        QKeyEvent substitute(event->type(), event->key(), event->modifiers(), QString(c),
-                             event->isAutoRepeat(), quint16(event->count()));
+        QKeyEvent substitute(event->type(), event->key(), event->modifiers(), QString(c), event->isAutoRepeat(),
+                             quint16(event->count()));
         QLineEdit::keyPressEvent(&substitute);
         event->setAccepted(substitute.isAccepted());
     } else {
@@ -258,4 +273,4 @@ void TMaskEdit::focusOutEvent(QFocusEvent *event)
         DoExit(QApplication::focusWidget());
 }
 
-} // namespace kivee
+}  // namespace kivee

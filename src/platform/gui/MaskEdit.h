@@ -97,7 +97,7 @@ protected:
 
 private:
     struct Position {
-        QChar Char;      // the mask letter, or the separator itself
+        QChar Char;  // the mask letter, or the separator itself
         bool Editable;
         bool Required;
     };
@@ -110,4 +110,4 @@ private:
     bool UpperCase = false;
 };
 
-} // namespace kivee
+}  // namespace kivee

@@ -21,11 +21,16 @@ QWidget *DialogParent()
 QMessageBox::Icon IconOf(TMsgDlgType type)
 {
     switch (type) {
-    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
-    case TMsgDlgType::mtError: return QMessageBox::Critical;
-    case TMsgDlgType::mtInformation: return QMessageBox::Information;
-    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
-    case TMsgDlgType::mtCustom: break;
+    case TMsgDlgType::mtWarning:
+        return QMessageBox::Warning;
+    case TMsgDlgType::mtError:
+        return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation:
+        return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation:
+        return QMessageBox::Question;
+    case TMsgDlgType::mtCustom:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -48,7 +53,7 @@ bool RunFileDialog(QFileDialog &fd, TFileDialog &dlg)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 QString QtNameFilter(const QString &filter)
 {
@@ -71,8 +76,7 @@ QString QtNameFilter(const QString &filter)
     return description + QStringLiteral(" (") + patterns.join(u' ') + u')';
 }
 
-int QtPlatformUi::MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
-                             const TMessageDetail &detail)
+int QtPlatformUi::MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, const TMessageDetail &detail)
 {
     QMessageBox box(IconOf(type), MessageCaption(type), msg, QMessageBox::NoButton, DialogParent());
     if (box.windowTitle().isEmpty())
@@ -150,4 +154,4 @@ bool QtPlatformUi::SaveDialog(TFileDialog &dlg)
     return RunFileDialog(fd, dlg);
 }
 
-} // namespace kivee
+}  // namespace kivee

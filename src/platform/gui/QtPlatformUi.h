@@ -10,8 +10,7 @@ namespace kivee {
 class QtPlatformUi : public PlatformUi {
 public:
     // The detail, when there is one, is the box's informative text.
-    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons,
-                   const TMessageDetail &detail) override;
+    int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, const TMessageDetail &detail) override;
     void MessageBeep(TBeep kind) override;
     bool OpenDialog(TFileDialog &dlg) override;
     bool SaveDialog(TFileDialog &dlg) override;
@@ -23,4 +22,4 @@ public:
 // description ("Entity files (*.ent) ") is not repeated.
 QString QtNameFilter(const QString &filter);
 
-} // namespace kivee
+}  // namespace kivee
