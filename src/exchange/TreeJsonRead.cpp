@@ -203,7 +203,7 @@ public:
         sj::array top;
         if (const auto error = doc.get_array().get(top)) {
             if (error == simdjson::INCOMPLETE_ARRAY_OR_OBJECT)
-                FailInside(m_size, QStringLiteral("the JSON ends early: %1").arg(LibraryText(error)));
+                FailInside(m_size, QStringLiteral("the JSON ends early"));
             FailInside(first, QStringLiteral("the JSON is not valid: %1").arg(LibraryText(error)));
         }
         m_doc = &doc;
@@ -285,13 +285,13 @@ private:
         return from;
     }
 
-    // A fault in the syntax the library found while reading a value, in its
-    // words.
+    // A fault in the syntax the library found while reading a value: the end
+    // of the JSON, or the library's words for the fault.
     [[noreturn]] void SyntaxFault(simdjson::error_code error, qsizetype at)
     {
-        const QString problem = FirstNonBlank(at) == m_size ? QStringLiteral("the JSON ends early")
-                                                            : QStringLiteral("the JSON is not valid here");
-        Fail(at, QStringLiteral("%1: %2").arg(problem, LibraryText(error)));
+        if (FirstNonBlank(at) == m_size)
+            Fail(at, QStringLiteral("the JSON ends early"));
+        Fail(at, QStringLiteral("the JSON is not valid here: %1").arg(LibraryText(error)));
     }
 
     static QString LibraryText(simdjson::error_code error) { return QString::fromUtf8(simdjson::error_message(error)); }
