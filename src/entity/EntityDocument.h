@@ -4,9 +4,9 @@
 #pragma once
 
 #include "EntityTree.h"
+#include "FileReport.h"
 #include "ReadFile.h"
 #include "WriteFile.h"
-#include "entity/FileReport.h"
 
 #include <QString>
 

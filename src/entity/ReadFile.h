@@ -3,7 +3,7 @@
 
 #include "BlockDepth.h"
 #include "EntityTree.h"
-#include "entity/FileReport.h"
+#include "FileReport.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "EntityTree.h"
-#include "entity/FileReport.h"
+#include "FileReport.h"
 #include "files/FileReplace.h"
 
 #include <QString>
