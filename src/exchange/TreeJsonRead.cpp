@@ -586,7 +586,7 @@ private:
     }
 
     // What is decided once all records of an array are read.
-    void FinishArray(TKIVArr &arr, const std::vector<std::pair<size_t, qsizetype>> &blocks, int depth)
+    [[gnu::noinline]] void FinishArray(TKIVArr &arr, const std::vector<std::pair<size_t, qsizetype>> &blocks, int depth)
     {
         // A block record is alone in its array: beside others, a record named
         // like one is a property.
@@ -612,95 +612,135 @@ private:
     }
 
     // Reads one record into the array; true when it is taken for a block
-    // record, its "{" in `start`.
-    bool ReadRecord(sj::value &v, TKIVArr &arr, int depth, qsizetype &start)
+    // record, its "{" in `start`. A record's children recurse through here,
+    // so the work of each field is done in functions of their own and this
+    // frame stays small enough for the deepest tree a file may hold.
+    [[gnu::noinline]] bool ReadRecord(sj::value &v, TKIVArr &arr, int depth, qsizetype &start)
     {
         start = TokenAt(v);
         SourceRecord src;
         src.Start = start;
         sj::object object;
         if (m_data[start] != '{' || v.get_object().get(object))
-            Fail(start, QStringLiteral("expected a record: an object with \"name\", \"type\", \"value\" and \"text\""));
-        bool name = false;
-        bool type = false;
-        bool children = false;
+            FailNotARecord(start);
+        FieldsSeen seen;
         for (auto element : object) {
             sj::field field;
             if (const auto error = std::move(element).get(field))
                 SyntaxFault(error, Location(m_doc->current_location()));
             const qsizetype keyAt = Offset(field.key().raw()) - 1;
-            // The keys of this format come without escapes from every
-            // writer: read where they stand, any other decoded.
-            const std::string_view raw = String(keyAt);
-            Key key = KeyOf(raw);
-            if (key == Key::Other && raw.data() == nullptr) {
-                std::string_view keyText;
-                if (const auto error = field.unescaped_key().get(keyText)) {
-                    if (error == simdjson::STRING_ERROR)
-                        StringEscapeFault(keyAt);
-                    SyntaxFault(error, keyAt);
-                }
-                key = KeyOf(keyText);
-            }
+            const Key key = FieldKey(field, keyAt);
             sj::value value = field.value();
             const qsizetype valueAt = TokenAt(value);
-            const auto wrong = [&](const char *kind) {
-                Fail(valueAt, QStringLiteral("\"%1\" must be %2").arg(KeyText(key), QLatin1String(kind)));
-            };
-            bool repeated = false;
             // `arr` may grow below a record's children: the record by its place.
-            TKIVRec *rec = &arr.back();
-            if (key == Key::Name) {
-                repeated = std::exchange(name, true);
-                if (m_data[valueAt] != '"')
-                    wrong("a string");
-                std::optional<char32_t> unencodable;
-                const std::string_view text = String(value, valueAt);
-                rec->Name = IsPlainAscii(text) ? QByteArray(text.data(), qsizetype(text.size()))
-                                               : ToWin1252(text, &unencodable);
-                if (unencodable)
-                    Fail(valueAt,
-                         QStringLiteral("the name holds the character %1, which has no Windows-1252 code")
-                             .arg(CodePointText(*unencodable)));
-            } else if (key == Key::Type) {
-                repeated = std::exchange(type, true);
-                int64_t number = 0;
-                if (value.get_int64().get(number) || number < INT32_MIN || number > INT32_MAX)
-                    Fail(valueAt, QStringLiteral("\"type\" must be a whole number from -2147483648 to 2147483647"));
-                rec->ValueType = qint32(number);
-            } else if (key == Key::Value) {
-                repeated = src.Value >= 0;
-                if (m_data[valueAt] != '"')
-                    wrong("a string of hex digits");
-                src.Value = valueAt;
-                src.Digits = String(value, valueAt);
-            } else if (key == Key::Text) {
-                repeated = src.Text >= 0;
-                if (m_data[valueAt] != '"')
-                    wrong("a string");
-                src.Text = valueAt;
-                src.Shown = String(value, valueAt);
-            } else if (key == Key::Children) {
-                repeated = std::exchange(children, true);
-                sj::array below;
-                if (m_data[valueAt] != '[' || value.get_array().get(below))
-                    wrong("an array of records");
-                src.Children = valueAt;
-                rec->Children = std::make_unique<TKIVArr>();
-                ReadArray(below, valueAt, *rec->Children, depth + 1);
-            } else {
-                Fail(keyAt, QStringLiteral("unknown key \"%1\"").arg(KeyAsWritten(keyAt)));
+            TKIVRec &rec = arr.back();
+            if (key != Key::Children) {
+                ReadField(key, value, keyAt, valueAt, rec, src, seen);
+                continue;
             }
-            if (repeated)
-                Fail(keyAt, QStringLiteral("\"%1\" is given twice").arg(KeyText(key)));
+            if (std::exchange(seen.Children, true))
+                FailRepeated(keyAt, key);
+            sj::array below;
+            if (m_data[valueAt] != '[' || value.get_array().get(below))
+                FailWrongKind(valueAt, key, "an array of records");
+            src.Children = valueAt;
+            rec.Children = std::make_unique<TKIVArr>();
+            ReadArray(below, valueAt, *rec.Children, depth + 1);
         }
-        if (!name)
+        CheckComplete(start, src, seen);
+        return !m_namesOnly && Finish(arr, arr.size() - 1, src, depth);
+    }
+
+    // The keys a record has given so far.
+    struct FieldsSeen {
+        bool Name = false;
+        bool Type = false;
+        bool Children = false;
+    };
+
+    [[noreturn, gnu::noinline]] void FailNotARecord(qsizetype start)
+    {
+        Fail(start, QStringLiteral("expected a record: an object with \"name\", \"type\", \"value\" and \"text\""));
+    }
+
+    [[noreturn, gnu::noinline]] void FailRepeated(qsizetype keyAt, Key key)
+    {
+        Fail(keyAt, QStringLiteral("\"%1\" is given twice").arg(KeyText(key)));
+    }
+
+    [[noreturn, gnu::noinline]] void FailWrongKind(qsizetype valueAt, Key key, const char *kind)
+    {
+        Fail(valueAt, QStringLiteral("\"%1\" must be %2").arg(KeyText(key), QLatin1String(kind)));
+    }
+
+    // The key of a field. The keys of this format come without escapes from
+    // every writer: read where they stand, any other decoded.
+    [[gnu::noinline]] Key FieldKey(sj::field &field, qsizetype keyAt)
+    {
+        const std::string_view raw = String(keyAt);
+        const Key key = KeyOf(raw);
+        if (key != Key::Other || raw.data() != nullptr)
+            return key;
+        std::string_view keyText;
+        if (const auto error = field.unescaped_key().get(keyText)) {
+            if (error == simdjson::STRING_ERROR)
+                StringEscapeFault(keyAt);
+            SyntaxFault(error, keyAt);
+        }
+        return KeyOf(keyText);
+    }
+
+    // Reads a field other than "children" into the record.
+    [[gnu::noinline]] void ReadField(Key key, sj::value &value, qsizetype keyAt, qsizetype valueAt, TKIVRec &rec,
+                                     SourceRecord &src, FieldsSeen &seen)
+    {
+        bool repeated = false;
+        if (key == Key::Name) {
+            repeated = std::exchange(seen.Name, true);
+            if (m_data[valueAt] != '"')
+                FailWrongKind(valueAt, key, "a string");
+            std::optional<char32_t> unencodable;
+            const std::string_view text = String(value, valueAt);
+            rec.Name =
+                IsPlainAscii(text) ? QByteArray(text.data(), qsizetype(text.size())) : ToWin1252(text, &unencodable);
+            if (unencodable)
+                Fail(valueAt,
+                     QStringLiteral("the name holds the character %1, which has no Windows-1252 code")
+                         .arg(CodePointText(*unencodable)));
+        } else if (key == Key::Type) {
+            repeated = std::exchange(seen.Type, true);
+            int64_t number = 0;
+            if (value.get_int64().get(number) || number < INT32_MIN || number > INT32_MAX)
+                Fail(valueAt, QStringLiteral("\"type\" must be a whole number from -2147483648 to 2147483647"));
+            rec.ValueType = qint32(number);
+        } else if (key == Key::Value) {
+            repeated = src.Value >= 0;
+            if (m_data[valueAt] != '"')
+                FailWrongKind(valueAt, key, "a string of hex digits");
+            src.Value = valueAt;
+            src.Digits = String(value, valueAt);
+        } else if (key == Key::Text) {
+            repeated = src.Text >= 0;
+            if (m_data[valueAt] != '"')
+                FailWrongKind(valueAt, key, "a string");
+            src.Text = valueAt;
+            src.Shown = String(value, valueAt);
+        } else {
+            Fail(keyAt, QStringLiteral("unknown key \"%1\"").arg(KeyAsWritten(keyAt)));
+        }
+        if (repeated)
+            FailRepeated(keyAt, key);
+    }
+
+    // After the last field: what every record must have.
+    [[gnu::noinline]] void CheckComplete(qsizetype start, const SourceRecord &src, const FieldsSeen &seen)
+    {
+        if (!seen.Name)
             Fail(start, QStringLiteral("the record has no \"name\""));
-        if (!type)
+        if (!seen.Type)
             Fail(start, QStringLiteral("the record has no \"type\""));
         if (src.Value < 0 && src.Text < 0)
             Fail(start, QStringLiteral("the record has neither \"value\" nor \"text\""));
-        return !m_namesOnly && Finish(arr, arr.size() - 1, src, depth);
     }
 
     // ---- kinds and values
@@ -781,7 +821,7 @@ private:
 
     // Gives record `index` its kind and value; true when it is a block
     // record. `depth` is its array's in the JSON.
-    bool Finish(TKIVArr &arr, size_t index, const SourceRecord &src, int depth)
+    [[gnu::noinline]] bool Finish(TKIVArr &arr, size_t index, const SourceRecord &src, int depth)
     {
         TKIVRec &rec = arr[index];
         QByteArray value = src.Value >= 0 ? Hex(src) : QByteArray();

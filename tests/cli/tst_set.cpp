@@ -69,10 +69,12 @@ std::optional<TKIVRec> RecordIn(const QString &path, const QString &address)
     const TResolvedAddress r = ResolveAddress(tree, address);
     if (!r.Record)
         return std::nullopt;
+    // The tree's names and values view its image, which goes with the tree:
+    // the copy takes bytes of its own.
     TKIVRec copy;
-    copy.Name = r.Record->Name;
+    copy.Name = QByteArray(r.Record->Name.constData(), r.Record->Name.size());
     copy.ValueType = r.Record->ValueType;
-    copy.Value = r.Record->Value;
+    copy.Value = QByteArray(r.Record->Value.constData(), r.Record->Value.size());
     return copy;
 }
 
