@@ -16,6 +16,27 @@ namespace kivee {
 
 namespace {
 
+// The payload of an "<attribs>" block record as it is written: the bytes
+// read, with each derived record that is still in place back in its slot.
+// Where a following block has replaced them, the payload is written as it
+// was read.
+void FillAttribsPayload(const TKIVRec &rec, char *payload)
+{
+    std::memset(payload, 0, AttribsPayloadSize);
+    std::memcpy(payload, rec.Value.constData(), size_t(std::min<qsizetype>(rec.Value.size(), AttribsPayloadSize)));
+    const TKIVArr *derived = rec.Children.get();
+    for (int i = 0; derived && i < 8 && size_t(i) < derived->size(); ++i) {
+        const TKIVRec &attr = (*derived)[size_t(i)];
+        // The reader's names are the constant texts themselves.
+        const bool named = attr.Name.constData() == DerivedAttributeNames[i]
+            ? attr.Name.size() == qsizetype(std::strlen(DerivedAttributeNames[i]))
+            : attr.Name == DerivedAttributeNames[i];
+        if (!named || attr.Value.size() != 4)
+            continue;
+        std::reverse_copy(attr.Value.cbegin(), attr.Value.cend(), payload + (i < 7 ? 4 * i : AttribsAgeOffset));
+    }
+}
+
 // The tag of a block record's name (tag, 00, version, 00); empty for a name
 // of any other form.
 std::optional<TBlockTag> TagOf(const TKIVRec &rec)
@@ -306,22 +327,8 @@ public:
             return;
         }
         // Built on the stack: a save meets one of these in every few records.
-        char payload[AttribsPayloadSize] = {};
-        std::memcpy(payload, rec.Value.constData(), size_t(std::min<qsizetype>(rec.Value.size(), AttribsPayloadSize)));
-        // The derived records carry the edits; each one that is still in
-        // place goes back to its slot. Where a following block has replaced
-        // them, the payload is written as it was read.
-        const TKIVArr *derived = rec.Children.get();
-        for (int i = 0; derived && i < 8 && size_t(i) < derived->size(); ++i) {
-            const TKIVRec &attr = (*derived)[size_t(i)];
-            // The reader's names are the constant texts themselves.
-            const bool named = attr.Name.constData() == DerivedAttributeNames[i]
-                ? attr.Name.size() == qsizetype(std::strlen(DerivedAttributeNames[i]))
-                : attr.Name == DerivedAttributeNames[i];
-            if (!named || attr.Value.size() != 4)
-                continue;
-            std::reverse_copy(attr.Value.cbegin(), attr.Value.cend(), payload + (i < 7 ? 4 * i : AttribsAgeOffset));
-        }
+        char payload[AttribsPayloadSize];
+        FillAttribsPayload(rec, payload);
         out.Put(payload, AttribsPayloadSize);
     }
 
@@ -506,6 +513,13 @@ TSaveResult SaveEntityFile(const TKIVArr &tree, const QString &path, const TRead
     else if (result.Outcome != TSaveOutcome::Saved)
         result.Report = SaveFailure({path, SystemReason(error), false});
     return result;
+}
+
+QByteArray AttribsPayloadAsWritten(const TKIVRec &rec)
+{
+    QByteArray payload(AttribsPayloadSize, Qt::Uninitialized);
+    FillAttribsPayload(rec, payload.data());
+    return payload;
 }
 
 }  // namespace kivee

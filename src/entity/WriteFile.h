@@ -33,6 +33,10 @@ TSaveResult SaveEntityFile(const TKIVArr &tree, const QString &path, const TRead
 // record whose name, value, nested block or list of records is longer than
 // its field can say is not written: the writer fails and names the record.
 
+// The payload an "<attribs>" block record is written with: its Value, with
+// the derived records' values (which carry the edits) in their slots.
+QByteArray AttribsPayloadAsWritten(const TKIVRec &rec);
+
 // The size field of a counted string or nested block of `length` bytes: the
 // length plus 4; empty when that does not fit the field.
 std::optional<qint32> CountedSizeField(qint64 length);

@@ -3,7 +3,7 @@
 #include "KeptSelection.h"
 #include "MainWindow.h"
 #include "ReplaceTreeCommand.h"
-#include "TreeBuild.h"
+#include "TreeEditCommit.h"
 #include "exchange/TreeJson.h"
 #include "files/FileKind.h"
 #include "platform/Dialogs.h"
@@ -11,8 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFrame>
-#include <QLabel>
 #include <QSaveFile>
 #include <QUndoStack>
 
@@ -69,18 +67,11 @@ std::optional<QByteArray> ReadJson(const QString &path)
     return std::nullopt;
 }
 
-// Shows the document's tree as a load does, keeping the warning that
-// a save will not give the file back (it still concerns the file) and, by
-// address, the block and row selected in `before`, the tree shown until now.
+// Shows the document's tree as a load does, selecting by address the block
+// and row selected in `before`, the tree shown until now.
 void ShowNewTree(MainWindow &form, const TKIVArr &before)
 {
-    const TKeptSelection kept = KeepSelection(form, before);
-    const bool warned = !form.ImageWarning->isHidden();
-    form.ResetPanels();
-    BuildBlockTree(form.BlockTree, form.Document.Tree());
-    form.BlockNameCaption->setEnabled(true);
-    form.ImageWarning->setVisible(warned);
-    RestoreSelection(form, kept);
+    ShowReplacedTree(form, KeepSelection(form, before));
 }
 
 }  // namespace
