@@ -277,23 +277,25 @@ void TstWindows::exitClosesEveryWindow_data()
 {
     QTest::addColumn<QList<int>>("answers");
     QTest::addColumn<QStringList>("asked");
-    // Which of A (the first, edited), B (clean) and C (edited, where Exit is chosen) stay open.
+    // Which of A (the first, clean), B (edited) and C (edited, where Exit is
+    // chosen) stay open.
     QTest::addColumn<QList<bool>>("open");
-    QTest::addColumn<QList<qint32>>("saved");  // A's value in a.ent and c.ent afterwards
-    const QString a = SaveQuestion(QStringLiteral("a.ent"));
+    QTest::addColumn<QList<qint32>>("saved");  // A's value in b.ent and c.ent afterwards
+    const QString b = SaveQuestion(QStringLiteral("b.ent"));
     const QString c = SaveQuestion(QStringLiteral("c.ent"));
-    QTest::newRow("yes, yes") << QList<int>{mrYes, mrYes} << QStringList{c, a} << QList<bool>{false, false, false}
+    // The window Exit is chosen in is asked first, then the others in order.
+    QTest::newRow("yes, yes") << QList<int>{mrYes, mrYes} << QStringList{c, b} << QList<bool>{false, false, false}
                               << QList<qint32>{99, 99};
-    QTest::newRow("no, yes") << QList<int>{mrNo, mrYes} << QStringList{c, a} << QList<bool>{false, false, false}
-                             << QList<qint32>{99, 3};
-    // The window answered already has closed; the one cancelled and the one
-    // not reached stay.
-    QTest::newRow("yes, cancel") << QList<int>{mrYes, mrCancel} << QStringList{c, a} << QList<bool>{true, true, false}
-                                 << QList<qint32>{1, 99};
-    QTest::newRow("no, cancel") << QList<int>{mrNo, mrCancel} << QStringList{c, a} << QList<bool>{true, true, false}
-                                << QList<qint32>{1, 3};
+    QTest::newRow("yes, no") << QList<int>{mrYes, mrNo} << QStringList{c, b} << QList<bool>{false, false, false}
+                             << QList<qint32>{2, 99};
+    // The window answered already has closed; the one cancelled stays, and
+    // so does the clean one: windows without questions close last.
+    QTest::newRow("yes, cancel") << QList<int>{mrYes, mrCancel} << QStringList{c, b} << QList<bool>{true, true, false}
+                                 << QList<qint32>{2, 99};
+    QTest::newRow("no, cancel") << QList<int>{mrNo, mrCancel} << QStringList{c, b} << QList<bool>{true, true, false}
+                                << QList<qint32>{2, 3};
     QTest::newRow("cancel") << QList<int>{mrCancel} << QStringList{c} << QList<bool>{true, true, true}
-                            << QList<qint32>{1, 3};
+                            << QList<qint32>{2, 3};
 }
 
 void TstWindows::exitClosesEveryWindow()
@@ -310,7 +312,7 @@ void TstWindows::exitClosesEveryWindow()
     QPointer<MainWindow> windowB = f.OpenInNewWindow(b);
     QPointer<MainWindow> windowC = f.OpenInNewWindow(c);
     QVERIFY(windowB && windowC);
-    EditA(*f.Window);
+    EditA(*windowB);
     EditA(*windowC);
     f.Ui.Answers.assign(answers.begin(), answers.end());
 
@@ -320,12 +322,12 @@ void TstWindows::exitClosesEveryWindow()
     QCOMPARE(f.Window->isVisible(), open[0]);
     QCOMPARE(!Deleted(windowB), open[1]);
     QCOMPARE(!Deleted(windowC), open[2]);
-    QCOMPARE(ReadFileBytes(a), FileWith(saved[0]));
-    QCOMPARE(ReadFileBytes(b), FileWith(2));
+    QCOMPARE(ReadFileBytes(a), FileWith(1));
+    QCOMPARE(ReadFileBytes(b), FileWith(saved[0]));
     QCOMPARE(ReadFileBytes(c), FileWith(saved[1]));
     // A window left open keeps its edits.
-    if (open[0])
-        QVERIFY(f.Window->Document.Modified());
+    if (open[1])
+        QVERIFY(windowB->Document.Modified());
     if (open[2])
         QVERIFY(windowC->Document.Modified());
 }
