@@ -19,6 +19,7 @@
 #include "SetValueCommand.h"
 #include "SplashScreen.h"
 #include "TreeBuild.h"
+#include "WindowList.h"
 #include "WindowPlacement.h"
 #include "entity/ImageCheck.h"
 #include "entity/ReadFile.h"
@@ -46,6 +47,7 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -171,10 +173,12 @@ MainWindow::MainWindow(const QStringList &arguments, QWidget *parent) : QMainWin
     CenterOnScreen(this);
     FormCreate();
     CreateDialogs();
+    AddMainWindow(this);
 }
 
 MainWindow::~MainWindow()
 {
+    RemoveMainWindow(this);
     // The undo stack tells its last change as it goes, and the views point
     // into the tree: both go while the document is still whole.
     delete UndoStack;
@@ -202,6 +206,7 @@ void MainWindow::CreateMenu()
     SaveAsAction = FileMenu->addAction(QStringLiteral("Save &As..."), this, &MainWindow::SaveAsTriggered);
     ExitSeparator = FileMenu->addSeparator();
     ExitAction = FileMenu->addAction(QStringLiteral("E&xit"), this, &MainWindow::ExitTriggered);
+    CreateWindowItems();
     FileMenu->addSeparator();
     ReloadAction = FileMenu->addAction(QStringLiteral("&Reload"), this, &MainWindow::ReloadTriggered);
     ReloadAction->setObjectName(QStringLiteral("ReloadAction"));
@@ -230,6 +235,20 @@ void MainWindow::CreateMenu()
         {RedoAction, "RedoAction"},       {CopyAction, "CopyAction"}, {AboutAction, "AboutAction"}};
     for (const auto &[action, name] : names)
         action->setObjectName(QLatin1String(name));
+}
+
+void MainWindow::CreateWindowItems()
+{
+    FileMenu->insertSeparator(ExitSeparator);
+    NewWindowAction = new QAction(QStringLiteral("&New Window"), this);
+    NewWindowAction->setObjectName(QStringLiteral("NewWindowAction"));
+    NewWindowAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(NewWindowAction, &QAction::triggered, this, [this] { OpenMainWindow({}, this); });
+    CloseAction = new QAction(QStringLiteral("C&lose"), this);
+    CloseAction->setObjectName(QStringLiteral("CloseAction"));
+    CloseAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(CloseAction, &QAction::triggered, this, &QWidget::close);
+    FileMenu->insertActions(ExitSeparator, {NewWindowAction, CloseAction});
 }
 
 void MainWindow::CreateEditMenu()
@@ -470,10 +489,22 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::FormShow()
 {
-    Splash->ShowModal();
+    if (ShowsSplash)
+        Splash->ShowModal();
+    else
+        Splash->Timer->stop();
     if (Arguments.isEmpty())
         return;
-    Document.SetPath(AbsolutePath(Arguments.first()));
+    OpenArgument(Arguments.first());
+    // Each further file opens in a window of its own.
+    OpenFilesInWindows(Arguments.mid(1), this);
+}
+
+void MainWindow::OpenArgument(const QString &argument)
+{
+    if (RaiseWindowWithFile(argument, this))
+        return;
+    Document.SetPath(AbsolutePath(argument));
     if (!ReadCurrentFile())
         return OpenFailed();
     BuildBlockTree(BlockTree, Document.Tree());
@@ -534,6 +565,8 @@ void MainWindow::FileDropped(const QString &dropped)
     const QString path = AbsolutePath(dropped);
     if (IsJsonFileName(path))
         return ImportJsonFile(*this, path);
+    if (RaiseWindowWithFile(path, this))
+        return;
     // Read before anything is asked: a file that does not load changes nothing.
     std::optional<TFileRead> tree = ReadTree(path);
     if (!tree)
@@ -553,6 +586,9 @@ void MainWindow::FileDropped(const QString &dropped)
 
 void MainWindow::OpenFile(const QString &chosen)
 {
+    // A file open in another window is not opened twice: that window comes up.
+    if (RaiseWindowWithFile(chosen, this))
+        return;
     if (!Document.Modified()) {
         Document.SetPath(chosen);
         ResetPanels();
@@ -773,7 +809,12 @@ void MainWindow::SaveAsTriggered()
 
 void MainWindow::ExitTriggered()
 {
-    close();
+    CloseAllMainWindows(this);
+}
+
+bool MainWindow::HasFile() const
+{
+    return SaveAction->isEnabled();
 }
 
 void MainWindow::AboutTriggered()

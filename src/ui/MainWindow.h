@@ -75,6 +75,9 @@ public:
     QAction *OpenAction = nullptr;
     QAction *SaveAction = nullptr;
     QAction *SaveAsAction = nullptr;
+    // A main window of its own, empty; and the close of this one.
+    QAction *NewWindowAction = nullptr;
+    QAction *CloseAction = nullptr;
     QAction *ExitSeparator = nullptr;
     QAction *ExitAction = nullptr;
     QAction *ReloadAction = nullptr;
@@ -133,6 +136,12 @@ public:
     PropertyDialog *Editor = nullptr;
     SplashScreen *Splash = nullptr;
     AboutDialog *About = nullptr;
+    // Whether the window shows the splash when it first shows: only the
+    // program's first window does.
+    bool ShowsSplash = true;
+
+    // Whether a file is open in the window (its document may be saved).
+    bool HasFile() const;
 
     // Document commands.
     void FormCreate();
@@ -181,6 +190,8 @@ protected:
 private:
     void CreateDialogs();
     void CreateMenu();
+    // New Window and Close, before the separator above Exit.
+    void CreateWindowItems();
     void CreateEditMenu();
     void CreateViews();
     QWidget *CreatePanel();
@@ -202,6 +213,8 @@ private:
     // so in the warning above the views.
     void CheckSavedImage();
     void FinishOpen();
+    // Opens the file named first on the command line.
+    void OpenArgument(const QString &argument);
     // After a failed open: the state without a document.
     void OpenFailed();
     // A file dropped on the window: a .json is imported, another file opens

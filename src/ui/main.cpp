@@ -1,6 +1,7 @@
-// kivee [FILE]: the entity file editor.
+// kivee [FILE...]: the entity file editor, each file in a main window of its own.
 #include "MainWindow.h"
 #include "Version.h"
+#include "WindowList.h"
 #include "platform/FileNames.h"
 #include "platform/gui/QtPlatformUi.h"
 
@@ -8,6 +9,7 @@
 #include <QIcon>
 
 #include <csignal>
+#include <optional>
 
 int main(int argc, char *argv[])
 {
@@ -22,23 +24,23 @@ int main(int argc, char *argv[])
 
     QtPlatformUi ui;
     SetPlatformUi(&ui);
-    QStringList arguments = QApplication::arguments().mid(1);
+    QStringList arguments;
     // A name that is not UTF-8 would decode to another file's name.
-    if (argc > 1 && !FileNameFromArgument(argv[1])) {
-        arguments.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (const std::optional<QString> name = FileNameFromArgument(argv[i])) {
+            arguments.append(*name);
+            continue;
+        }
         MessageBeep(TBeep::Error);
-        MessageDlg(QStringLiteral("Cannot open %1: its name is not valid UTF-8.").arg(EscapedFileName(argv[1])),
+        MessageDlg(QStringLiteral("Cannot open %1: its name is not valid UTF-8.").arg(EscapedFileName(argv[i])),
                    TMsgDlgType::mtError, mbOK);
     }
 
-    int result = 0;
-    {
-        MainWindow window(arguments);
-        // The program's title; X11 shows it for the window when it is iconified.
-        window.setWindowIconText(QStringLiteral("KivEE v1.1b"));
-        window.show();
-        result = QApplication::exec();
-    }
+    // The program ends when its last window closes; each window goes as it
+    // closes, and those left (none, normally) go before the platform layer.
+    OpenMainWindow(arguments);
+    const int result = QApplication::exec();
+    DeleteAllMainWindows();
     SetPlatformUi(nullptr);
     return result;
 }

@@ -8,6 +8,7 @@
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
 #include "ui/AboutDialog.h"
+#include "ui/WindowList.h"
 
 #include <QAction>
 #include <QFrame>
@@ -154,7 +155,8 @@ void TstMainWindow::startWithFile_data()
 {
     QTest::addColumn<bool>("secondArgument");
     QTest::newRow("one argument") << false;
-    // The second names a file that cannot be read: it must not be touched.
+    // The second names a file that cannot be read: it goes to a window of its
+    // own, which reports it, and is not touched.
     QTest::newRow("two arguments") << true;
 }
 
@@ -169,7 +171,16 @@ void TstMainWindow::startWithFile()
         args.append(f.Write(QStringLiteral("bad.ent"), "garbage"));
     f.Start(args);
 
-    QCOMPARE(f.Ui.Log, QStringList{QStringLiteral("splash")});
+    QStringList log{QStringLiteral("splash")};
+    if (secondArgument) {
+        log << QStringLiteral("beep:error") << QStringLiteral("message:") + NotValid;
+        QTRY_COMPARE(f.Ui.Log, log);
+        QCOMPARE(OpenMainWindows().size(), 2);
+        std::unique_ptr<MainWindow> second(OpenMainWindows().constLast());
+        QCOMPARE(second->windowTitle(), StartCaption);
+        QCOMPARE(ReadFileBytes(args.last()), QByteArray("garbage"));
+    }
+    QCOMPARE(f.Ui.Log, log);
     QCOMPARE(f.Window->Document.Path(), path);
     QCOMPARE(TreeShape(f.Window->BlockTree), QStringLiteral("abc+[N]"));
     QCOMPARE(f.Window->windowTitle(), CaptionFor(QStringLiteral("first.ent")));
