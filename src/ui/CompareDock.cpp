@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QToolBar>
 #include <QTreeView>
@@ -156,10 +157,10 @@ void TCompareDock::CreateActions()
     QTreeView *view = Form->PropertyView;
     TakeOtherAction = new QAction(QStringLiteral("Take the Other File's Value"), view);
     TakeOtherAction->setObjectName(QStringLiteral("TakeOtherValueAction"));
-    TakeOtherAction->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Return), QKeySequence(Qt::ALT | Qt::Key_Enter)});
-    TakeOtherAction->setShortcutContext(Qt::WidgetShortcut);
-    view->addAction(TakeOtherAction);
     connect(TakeOtherAction, &QAction::triggered, this, &TCompareDock::TakeOtherValue);
+    // The list's own key handling takes Alt+Enter as Enter: a filter of the
+    // list, installed after the window's, sees the key first.
+    view->installEventFilter(this);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, &TCompareDock::ShowListMenu);
     ShowActions();
@@ -172,7 +173,7 @@ void TCompareDock::ShowActions()
         // The menu reads "&" as the mark of a key.
         QString name = QFileInfo(OtherPath).fileName();
         name.replace(u'&', QStringLiteral("&&"));
-        TakeOtherAction->setText(QStringLiteral("Take Value from ") + name);
+        TakeOtherAction->setText(QStringLiteral("Take Value from ") + name + QStringLiteral("\tAlt+Enter"));
     }
 }
 
@@ -352,6 +353,19 @@ void TCompareDock::End()
     OtherPath.clear();
     ShowActions();
     hide();
+}
+
+bool TCompareDock::eventFilter(QObject *watched, QEvent *event)
+{
+    if (Active && watched == Form->PropertyView && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+            TakeOtherValue();
+            return true;
+        }
+    }
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void TCompareDock::closeEvent(QCloseEvent *event)

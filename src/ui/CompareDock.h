@@ -69,6 +69,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Alt+Enter on the property list, before the window's Enter opens the editor.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void Fill();
