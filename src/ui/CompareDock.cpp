@@ -118,7 +118,7 @@ TCompareDock::TCompareDock(MainWindow *form) : QDockWidget(form), Form(form), Ro
     // A double click and Enter both activate a line.
     connect(List, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem *item) { Jump(item->data(0, EntryRole).toInt()); });
-    connect(List, &QTreeWidget::currentItemChanged, this, [this] { CurrentGone = false; });
+    connect(List, &QTreeWidget::currentItemChanged, this, [this] { CurrentShown = false; });
     CreateActions();
 
     auto *body = new QWidget(this);
@@ -242,12 +242,11 @@ void TCompareDock::Step(int direction)
         line = direction > 0 ? 0 : n - 1;
     else if (direction < 0)
         line = (line + n - 1) % n;
-    else if (!CurrentGone)
+    else if (CurrentShown)
         line = (line + 1) % n;
     QTreeWidgetItem *item = List->topLevelItem(line);
     List->setCurrentItem(item);
     List->scrollToItem(item);
-    CurrentGone = false;
     Jump(item->data(0, EntryRole).toInt());
 }
 
@@ -294,6 +293,7 @@ void TCompareDock::Fill()
 {
     const int current = List->indexOfTopLevelItem(List->currentItem());
     const QString currentAddress = current >= 0 ? List->currentItem()->text(0) : QString();
+    const bool shown = CurrentShown;
     const QString name = QFileInfo(OtherPath).fileName();
     List->setHeaderLabels({QStringLiteral("Address"), name + QStringLiteral(" \u2192 this file")});
     const size_t n = Diff.Entries.size();
@@ -316,7 +316,7 @@ void TCompareDock::Fill()
     if (current >= 0 && !items.isEmpty()) {
         QTreeWidgetItem *now = items.at(std::min<qsizetype>(current, items.size() - 1));
         List->setCurrentItem(now);
-        CurrentGone = now->text(0) != currentAddress;
+        CurrentShown = shown && now->text(0) == currentAddress;
     }
 }
 
@@ -380,6 +380,7 @@ void TCompareDock::Jump(int entry)
     if (entry < 0 || size_t(entry) >= Diff.Entries.size())
         return;
     ShowDifference(*Form, Diff.Entries[size_t(entry)]);
+    CurrentShown = true;
 }
 
 }  // namespace kivee

@@ -91,9 +91,11 @@ private:
     TCompareMarks Marks;
     bool Active = false;
     bool Suspended = false;
-    // The current line's difference went away (it was taken or edited): the
-    // line now current is the next one, and Next goes to it.
-    bool CurrentGone = false;
+    // Whether the window shows the current line's difference (Enter, a
+    // double click or a step went to it). Next goes to a line not shown yet
+    // (the first one the list makes current, or the one that follows a
+    // difference taken or edited away) before it goes on.
+    bool CurrentShown = false;
 };
 
 }  // namespace kivee

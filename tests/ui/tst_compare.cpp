@@ -485,8 +485,8 @@ void TstCompare::stepsThroughDifferences()
     QFETCH(QStringList, lines);
     CompareFixture f;
     f.Compare();
-    f.Window->CompareDock->List->setCurrentItem(nullptr);
-    f.Window->PropertyView->setFocus();
+    // The dock opens with its first line current but not yet shown: F8 shows it.
+    QCOMPARE(CurrentLine(*f.Window), QStringLiteral("Minimum Damage"));
     const QHash<QString, QString> shown{{QStringLiteral("Minimum Damage"), QStringLiteral("Obj | Minimum Damage")},
                                         {QStringLiteral("Mode[0]/Speed"), QStringLiteral("Obj/Mode[0] | Speed")},
                                         {QStringLiteral("Mode[0]/Extra"), QStringLiteral("Obj/Mode[0] | Extra")},

@@ -126,12 +126,11 @@ void TstValuePictures::listSwatchShowsEachRow()
     QCOMPARE(image.size(), QSize(TPropertyListModel::SwatchSide, TPropertyListModel::SwatchSide));
     for (int row = 0; row < 3; ++row) {
         const int x = 1 + (image.width() - 2) * (2 * row + 1) / 6;
-        const QColor expected = FromCmyk(quint8(value[4 * row]), quint8(value[4 * row + 1]),
-                                         quint8(value[4 * row + 2]), quint8(value[4 * row + 3]));
+        const QColor expected = FromCmyk(quint8(value[4 * row]), quint8(value[4 * row + 1]), quint8(value[4 * row + 2]),
+                                         quint8(value[4 * row + 3]));
         const QColor shown = image.pixelColor(x, image.height() / 2);
-        QVERIFY2(Near(shown, expected), qPrintable(QStringLiteral("row %1: %2, expected %3")
-                                                       .arg(row)
-                                                       .arg(Rgb(shown), Rgb(expected))));
+        QVERIFY2(Near(shown, expected),
+                 qPrintable(QStringLiteral("row %1: %2, expected %3").arg(row).arg(Rgb(shown), Rgb(expected))));
     }
     // A changed value is drawn anew.
     rec.Value = Bytes({0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
@@ -226,9 +225,9 @@ void TstValuePictures::imageRectTipDrawsToScale_data()
                                        << QStringLiteral("(10, 20) \u2013 (330, 100): 320 \u00d7 80") << QSize(160, 40);
     QTest::newRow("small, as it is") << Word(0) + Word(0) + Word(50) + Word(30)
                                      << QStringLiteral("(0, 0) \u2013 (50, 30): 50 \u00d7 30") << QSize(50, 30);
-    QTest::newRow("corners swapped, tall") << Word(100) + Word(400) + Word(60) + Word(0)
-                                           << QStringLiteral("(100, 400) \u2013 (60, 0): 40 \u00d7 400")
-                                           << QSize(16, 160);
+    QTest::newRow("corners swapped, tall")
+        << Word(100) + Word(400) + Word(60) + Word(0) << QStringLiteral("(100, 400) \u2013 (60, 0): 40 \u00d7 400")
+        << QSize(16, 160);
     QTest::newRow("extreme corners") << Word(std::numeric_limits<qint32>::min()) + Word(0)
             + Word(std::numeric_limits<qint32>::max()) + Word(0)
                                      << QStringLiteral("(-2147483648, 0) \u2013 (2147483647, 0): 4294967295 \u00d7 0")
