@@ -117,7 +117,7 @@ QString ImageRectTip(const TKIVRec &rec)
     const qint64 height = std::abs(qint64(y2) - qint64(y1));
     const QPixmap picture = ImageRectPicture(x1, y1, x2, y2, ImageRectRoom);
     return QStringLiteral("<p style=\"white-space:pre\">(%1, %2) \u2013 (%3, %4): %5 \u00d7 %6</p>"
-                          "<img src=\"%7\" width=\"%8\" height=\"%9\">")
+                          "<p><img src=\"%7\" width=\"%8\" height=\"%9\"></p>")
         .arg(x1)
         .arg(y1)
         .arg(x2)
