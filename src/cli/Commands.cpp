@@ -27,8 +27,9 @@ const Command Table[] = {
      "--strict: also those that saving would not give back byte for byte.",
      RunCheck},
     {"roundtrip", "IN OUT", "Load IN and save the unchanged tree to OUT.", RunRoundtrip},
-    {"dump", "[--json | --paths] FILE",
+    {"dump", "[--json [--pretty] | --paths] FILE",
      "Print the tree of FILE as indented text, or as JSON with --json.\n"
+     "--pretty: the JSON with one record per line, indented by depth.\n"
      "--paths: one line per property, ADDRESS [TYPE] = TEXT, in file order.",
      RunDump},
     {"get", "[--raw] FILE ADDRESS...",

@@ -39,9 +39,13 @@
 
 namespace kivee {
 
+// How the JSON is laid out: all on one line, or one record per line with
+// the records indented two blanks per depth (the same keys in the same order).
+enum class TJsonLayout { Compact, Pretty };
+
 // Writes the JSON of the tree, as UTF-8 record by record, and an end of line.
 // False when a write failed, with errno telling why.
-bool WriteTreeJson(FILE *to, const TKIVArr &tree);
+bool WriteTreeJson(FILE *to, const TKIVArr &tree, TJsonLayout layout = TJsonLayout::Compact);
 
 struct TJsonImport {
     bool Ok = false;

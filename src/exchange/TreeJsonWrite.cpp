@@ -1,5 +1,6 @@
 // Writing the tree JSON: the array of records, each with its name, type,
-// value as hex digits, display text and children, keys always in that order.
+// value as hex digits, display text and children, keys always in that order;
+// compact on one line, or pretty with one record per line.
 #include "TreeJson.h"
 
 #include "DumpOutput.h"
@@ -21,6 +22,18 @@ void JsonString(Out &out, const QByteArray &bytes)
     out.Put('"');
 }
 
+void JsonRecordFields(Out &out, const TKIVRec &rec)
+{
+    out.Put("{\"name\":");
+    JsonString(out, rec.Name);
+    out.Put(",\"type\":");
+    out.PutInt(rec.ValueType);
+    out.Put(",\"value\":\"");
+    out.PutHex(rec.Value);
+    out.Put("\",\"text\":");
+    JsonString(out, FormatValueInto(rec, out.TextBuffer));
+}
+
 void JsonArray(Out &out, const TKIVArr &arr)
 {
     out.Put('[');
@@ -29,14 +42,7 @@ void JsonArray(Out &out, const TKIVArr &arr)
         if (!first)
             out.Put(',');
         first = false;
-        out.Put("{\"name\":");
-        JsonString(out, rec.Name);
-        out.Put(",\"type\":");
-        out.PutInt(rec.ValueType);
-        out.Put(",\"value\":\"");
-        out.PutHex(rec.Value);
-        out.Put("\",\"text\":");
-        JsonString(out, FormatValueInto(rec, out.TextBuffer));
+        JsonRecordFields(out, rec);
         if (rec.Children) {
             out.Put(",\"children\":");
             JsonArray(out, *rec.Children);
@@ -46,12 +52,48 @@ void JsonArray(Out &out, const TKIVArr &arr)
     out.Put(']');
 }
 
+void Indent(Out &out, int depth)
+{
+    for (int i = 0; i < depth; ++i)
+        out.Put("  ");
+}
+
+// One record per line, indented two blanks per depth; a record's children
+// follow its line and their closing bracket stands at the record's indent.
+void PrettyArray(Out &out, const TKIVArr &arr, int depth)
+{
+    if (arr.empty()) {
+        out.Put("[]");
+        return;
+    }
+    out.Put("[\n");
+    bool first = true;
+    for (const TKIVRec &rec : arr) {
+        if (!first)
+            out.Put(",\n");
+        first = false;
+        Indent(out, depth + 1);
+        JsonRecordFields(out, rec);
+        if (rec.Children) {
+            out.Put(",\"children\":");
+            PrettyArray(out, *rec.Children, depth + 1);
+        }
+        out.Put('}');
+    }
+    out.Put('\n');
+    Indent(out, depth);
+    out.Put(']');
+}
+
 }  // namespace
 
-bool WriteTreeJson(FILE *to, const TKIVArr &tree)
+bool WriteTreeJson(FILE *to, const TKIVArr &tree, TJsonLayout layout)
 {
     Out out(to);
-    JsonArray(out, tree);
+    if (layout == TJsonLayout::Pretty)
+        PrettyArray(out, tree, 0);
+    else
+        JsonArray(out, tree);
     out.Put('\n');
     if (out.Flush())
         return true;

@@ -1,4 +1,4 @@
-// Message boxes, system sounds and file dialogs, in the shape the program's
+// Message boxes, system sounds, file and colour dialogs, in the shape the program's
 // code calls them. The program installs the implementation at start: Qt
 // dialog boxes in the editor, standard error in kivee-ent, a recorder in tests.
 #pragma once
@@ -33,6 +33,15 @@ struct TFileDialog {
     bool OverwritePrompt = false;
 };
 
+// A colour to choose, as red, green and blue from 0 to 255: the one the
+// dialog shows first, and afterwards the one chosen.
+struct TColourDialog {
+    QString Title;  // empty: the platform's default title
+    int Red = 0;
+    int Green = 0;
+    int Blue = 0;
+};
+
 // What a message about a file tells beyond its fixed text: which file, and
 // the system's reason (strerror) when the system gave one. A box shows it as
 // its detail; a line of text adds it to the message.
@@ -60,6 +69,9 @@ public:
     // Return false when the user cancels; otherwise dlg.FileName holds the choice.
     virtual bool OpenDialog(TFileDialog &dlg) = 0;
     virtual bool SaveDialog(TFileDialog &dlg) = 0;
+    // Return false when the user cancels (or there is no dialog to show);
+    // otherwise dlg holds the chosen colour.
+    virtual bool ColourDialog(TColourDialog &) { return false; }
 };
 
 // Installs the implementation; the caller keeps ownership. Passing nullptr

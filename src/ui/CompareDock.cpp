@@ -1,18 +1,26 @@
 #include "CompareDock.h"
 
 #include "CompareJump.h"
+#include "CompareNodeMarks.h"
 #include "FileReportBox.h"
 #include "MainWindow.h"
 #include "PropertyList.h"
 #include "entity/ReadFile.h"
 #include "values/HelpTable.h"
+#include "values/SetValue.h"
 #include "values/ValueDisplay.h"
 #include "values/Win1252.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QToolBar>
+#include <QTreeView>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace kivee {
 
@@ -110,8 +118,136 @@ TCompareDock::TCompareDock(MainWindow *form) : QDockWidget(form), Form(form), Ro
     // A double click and Enter both activate a line.
     connect(List, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem *item) { Jump(item->data(0, EntryRole).toInt()); });
-    setWidget(List);
+    connect(List, &QTreeWidget::currentItemChanged, this, [this] { CurrentShown = false; });
+    CreateActions();
+
+    auto *body = new QWidget(this);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *bar = new QToolBar(body);
+    bar->setObjectName(QStringLiteral("CompareBar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addAction(PreviousAction);
+    bar->addAction(NextAction);
+    column->addWidget(bar);
+    column->addWidget(List, 1);
+    setWidget(body);
     hide();
+}
+
+void TCompareDock::CreateActions()
+{
+    PreviousAction = new QAction(QStringLiteral("Previous Difference"), this);
+    PreviousAction->setObjectName(QStringLiteral("PreviousDifferenceAction"));
+    PreviousAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
+    NextAction = new QAction(QStringLiteral("Next Difference"), this);
+    NextAction->setObjectName(QStringLiteral("NextDifferenceAction"));
+    NextAction->setShortcut(QKeySequence(Qt::Key_F8));
+    for (QAction *action : {PreviousAction, NextAction}) {
+        // Anywhere in the window, while the dock shows.
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setToolTip(action->text() + QStringLiteral(" (") + action->shortcut().toString(QKeySequence::NativeText)
+                           + u')');
+        addAction(action);
+    }
+    connect(NextAction, &QAction::triggered, this, &TCompareDock::Next);
+    connect(PreviousAction, &QAction::triggered, this, &TCompareDock::Previous);
+
+    QTreeView *view = Form->PropertyView;
+    TakeOtherAction = new QAction(QStringLiteral("Take the Other File's Value"), view);
+    TakeOtherAction->setObjectName(QStringLiteral("TakeOtherValueAction"));
+    connect(TakeOtherAction, &QAction::triggered, this, &TCompareDock::TakeOtherValue);
+    // The list's own key handling takes Alt+Enter as Enter: a filter of the
+    // list, installed after the window's, sees the key first.
+    view->installEventFilter(this);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, &TCompareDock::ShowListMenu);
+    ShowActions();
+}
+
+void TCompareDock::ShowActions()
+{
+    TakeOtherAction->setVisible(Active);
+    if (!OtherPath.isEmpty()) {
+        // The menu reads "&" as the mark of a key.
+        QString name = QFileInfo(OtherPath).fileName();
+        name.replace(u'&', QStringLiteral("&&"));
+        TakeOtherAction->setText(QStringLiteral("Take Value from ") + name + QStringLiteral("\tAlt+Enter"));
+    }
+}
+
+void TCompareDock::ShowListMenu(const QPoint &at)
+{
+    if (!Active)
+        return;
+    const QTreeView *view = Form->PropertyView;
+    TakeOtherAction->setEnabled(TakeableEntry(Rows->RecordAt(Form->SelectedRow())) != nullptr);
+    QMenu menu(Form->PropertyView);
+    menu.addAction(TakeOtherAction);
+    menu.exec(view->viewport()->mapToGlobal(at));
+    // The shortcut answers for itself (a beep where there is nothing to take).
+    TakeOtherAction->setEnabled(true);
+}
+
+const TDiffEntry *TCompareDock::TakeableEntry(const TKIVRec *rec) const
+{
+    if (!rec)
+        return nullptr;
+    for (const TDiffEntry &e : Diff.Entries)
+        if (e.B == rec)
+            return e.Kind == TDiffKind::Changed ? &e : nullptr;
+    return nullptr;
+}
+
+void TCompareDock::TakeOtherValue()
+{
+    TKIVRec *rec = Rows->RecordAt(Form->SelectedRow());
+    const TDiffEntry *e = TakeableEntry(rec);
+    if (!Active || Suspended || !e) {
+        MessageBeep(TBeep::Default);
+        return;
+    }
+    // Copies of their own: the push compares again, which replaces the entry,
+    // and the record's value may be a view of the file's image.
+    const QByteArray before(rec->Value.constData(), rec->Value.size());
+    const QByteArray other(e->ValueA.constData(), e->ValueA.size());
+    if (!ValueStored(SetValue(*rec, other))) {
+        MessageBeep(TBeep::Default);
+        return;
+    }
+    Form->RecordCommit(rec, before);
+    Form->ShowEditedRecord(*rec);
+}
+
+void TCompareDock::Next()
+{
+    Step(1);
+}
+
+void TCompareDock::Previous()
+{
+    Step(-1);
+}
+
+void TCompareDock::Step(int direction)
+{
+    const int n = List->topLevelItemCount();
+    if (!Active || n == 0) {
+        MessageBeep(TBeep::Default);
+        return;
+    }
+    int line = List->indexOfTopLevelItem(List->currentItem());
+    if (line < 0)
+        line = direction > 0 ? 0 : n - 1;
+    else if (direction < 0)
+        line = (line + n - 1) % n;
+    else if (CurrentShown)
+        line = (line + 1) % n;
+    QTreeWidgetItem *item = List->topLevelItem(line);
+    List->setCurrentItem(item);
+    List->scrollToItem(item);
+    Jump(item->data(0, EntryRole).toInt());
 }
 
 void TCompareDock::Choose()
@@ -134,6 +270,7 @@ bool TCompareDock::Compare(const QString &path)
     OtherPath = path;
     Active = true;
     Suspended = false;
+    ShowActions();
     Update();
     show();
     raise();
@@ -148,12 +285,15 @@ void TCompareDock::Update()
     Diff = DiffTrees(Other, Form->Document.Tree());
     Marks.Set(Diff, QFileInfo(OtherPath).fileName());
     Rows->SetMarks(&Marks);
+    MarkDifferenceNodes(Form->BlockTree, Form->Document.Tree(), Diff, QFileInfo(OtherPath).fileName());
     Fill();
 }
 
 void TCompareDock::Fill()
 {
     const int current = List->indexOfTopLevelItem(List->currentItem());
+    const QString currentAddress = current >= 0 ? List->currentItem()->text(0) : QString();
+    const bool shown = CurrentShown;
     const QString name = QFileInfo(OtherPath).fileName();
     List->setHeaderLabels({QStringLiteral("Address"), name + QStringLiteral(" \u2192 this file")});
     const size_t n = Diff.Entries.size();
@@ -173,8 +313,11 @@ void TCompareDock::Fill()
     List->addTopLevelItems(items);
     // The line the user was at stays current, so walking the list goes on
     // from there after an edit.
-    if (current >= 0 && !items.isEmpty())
-        List->setCurrentItem(items.at(std::min<qsizetype>(current, items.size() - 1)));
+    if (current >= 0 && !items.isEmpty()) {
+        QTreeWidgetItem *now = items.at(std::min<qsizetype>(current, items.size() - 1));
+        List->setCurrentItem(now);
+        CurrentShown = shown && now->text(0) == currentAddress;
+    }
 }
 
 void TCompareDock::Suspend()
@@ -184,6 +327,7 @@ void TCompareDock::Suspend()
     Suspended = true;
     Marks.Clear();
     Rows->SetMarks(nullptr);
+    ClearNodeMarks(Form->BlockTree);
     Diff = TTreeDiff();
     List->clear();
 }
@@ -202,11 +346,26 @@ void TCompareDock::End()
     Suspended = false;
     Marks.Clear();
     Rows->SetMarks(nullptr);
+    ClearNodeMarks(Form->BlockTree);
     Diff = TTreeDiff();
     List->clear();
     TKIVArr().swap(Other);
     OtherPath.clear();
+    ShowActions();
     hide();
+}
+
+bool TCompareDock::eventFilter(QObject *watched, QEvent *event)
+{
+    if (Active && watched == Form->PropertyView && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+            TakeOtherValue();
+            return true;
+        }
+    }
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void TCompareDock::closeEvent(QCloseEvent *event)
@@ -221,6 +380,7 @@ void TCompareDock::Jump(int entry)
     if (entry < 0 || size_t(entry) >= Diff.Entries.size())
         return;
     ShowDifference(*Form, Diff.Entries[size_t(entry)]);
+    CurrentShown = true;
 }
 
 }  // namespace kivee

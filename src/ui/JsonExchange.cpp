@@ -50,7 +50,7 @@ bool WriteThrough(QSaveFile &file, const TKIVArr &tree)
         close(fd);
         return false;
     }
-    const bool written = WriteTreeJson(to, tree);
+    const bool written = WriteTreeJson(to, tree, TJsonLayout::Pretty);
     return fclose(to) == 0 && written;
 }
 

@@ -1,6 +1,8 @@
 #include "PropertyDialog.h"
 
+#include "ValuePictures.h"
 #include "entity/TypeCodes.h"
+#include "platform/Dialogs.h"
 #include "platform/gui/MaskEdit.h"
 #include "values/SetValue.h"
 #include "values/ValueEntries.h"
@@ -164,6 +166,8 @@ PropertyDialog::PropertyDialog(QWidget *parent) : QDialog(parent)
         }
     }
 
+    CreateColourPictures();
+
     for (QLineEdit *edit : {ValueEdit, FirstCornerXEdit, FirstCornerYEdit, SecondCornerXEdit, SecondCornerYEdit})
         edit->installEventFilter(this);
 
@@ -181,7 +185,82 @@ PropertyDialog::PropertyDialog(QWidget *parent) : QDialog(parent)
                        static_cast<QWidget *>(HexEdit), static_cast<QWidget *>(ColourFrame),
                        static_cast<QWidget *>(SecondCornerFrame), static_cast<QWidget *>(FirstCornerFrame)})
         w->hide();
+    ShowColourPictures(false);
     SetOuterHeight(126);
+}
+
+void PropertyDialog::CreateColourPictures()
+{
+    // In the dialog's coordinates, level with the grid's rows.
+    const int gridTop = ColourFrame->y();
+    const int rowTop[3] = {16, 40, 64};
+    for (int row = 0; row < 3; ++row) {
+        const int top = gridTop + rowTop[row];
+        auto *swatch = new QLabel(this);
+        swatch->setObjectName(QStringLiteral("ColourSwatch%1").arg(row));
+        swatch->setGeometry(350, top, 21, 21);
+        auto *pick = new QPushButton(QStringLiteral("Pick\u2026"), this);
+        pick->setObjectName(QStringLiteral("PickButton%1").arg(row));
+        pick->setGeometry(375, top, 53, 21);
+        pick->setFocusPolicy(Qt::NoFocus);
+        pick->setAutoDefault(false);
+        connect(pick, &QPushButton::clicked, this, [this, row] { PickColour(row); });
+        ColourSwatches[size_t(row)] = swatch;
+        PickButtons[size_t(row)] = pick;
+        for (int col = 0; col < 4; ++col)
+            connect(ColourEdits[size_t(row * 4 + col)], &QLineEdit::textChanged, this,
+                    [this, row] { ShowRowColour(row); });
+    }
+}
+
+QByteArray PropertyDialog::RowEntryBytes(int row) const
+{
+    QByteArray bytes(4, '\0');
+    for (int col = 0; col < 4; ++col) {
+        bool ok = false;
+        const int n = ColourEdits[size_t(row * 4 + col)]->EditText().trimmed().toInt(&ok);
+        bytes[col] = char(ok ? std::clamp(n, 0, 255) : 0);
+    }
+    return bytes;
+}
+
+void PropertyDialog::ShowRowColour(int row)
+{
+    const QColor colour = RowColour(RowEntryBytes(row), 0);
+    ColourSwatches[size_t(row)]->setPixmap(PlainSwatch(colour, ColourSwatches[size_t(row)]->size()));
+    const QString tip = QStringLiteral("Colour %1 of 3 (row %1 of the grid): cyan, magenta, yellow and black "
+                                       "from 0 to 255; on screen %2")
+                            .arg(row + 1)
+                            .arg(colour.name().toUpper());
+    ColourSwatches[size_t(row)]->setToolTip(tip);
+    PickButtons[size_t(row)]->setToolTip(QStringLiteral("Choose colour %1 in a colour dialog").arg(row + 1));
+    for (int col = 0; col < 4; ++col)
+        ColourEdits[size_t(row * 4 + col)]->setToolTip(tip);
+}
+
+void PropertyDialog::ShowColourPictures(bool shown)
+{
+    for (int row = 0; row < 3; ++row) {
+        ColourSwatches[size_t(row)]->setVisible(shown);
+        PickButtons[size_t(row)]->setVisible(shown);
+        if (shown)
+            ShowRowColour(row);
+    }
+}
+
+void PropertyDialog::PickColour(int row)
+{
+    const QColor now = RowColour(RowEntryBytes(row), 0);
+    TColourDialog dlg;
+    dlg.Title = QStringLiteral("Colour %1").arg(row + 1);
+    dlg.Red = now.red();
+    dlg.Green = now.green();
+    dlg.Blue = now.blue();
+    if (!Platform().ColourDialog(dlg))
+        return;
+    const QByteArray bytes = CmykBytes(QColor(dlg.Red, dlg.Green, dlg.Blue));
+    for (int col = 0; col < 4; ++col)
+        ColourEdits[size_t(row * 4 + col)]->SetEditText(QString::number(quint8(bytes.at(col))));
 }
 
 void PropertyDialog::SetOuterHeight(int outer)
@@ -203,6 +282,7 @@ void PropertyDialog::PrepareEditor(TKIVRec *rec, const QString &caption)
                        static_cast<QWidget *>(BooleanBox), static_cast<QWidget *>(ColourFrame),
                        static_cast<QWidget *>(SecondCornerFrame), static_cast<QWidget *>(FirstCornerFrame)})
         w->hide();
+    ShowColourPictures(false);
     SetOuterHeight(126);
     OpenedText.clear();
 
@@ -257,6 +337,7 @@ void PropertyDialog::PrepareEditor(TKIVRec *rec, const QString &caption)
             for (int i = 0; i < 12; ++i)
                 ColourEdits[size_t(i)]->SetEditText(entries.Colours.value(i));
             ColourFrame->show();
+            ShowColourPictures(true);
             SetOuterHeight(192);
             Active = ColourEdits[0];
             break;

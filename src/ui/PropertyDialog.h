@@ -70,6 +70,17 @@ public:
     // value is in ColourEdits[i].
     std::array<TMaskEdit *, 12> ColourEdits{};
     std::array<QLineEdit *, 4> CornerEdits{};  // FirstCornerXEdit to SecondCornerYEdit
+    // Right of each row of the colour grid, shown with it: the row's colour
+    // as its fields give it, and a button that picks it in the platform's
+    // colour dialog (mouse only: the dialog's tab order stays as it is).
+    std::array<QLabel *, 3> ColourSwatches{};
+    std::array<QPushButton *, 3> PickButtons{};
+
+    // The colour of the grid's row (0 to 2) as its fields give it now; an
+    // entry that is not a number counts as 0, one above 255 as 255.
+    QByteArray RowEntryBytes(int row) const;
+    // Asks for a colour for the row and, when one is chosen, fills its fields.
+    void PickColour(int row);
 
     // The designed client height; PrepareEditor's outer heights include the
     // title bar and frame on top of it.
@@ -90,6 +101,9 @@ private:
     ValueEntries Entries() const;
     QWidget *FieldOf(const TextValue &refused) const;
     void RunExitCheck(QWidget *field, QWidget *next);
+    void CreateColourPictures();
+    void ShowRowColour(int row);
+    void ShowColourPictures(bool shown);
 
     TKIVRec *EditRec = nullptr;
     bool Refused = false;

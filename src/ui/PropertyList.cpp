@@ -1,6 +1,7 @@
 #include "PropertyList.h"
 
 #include "RowMarks.h"
+#include "ValuePictures.h"
 #include "values/ValueDisplay.h"
 #include "values/Win1252.h"
 
@@ -62,7 +63,7 @@ void TPropertyListModel::SetValueText(int row, const QByteArray &text)
     Rows[size_t(row)].ValueText = VisibleText(text);
     Rows[size_t(row)].HasValueText = true;
     const QModelIndex cell = index(row, 1);
-    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
+    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole});
 }
 
 int TPropertyListModel::rowCount(const QModelIndex &parent) const
@@ -96,11 +97,31 @@ QVariant TPropertyListModel::MarkData(const QModelIndex &index, int role) const
     return bold;
 }
 
+QVariant TPropertyListModel::PictureData(const QModelIndex &index, int role) const
+{
+    if (index.column() != 1)
+        return QVariant();
+    const TKIVRec &rec = *Rows[size_t(index.row())].Rec;
+    if (role == Qt::DecorationRole) {
+        const QPixmap swatch = ColourSwatch(rec, SwatchSide);
+        return swatch.isNull() ? QVariant() : QVariant(swatch);
+    }
+    const QString tip = ImageRectTip(rec);
+    return tip.isEmpty() ? QVariant() : QVariant(tip);
+}
+
 QVariant TPropertyListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || size_t(index.row()) >= Rows.size())
         return QVariant();
-    if (role == Qt::FontRole || role == Qt::ToolTipRole)
+    if (role == Qt::DecorationRole)
+        return PictureData(index, role);
+    if (role == Qt::ToolTipRole) {
+        // A comparison's note goes before the picture of the value.
+        const QVariant mark = MarkData(index, role);
+        return mark.isValid() ? mark : PictureData(index, role);
+    }
+    if (role == Qt::FontRole)
         return MarkData(index, role);
     if (role != Qt::DisplayRole)
         return QVariant();

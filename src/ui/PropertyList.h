@@ -1,6 +1,7 @@
 // The rows of the main window's property list: one per record, pointing
 // into the document's tree, with the record's name and the display text of
-// its value.
+// its value (a colour with a swatch before it, an image rectangle with its
+// picture in the tooltip).
 #pragma once
 
 #include "entity/EntityTree.h"
@@ -33,6 +34,9 @@ public:
     // its answers change. The caller keeps it alive while it is set.
     void SetMarks(const TRowMarks *marks);
 
+    // The side of the colour swatch a colour value shows before its text.
+    static constexpr int SwatchSide = 14;
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -41,6 +45,9 @@ public:
 private:
     // The font and tooltip of a row the marks name.
     QVariant MarkData(const QModelIndex &index, int role) const;
+    // The swatch of a colour value and the tooltip picture of an image
+    // rectangle, in the Value column.
+    QVariant PictureData(const QModelIndex &index, int role) const;
 
     struct TRow {
         TKIVRec *Rec = nullptr;

@@ -1,5 +1,5 @@
-// kivee-ent build, run as a process: dump --json then build gives roundtrip's
-// bytes for every seed and fixture, hand edits reach the file, and bad JSON
+// kivee-ent build, run as a process: dump --json (compact or pretty) then
+// build gives roundtrip's bytes for every seed and fixture, hand edits reach the file, and bad JSON
 // leaves OUT as it was.
 #include "entity/ReadFile.h"
 #include "support/EntBuilder.h"
@@ -100,13 +100,18 @@ private Q_SLOTS:
         const QString in = files.Write("in.ent", file);
         const KiveeEntResult roundtrip = RunKiveeEnt({QStringLiteral("roundtrip"), in, files.Path("rt.ent")});
         QCOMPARE(roundtrip.Code, 0);
-        const KiveeEntResult dump = RunKiveeEnt({QStringLiteral("dump"), QStringLiteral("--json"), in});
-        QCOMPARE(dump.Code, 0);
-        const QString json = files.Write("in.json", dump.Out);
-        const KiveeEntResult build = RunKiveeEnt({QStringLiteral("build"), json, files.Path("out.ent")});
-        QVERIFY2(build.Code == 0, build.Err.constData());
-        QVERIFY(build.Out.isEmpty() && build.Err.isEmpty());
-        QCOMPARE(ReadFileBytes(files.Path("out.ent")).toHex(' '), ReadFileBytes(files.Path("rt.ent")).toHex(' '));
+        // The compact and the pretty JSON build the same bytes.
+        for (const QStringList &form : {QStringList{QStringLiteral("--json")},
+                                        QStringList{QStringLiteral("--json"), QStringLiteral("--pretty")}}) {
+            const KiveeEntResult dump = RunKiveeEnt(QStringList{QStringLiteral("dump")} + form + QStringList{in});
+            QCOMPARE(dump.Code, 0);
+            const QString json = files.Write("in.json", dump.Out);
+            QVERIFY(QFile::remove(files.Path("out.ent")) || !QFileInfo::exists(files.Path("out.ent")));
+            const KiveeEntResult build = RunKiveeEnt({QStringLiteral("build"), json, files.Path("out.ent")});
+            QVERIFY2(build.Code == 0, build.Err.constData());
+            QVERIFY(build.Out.isEmpty() && build.Err.isEmpty());
+            QCOMPARE(ReadFileBytes(files.Path("out.ent")).toHex(' '), ReadFileBytes(files.Path("rt.ent")).toHex(' '));
+        }
     }
 
     // A hand edit reaches the file; with --base the original tells which of

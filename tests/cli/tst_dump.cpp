@@ -85,6 +85,7 @@ class TestDump : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void jsonMatchesTheTree();
+    void prettyJsonLayout();
     void textForm();
     void pathsForm();
     void blockPayloadText_data();
@@ -183,6 +184,40 @@ void TestDump::jsonMatchesTheTree()
     QCOMPARE(derived.at(0).toObject().value(QLatin1String("name")).toString(), QStringLiteral("strength"));
     QCOMPARE(derived.at(1).toObject().value(QLatin1String("text")).toString(), QStringLiteral("7"));
     QCOMPARE(derived.at(7).toObject().value(QLatin1String("name")).toString(), QStringLiteral("age"));
+}
+
+// --pretty: one record per line, two blanks of indent per depth, the
+// children's closing bracket at their record's indent, an empty block's
+// children as [], and the same records
+// in the same order as the compact JSON.
+void TestDump::prettyJsonLayout()
+{
+    const QByteArray image = EntityBlock("E")
+        + EshBlock(3,
+                   IntProp("A", 1) + NestedProp("Sub", EntityBlock("s") + EshBlock(1, BoolProp("B", true)))
+                       + NestedProp("Empty", EshBlock(0, QByteArray())));
+    const QString path = WriteFile(m_dir, "pretty.ent", image);
+    QVERIFY(!path.isEmpty());
+    const KiveeEntResult pretty = Dump({QStringLiteral("--json"), QStringLiteral("--pretty"), path});
+    QCOMPARE(pretty.Code, 0);
+    QVERIFY(pretty.Err.isEmpty());
+    const QByteArray expected = R"([
+  {"name":"<entity>\u00002\u0000","type":0,"value":"45","text":"","children":[
+    {"name":"A","type":3,"value":"00000001","text":"1"},
+    {"name":"Sub","type":4,"value":"","text":"","children":[
+      {"name":"<entity>\u00002\u0000","type":0,"value":"73","text":"","children":[
+        {"name":"B","type":1,"value":"01","text":"TRUE"}
+      ]}
+    ]},
+    {"name":"Empty","type":4,"value":"","text":"","children":[]}
+  ]}
+]
+)";
+    QCOMPARE(pretty.Out, expected);
+
+    const KiveeEntResult compact = Dump({QStringLiteral("--json"), path});
+    QCOMPARE(compact.Code, 0);
+    QCOMPARE(QByteArray(pretty.Out).replace('\n', "").replace(' ', ""), compact.Out.chopped(1));
 }
 
 void TestDump::textForm()
@@ -310,6 +345,10 @@ void TestDump::refusedInput_data()
                                     << QByteArray("Usage: kivee-ent dump");
     QTest::newRow("json and paths") << ExampleFile() << QStringList{QStringLiteral("--json"), QStringLiteral("--paths")}
                                     << 2 << QByteArray("Usage: kivee-ent dump");
+    QTest::newRow("pretty without json") << ExampleFile() << QStringList{QStringLiteral("--pretty")} << 2
+                                         << QByteArray("--pretty needs --json");
+    QTest::newRow("pretty paths") << ExampleFile() << QStringList{QStringLiteral("--pretty"), QStringLiteral("--paths")}
+                                  << 2 << QByteArray("Usage: kivee-ent dump");
     QTest::newRow("two files") << ExampleFile() << QStringList{QStringLiteral("other.ent")} << 2
                                << QByteArray("Usage: kivee-ent dump");
 }

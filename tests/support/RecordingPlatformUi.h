@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <optional>
 
 namespace kivee::test {
 
@@ -23,13 +24,16 @@ class RecordingPlatformUi : public PlatformUi {
 public:
     QList<RecordedMessage> Messages;
     QList<TBeep> Beeps;
-    // Every call in order: "beep:error", "message:TEXT", "open", "save".
+    // Every call in order: "beep:error", "message:TEXT", "open", "save", "colour".
     QStringList Log;
     std::deque<int> Answers;  // for MessageDlg; mrOk when empty
     std::deque<QString> OpenAnswers;  // empty string = cancel
     std::deque<QString> SaveAnswers;
     QList<TFileDialog> OpenRequests;
     QList<TFileDialog> SaveRequests;
+    // For ColourDialog: the colour chosen, or nothing (cancel); cancel when empty.
+    std::deque<std::optional<TColourDialog>> ColourAnswers;
+    QList<TColourDialog> ColourRequests;
 
     RecordingPlatformUi() { SetPlatformUi(this); }
     ~RecordingPlatformUi() override { SetPlatformUi(nullptr); }
@@ -52,6 +56,21 @@ public:
     }
     bool OpenDialog(TFileDialog &dlg) override { return Answer(dlg, OpenRequests, OpenAnswers, "open"); }
     bool SaveDialog(TFileDialog &dlg) override { return Answer(dlg, SaveRequests, SaveAnswers, "save"); }
+    bool ColourDialog(TColourDialog &dlg) override
+    {
+        ColourRequests.append(dlg);
+        Log.append(QStringLiteral("colour"));
+        if (ColourAnswers.empty())
+            return false;
+        const std::optional<TColourDialog> a = ColourAnswers.front();
+        ColourAnswers.pop_front();
+        if (!a)
+            return false;
+        dlg.Red = a->Red;
+        dlg.Green = a->Green;
+        dlg.Blue = a->Blue;
+        return true;
+    }
 
     QStringList MessageTexts() const
     {

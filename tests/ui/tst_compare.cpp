@@ -9,10 +9,13 @@
 #include "ui/CompareJump.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <QUndoStack>
 #include <QtTest>
@@ -93,6 +96,28 @@ TRowMark MarkOf(MainWindow &w, const QString &name)
     return {false, QStringLiteral("(no row)")};
 }
 
+// Each node as "path: tooltip" when it is drawn bold, "path" when plain.
+QStringList NodeMarks(MainWindow &w)
+{
+    QStringList out;
+    for (QTreeWidgetItemIterator it(w.BlockTree); *it; ++it) {
+        const bool bold = (*it)->font(0).bold();
+        const QString tip = (*it)->toolTip(0);
+        if (bold != !tip.isEmpty())
+            out.append(NodePath(*it) + QStringLiteral(" (bold without a tooltip, or the other way)"));
+        else
+            out.append(bold ? NodePath(*it) + QStringLiteral(": ") + tip : NodePath(*it));
+    }
+    return out;
+}
+
+// The address of the dock's current line, "-" without one.
+QString CurrentLine(MainWindow &w)
+{
+    const QTreeWidgetItem *line = w.CompareDock->List->currentItem();
+    return line ? line->text(0) : QStringLiteral("-");
+}
+
 struct CompareFixture : EditorFixture {
     QString Here;
     QString There;
@@ -134,6 +159,11 @@ private Q_SLOTS:
     void unreadableOtherFileChangesNothing();
     void levelAddress_data();
     void levelAddress();
+    void marksNodesHoldingDifferences();
+    void stepsThroughDifferences_data();
+    void stepsThroughDifferences();
+    void takesOtherValue_data();
+    void takesOtherValue();
 };
 
 void TstCompare::listsDifferencesByAddress_data()
@@ -391,6 +421,186 @@ void TstCompare::levelAddress()
     QFETCH(QString, address);
     QFETCH(QString, level);
     QCOMPARE(LevelAddress(address), level);
+}
+
+// A node is bold when a difference lies in its list or anywhere below it,
+// and says how many; nodes without one, and every node once the comparison
+// ends, are plain.
+void TstCompare::marksNodesHoldingDifferences()
+{
+    const auto file = [](qint32 inner, qint32 extra) {
+        const QByteArray deep =
+            EntityBlock("d") + EshBlock(1, NestedProp("Inner", EntityBlock("i") + EshBlock(1, IntProp("y", inner))));
+        const QByteArray same = EntityBlock("s") + EshBlock(1, IntProp("x", 1));
+        return EntityBlock("Obj")
+            + EshBlock(4,
+                       IntProp("A", extra) + NestedProp("Same", same) + NestedProp("Deep", deep)
+                           + NestedProp("Last", EntityBlock("l") + EshBlock(1, IntProp("z", extra))));
+    };
+    CompareFixture f;
+    f.StartHere(file(2, 1), file(3, 1));
+    f.CompareWithThere();
+    const QString one = QStringLiteral(": 1 difference from orig.ent here or below");
+    QCOMPARE(NodeMarks(*f.Window),
+             (QStringList{QStringLiteral("Obj") + one, QStringLiteral("Obj/Same"), QStringLiteral("Obj/Deep") + one,
+                          QStringLiteral("Obj/Deep/Inner") + one, QStringLiteral("Obj/Last")}));
+
+    // Differences at the top and in two nodes: the root counts them all.
+    f.StartHere(file(2, 1), file(3, 5));
+    f.CompareWithThere();
+    QCOMPARE(NodeMarks(*f.Window),
+             (QStringList{QStringLiteral("Obj: 3 differences from orig.ent here or below"), QStringLiteral("Obj/Same"),
+                          QStringLiteral("Obj/Deep") + one, QStringLiteral("Obj/Deep/Inner") + one,
+                          QStringLiteral("Obj/Last") + one}));
+
+    QVERIFY(f.Window->CompareDock->close());
+    QCOMPARE(NodeMarks(*f.Window),
+             (QStringList{QStringLiteral("Obj"), QStringLiteral("Obj/Same"), QStringLiteral("Obj/Deep"),
+                          QStringLiteral("Obj/Deep/Inner"), QStringLiteral("Obj/Last")}));
+}
+
+void TstCompare::stepsThroughDifferences_data()
+{
+    QTest::addColumn<QString>("keys");  // "+" F8, "-" Shift+F8
+    QTest::addColumn<QStringList>("lines");  // the current line after each key
+    QTest::newRow("next, past the last to the first") << QStringLiteral("++++++")
+                                                      << QStringList{QStringLiteral("Minimum Damage"),
+                                                                     QStringLiteral("Mode[0]/Speed"),
+                                                                     QStringLiteral("Mode[0]/Extra"),
+                                                                     QStringLiteral("Old"),
+                                                                     QStringLiteral("New"),
+                                                                     QStringLiteral("Minimum Damage")};
+    QTest::newRow("previous, from the end")
+        << QStringLiteral("---")
+        << QStringList{QStringLiteral("New"), QStringLiteral("Old"), QStringLiteral("Mode[0]/Extra")};
+    QTest::newRow("back past the first to the last")
+        << QStringLiteral("+-") << QStringList{QStringLiteral("Minimum Damage"), QStringLiteral("New")};
+}
+
+// F8 and Shift+F8, wherever the focus is in the window, make the next or
+// previous line current and go to it as Enter on the line does.
+void TstCompare::stepsThroughDifferences()
+{
+    QFETCH(QString, keys);
+    QFETCH(QStringList, lines);
+    CompareFixture f;
+    f.Compare();
+    // The dock opens with its first line current but not yet shown: F8 shows it.
+    QCOMPARE(CurrentLine(*f.Window), QStringLiteral("Minimum Damage"));
+    const QHash<QString, QString> shown{{QStringLiteral("Minimum Damage"), QStringLiteral("Obj | Minimum Damage")},
+                                        {QStringLiteral("Mode[0]/Speed"), QStringLiteral("Obj/Mode[0] | Speed")},
+                                        {QStringLiteral("Mode[0]/Extra"), QStringLiteral("Obj/Mode[0] | Extra")},
+                                        {QStringLiteral("New"), QStringLiteral("Obj | New")}};
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QWidget *focus = i % 2 ? static_cast<QWidget *>(f.Window->BlockTree) : f.Window->PropertyView;
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_F8, keys.at(i) == u'+' ? Qt::NoModifier : Qt::ShiftModifier);
+        QCOMPARE(CurrentLine(*f.Window), lines.at(i));
+        if (lines.at(i) == QLatin1String("Old"))
+            QCOMPARE(NodePath(f.Window->BlockTree->currentItem()), QStringLiteral("Obj"));  // the level that held it
+        else
+            QCOMPARE(Selection(*f.Window), shown.value(lines.at(i)));
+    }
+    QVERIFY(f.Ui.Beeps.isEmpty());
+
+    // Without differences there is nowhere to go: a beep.
+    f.StartHere(HereFile(), HereFile());
+    f.CompareWithThere();
+    f.Window->PropertyView->setFocus();
+    QTest::keyClick(f.Window->PropertyView, Qt::Key_F8);
+    QCOMPARE(f.Ui.Beeps.size(), 1);
+}
+
+void TstCompare::takesOtherValue_data()
+{
+    QTest::addColumn<QByteArray>("here");
+    QTest::addColumn<QByteArray>("there");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("taken");  // the row's text after; empty: nothing to take
+    QTest::addColumn<QString>("next");  // the line F8 goes to after the take
+    QTest::newRow("changed at the top") << HereFile() << ThereFile() << QStringLiteral("Minimum Damage")
+                                        << QStringLiteral("7") << QStringLiteral("Mode[0]/Speed");
+    QTest::newRow("changed, nested") << HereFile() << ThereFile() << QStringLiteral("Mode[0]/Speed")
+                                     << QStringLiteral("4") << QStringLiteral("Mode[0]/Extra");
+    QTest::newRow("only here") << HereFile() << ThereFile() << QStringLiteral("New") << QString() << QString();
+    QTest::newRow("type changed") << (EntityBlock("Obj") + EshBlock(1, IntProp("Count", 1)))
+                                  << (EntityBlock("Obj") + EshBlock(1, StrProp("Count", "one")))
+                                  << QStringLiteral("Count") << QString() << QString();
+}
+
+// Alt+Enter (and the list's context menu) gives a changed row the other
+// file's value as one step Undo takes back; a row with nothing to take beeps.
+void TstCompare::takesOtherValue()
+{
+    QFETCH(QByteArray, here);
+    QFETCH(QByteArray, there);
+    QFETCH(QString, line);
+    QFETCH(QString, taken);
+    QFETCH(QString, next);
+    CompareFixture f;
+    f.StartHere(here, there);
+    f.CompareWithThere();
+    QTreeWidget *list = f.Window->CompareDock->List;
+    list->setCurrentItem(DockLine(*f.Window, line));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    const QString name = line.section(u'/', -1);
+    QCOMPARE(Selection(*f.Window).section(QStringLiteral(" | "), 1), name);
+    const QStringList before = DockLines(*f.Window);
+    const QString shownBefore = f.Window->ListModel->ValueText(f.Window->SelectedRow());
+
+    // The context menu offers the take where there is something to take.
+    QStringList menu;
+    QTimer::singleShot(0, [&menu] {
+        if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (const QAction *action : popup->actions())
+                menu.append(action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
+            popup->close();
+        }
+    });
+    Q_EMIT f.Window->PropertyView->customContextMenuRequested(QPoint(4, 4));
+    QCOMPARE(menu,
+             QStringList{QStringLiteral("Take Value from orig.ent\tAlt+Enter")
+                         + (taken.isEmpty() ? QStringLiteral(" (disabled)") : QString())});
+
+    // Alt+Enter must not open the edit dialog.
+    bool editorOpened = false;
+    QTimer::singleShot(0, [&] {
+        if (f.Window->Editor->isVisible()) {
+            editorOpened = true;
+            f.Window->Editor->reject();
+        }
+    });
+    f.Window->PropertyView->setFocus();
+    QTest::keyClick(f.Window->PropertyView, Qt::Key_Return, Qt::AltModifier);
+    QVERIFY(!editorOpened);
+    const int row = f.Window->SelectedRow();
+    if (taken.isEmpty()) {
+        QCOMPARE(f.Ui.Beeps.size(), 1);
+        QCOMPARE(f.Window->UndoStack->count(), 0);
+        QVERIFY(!f.Window->Document.Modified());
+        QCOMPARE(DockLines(*f.Window), before);
+        return;
+    }
+    QVERIFY(f.Ui.Beeps.isEmpty());
+    QCOMPARE(f.Window->ListModel->ValueText(row), taken);
+    QCOMPARE(f.Window->UndoStack->count(), 1);
+    QVERIFY(f.Window->Document.Modified());
+    QVERIFY(!DockLines(*f.Window).join(u'\n').contains(line + QStringLiteral(" |")));
+    QCOMPARE(DockLines(*f.Window).size(), before.size() - 1);
+    QCOMPARE(MarkOf(*f.Window, name).Bold, false);
+    // The line after the one taken is next, not the one after it.
+    QTest::keyClick(f.Window->PropertyView, Qt::Key_F8);
+    QCOMPARE(CurrentLine(*f.Window), next);
+
+    f.Window->UndoAction->trigger();
+    QCOMPARE(f.Window->UndoStack->count(), 1);
+    QVERIFY(!f.Window->Document.Modified());
+    QCOMPARE(DockLines(*f.Window), before);
+    QCOMPARE(f.Window->ListModel->ValueText(f.Window->SelectedRow()), shownBefore);
+    QVERIFY(MarkOf(*f.Window, name).Bold);
+    f.Window->RedoAction->trigger();
+    QCOMPARE(f.Window->ListModel->ValueText(f.Window->SelectedRow()), taken);
 }
 
 KIVEE_GUI_TEST_MAIN(TstCompare)

@@ -51,13 +51,14 @@ QByteArray OtherGunFile()
     return EntityBlock("Gun2") + EshBlock(2, IntProp("Count", 7) + StrProp("Label", "other"));
 }
 
-// What the dump writes for `tree`, as kivee-ent dump --json prints it.
-QByteArray DumpJson(const TKIVArr &tree)
+// What the dump writes for `tree`, as kivee-ent dump --json prints it
+// (with --pretty: as the editor exports it).
+QByteArray DumpJson(const TKIVArr &tree, TJsonLayout layout = TJsonLayout::Compact)
 {
     char *buffer = nullptr;
     size_t size = 0;
     FILE *to = open_memstream(&buffer, &size);
-    const bool ok = to && WriteTreeJson(to, tree);
+    const bool ok = to && WriteTreeJson(to, tree, layout);
     if (to)
         fclose(to);
     QByteArray out = ok ? QByteArray(buffer, qsizetype(size)) : QByteArray("(dump failed)");
@@ -146,7 +147,7 @@ void TstJsonExchange::exportImportRoundTrip()
     f.Export(json);
     QVERIFY(f.Ui.Messages.isEmpty());
     QCOMPARE(f.Ui.SaveRequests.last().FileName, json);  // offered beside the file, under its name
-    QCOMPARE(ReadFileBytes(json), DumpJson(f.Window->Document.Tree()));
+    QCOMPARE(ReadFileBytes(json), DumpJson(f.Window->Document.Tree(), TJsonLayout::Pretty));
     QVERIFY(!f.Window->Document.Modified());
 
     f.Import(json);

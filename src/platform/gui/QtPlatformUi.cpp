@@ -1,6 +1,7 @@
 #include "QtPlatformUi.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -152,6 +153,17 @@ bool QtPlatformUi::SaveDialog(TFileDialog &dlg)
     fd.setFileMode(QFileDialog::AnyFile);
     fd.setOption(QFileDialog::DontConfirmOverwrite, !dlg.OverwritePrompt);
     return RunFileDialog(fd, dlg);
+}
+
+bool QtPlatformUi::ColourDialog(TColourDialog &dlg)
+{
+    const QColor chosen = QColorDialog::getColor(QColor(dlg.Red, dlg.Green, dlg.Blue), DialogParent(), dlg.Title);
+    if (!chosen.isValid())
+        return false;
+    dlg.Red = chosen.red();
+    dlg.Green = chosen.green();
+    dlg.Blue = chosen.blue();
+    return true;
 }
 
 }  // namespace kivee

@@ -14,6 +14,7 @@ public:
     void MessageBeep(TBeep kind) override;
     bool OpenDialog(TFileDialog &dlg) override;
     bool SaveDialog(TFileDialog &dlg) override;
+    bool ColourDialog(TColourDialog &dlg) override;
 };
 
 // "description|pattern" as a Qt name filter. The pattern is offered in
