@@ -1,0 +1,230 @@
+#include "Merge.h"
+
+#include "Address.h"
+#include "Diff.h"
+
+#include "values/SetValue.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <climits>
+
+namespace kivee {
+
+namespace {
+
+QByteArray Owned(const QByteArray &bytes)
+{
+    return QByteArray(bytes.constData(), bytes.size());
+}
+
+TMergeValue ValueOf(qint32 type, const QByteArray &value, const QString &text)
+{
+    TMergeValue v;
+    v.Type = type;
+    v.Value = Owned(value);
+    v.Text = text;
+    return v;
+}
+
+TMergeValue Removed()
+{
+    TMergeValue v;
+    v.Removed = true;
+    return v;
+}
+
+QString ShapeReason(const TDiffEntry &e)
+{
+    switch (e.Kind) {
+    case TDiffKind::OnlyInA:
+        return QStringLiteral("removes the property");
+    case TDiffKind::OnlyInB:
+        return QStringLiteral("adds the property");
+    case TDiffKind::BlockOnlyInA:
+        return QStringLiteral("removes the block");
+    case TDiffKind::BlockOnlyInB:
+        return QStringLiteral("adds the block");
+    case TDiffKind::BlockChanged:
+    case TDiffKind::Reordered:
+        return e.Detail;
+    case TDiffKind::Changed:
+    case TDiffKind::TypeChanged:
+        break;
+    }
+    return QString();
+}
+
+// A record a mod removes, kept until every mod's changes are known.
+struct Removal {
+    int Mod = 0;
+    QString Address;
+    bool Block = false;
+    QString Reason;
+};
+
+class Planner {
+public:
+    explicit Planner(const TKIVArr &base)
+    {
+        int n = 0;
+        ForEachAddress(base, [this, &n](const QString &address, const TKIVRec &) { m_order.insert(address, n++); });
+    }
+
+    void AddMod(int mod, const TKIVArr &tree, const TKIVArr &base)
+    {
+        const TTreeDiff diff = DiffTrees(base, tree);
+        for (const TDiffEntry &e : diff.Entries) {
+            switch (e.Kind) {
+            case TDiffKind::Changed:
+            case TDiffKind::TypeChanged:
+                Change(mod, e);
+                break;
+            case TDiffKind::OnlyInA:
+            case TDiffKind::BlockOnlyInA:
+                m_removals.push_back({mod, e.Address, e.Kind == TDiffKind::BlockOnlyInA, ShapeReason(e)});
+                break;
+            default:
+                m_plan.Refusals.push_back({mod, e.Address, ShapeReason(e)});
+                break;
+            }
+        }
+    }
+
+    TMergePlan Finish()
+    {
+        for (const Removal &r : m_removals)
+            Remove(r);
+        for (TMergeAddress &a : m_plan.Addresses)
+            a.Conflict = std::any_of(a.Sides.begin(), a.Sides.end(),
+                                     [&a](const TMergeSide &s) { return !(s.Value == a.Sides.front().Value); });
+        std::stable_sort(m_plan.Addresses.begin(), m_plan.Addresses.end(),
+                         [this](const TMergeAddress &x, const TMergeAddress &y) {
+                             return m_order.value(x.Address, INT_MAX) < m_order.value(y.Address, INT_MAX);
+                         });
+        return std::move(m_plan);
+    }
+
+private:
+    TMergeAddress &Entry(const TDiffEntry &e)
+    {
+        const auto known = m_index.constFind(e.Address);
+        if (known != m_index.cend())
+            return m_plan.Addresses[*known];
+        m_index.insert(e.Address, m_plan.Addresses.size());
+        TMergeAddress &a = m_plan.Addresses.emplace_back();
+        a.Address = e.Address;
+        a.Base = ValueOf(e.TypeA, e.ValueA, e.TextA);
+        return a;
+    }
+
+    void Change(int mod, const TDiffEntry &e) { Entry(e).Sides.push_back({mod, ValueOf(e.TypeB, e.ValueB, e.TextB)}); }
+
+    // A removal meets every change another mod makes to the record or below
+    // the block; where it meets none, it is a shape change of its own.
+    void Remove(const Removal &r)
+    {
+        const QString below = r.Address + u'/';
+        bool met = false;
+        for (TMergeAddress &a : m_plan.Addresses) {
+            const bool inside =
+                a.Address == r.Address || (r.Block && (r.Address.isEmpty() || a.Address.startsWith(below)));
+            if (!inside)
+                continue;
+            const bool byOthers =
+                std::any_of(a.Sides.begin(), a.Sides.end(), [&r](const TMergeSide &s) { return s.Mod != r.Mod; });
+            if (!byOthers)
+                continue;
+            a.Sides.push_back({r.Mod, Removed()});
+            std::stable_sort(a.Sides.begin(), a.Sides.end(),
+                             [](const TMergeSide &x, const TMergeSide &y) { return x.Mod < y.Mod; });
+            met = true;
+        }
+        if (!met)
+            m_plan.Refusals.push_back({r.Mod, r.Address, r.Reason});
+    }
+
+    TMergePlan m_plan;
+    QHash<QString, size_t> m_index;
+    QHash<QString, int> m_order;  // base rows in file order
+    std::vector<Removal> m_removals;
+};
+
+}  // namespace
+
+int TMergePlan::Conflicts() const
+{
+    return int(std::count_if(Addresses.begin(), Addresses.end(), [](const TMergeAddress &a) { return a.Conflict; }));
+}
+
+int TMergePlan::Open() const
+{
+    return int(std::count_if(Addresses.begin(), Addresses.end(),
+                             [](const TMergeAddress &a) { return a.Conflict && a.Winner < 0; }));
+}
+
+TMergePlan PlanMerge(const TKIVArr &base, const std::vector<const TKIVArr *> &mods)
+{
+    Planner planner(base);
+    for (size_t i = 0; i < mods.size(); ++i)
+        planner.AddMod(int(i), *mods[i], base);
+    return planner.Finish();
+}
+
+void PreferInConflicts(TMergePlan &plan, const TMergePreference &preference)
+{
+    for (TMergeAddress &a : plan.Addresses) {
+        if (!a.Conflict)
+            continue;
+        const int last = int(a.Sides.size()) - 1;
+        switch (preference.Which) {
+        case TMergePreference::Kind::First:
+            a.Winner = 0;
+            break;
+        case TMergePreference::Kind::Last:
+            a.Winner = last;
+            break;
+        case TMergePreference::Kind::Mod: {
+            const auto named = std::find_if(a.Sides.begin(), a.Sides.end(),
+                                            [&preference](const TMergeSide &s) { return s.Mod == preference.Mod; });
+            a.Winner = named != a.Sides.end() ? int(named - a.Sides.begin()) : last;
+            break;
+        }
+        }
+        const TMergeSide &won = a.Sides[size_t(a.Winner)];
+        if (won.Value.Removed)
+            plan.Refusals.push_back({won.Mod, a.Address, QStringLiteral("removes the property another mod changes")});
+    }
+}
+
+std::vector<TMergeEdit> MergeEdits(const TMergePlan &plan)
+{
+    std::vector<TMergeEdit> edits;
+    for (const TMergeAddress &a : plan.Addresses) {
+        const int chosen = a.Conflict ? a.Winner : 0;
+        if (chosen < 0)
+            continue;
+        const TMergeValue &v = a.Sides[size_t(chosen)].Value;
+        if (!v.Removed)
+            edits.push_back({a.Address, v.Type, v.Value});
+    }
+    return edits;
+}
+
+QString ApplyMergeEdit(TKIVArr &tree, const TMergeEdit &edit)
+{
+    TResolvedAddress resolved;
+    TKIVRec *rec = ResolveAddressForChange(tree, edit.Address, &resolved);
+    if (!rec)
+        return resolved.Message;
+    const qint32 type = rec->ValueType;
+    rec->ValueType = edit.Type;
+    const SetValueResult result = SetValue(*rec, edit.Value);
+    if (ValueStored(result))
+        return QString();
+    rec->ValueType = type;
+    return RefusalText(result);
+}
+
+}  // namespace kivee
