@@ -4,11 +4,14 @@
 #include "Diff.h"
 
 #include "values/SetValue.h"
+#include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
-#include <climits>
+#include <optional>
 
 namespace kivee {
 
@@ -64,17 +67,63 @@ struct Removal {
     QString Reason;
 };
 
+using TRowPairs = QHash<const TKIVRec *, const TKIVRec *>;
+
+// Where both trees have one shape (the same records, names, kinds and nested
+// blocks at every place, and every block's header and payload equal), the
+// rows whose type or value differ, by the base's record; none otherwise, and
+// the full diff tells what differs. Most mods change values only, and this
+// walk costs a fraction of the diff's matching by name.
+std::optional<TRowPairs> ChangedRowsOfOneShape(const TKIVArr &base, const TKIVArr &mod)
+{
+    TRowPairs changed;
+    std::vector<std::pair<const TKIVArr *, const TKIVArr *>> levels{{&base, &mod}};
+    while (!levels.empty()) {
+        const auto [a, b] = levels.back();
+        levels.pop_back();
+        if (a->size() != b->size())
+            return std::nullopt;
+        for (size_t i = 0; i < a->size(); ++i) {
+            const TKIVRec &ra = (*a)[i];
+            const TKIVRec &rb = (*b)[i];
+            if (ra.Name != rb.Name || ra.Kind != rb.Kind || bool(ra.Children) != bool(rb.Children))
+                return std::nullopt;
+            const bool same = ra.ValueType == rb.ValueType && ra.Value == rb.Value;
+            if (ra.Children) {
+                if (!same)
+                    return std::nullopt;
+                levels.emplace_back(ra.Children.get(), rb.Children.get());
+            } else if (!same) {
+                if (!IsAddressRow(ra))
+                    return std::nullopt;
+                changed.insert(&ra, &rb);
+            }
+        }
+    }
+    return changed;
+}
+
+TMergeValue ValueOf(const TKIVRec &rec)
+{
+    return ValueOf(rec.ValueType, rec.Value, FromWin1252(FormatValue(rec)));
+}
+
 class Planner {
 public:
-    explicit Planner(const TKIVArr &base)
-    {
-        int n = 0;
-        ForEachAddress(base, [this, &n](const QString &address, const TKIVRec &) { m_order.insert(address, n++); });
-    }
+    explicit Planner(const TKIVArr &base) : m_base(base) { }
 
-    void AddMod(int mod, const TKIVArr &tree, const TKIVArr &base)
+    void AddMod(int mod, const TKIVArr &tree)
     {
-        const TTreeDiff diff = DiffTrees(base, tree);
+        if (const std::optional<TRowPairs> changed = ChangedRowsOfOneShape(m_base, tree)) {
+            if (!changed->isEmpty())
+                ForEachAddress(
+                    m_base, [&changed](const TKIVRec &rec) { return changed->contains(&rec); },
+                    [&](const QString &address, const TKIVRec &rec) {
+                        Entry(address, rec).Sides.push_back({mod, ValueOf(*changed->value(&rec))});
+                    });
+            return;
+        }
+        const TTreeDiff diff = DiffTrees(m_base, tree);
         for (const TDiffEntry &e : diff.Entries) {
             switch (e.Kind) {
             case TDiffKind::Changed:
@@ -99,27 +148,51 @@ public:
         for (TMergeAddress &a : m_plan.Addresses)
             a.Conflict = std::any_of(a.Sides.begin(), a.Sides.end(),
                                      [&a](const TMergeSide &s) { return !(s.Value == a.Sides.front().Value); });
-        std::stable_sort(m_plan.Addresses.begin(), m_plan.Addresses.end(),
-                         [this](const TMergeAddress &x, const TMergeAddress &y) {
-                             return m_order.value(x.Address, INT_MAX) < m_order.value(y.Address, INT_MAX);
-                         });
+        SortByBase();
         return std::move(m_plan);
     }
 
 private:
-    TMergeAddress &Entry(const TDiffEntry &e)
+    TMergeAddress &Entry(const QString &address, const TKIVRec &baseRecord)
     {
-        const auto known = m_index.constFind(e.Address);
+        const auto known = m_index.constFind(address);
         if (known != m_index.cend())
             return m_plan.Addresses[*known];
-        m_index.insert(e.Address, m_plan.Addresses.size());
+        m_index.insert(address, m_plan.Addresses.size());
+        m_records.push_back(&baseRecord);
         TMergeAddress &a = m_plan.Addresses.emplace_back();
-        a.Address = e.Address;
-        a.Base = ValueOf(e.TypeA, e.ValueA, e.TextA);
+        a.Address = address;
+        a.Base = ValueOf(baseRecord);
         return a;
     }
 
-    void Change(int mod, const TDiffEntry &e) { Entry(e).Sides.push_back({mod, ValueOf(e.TypeB, e.ValueB, e.TextB)}); }
+    void Change(int mod, const TDiffEntry &e)
+    {
+        Entry(e.Address, *e.A).Sides.push_back({mod, ValueOf(e.TypeB, e.ValueB, e.TextB)});
+    }
+
+    // The addresses in the base's file order, found by one walk over the
+    // records the plan names.
+    void SortByBase()
+    {
+        QHash<const TKIVRec *, int> order;
+        for (const TKIVRec *rec : m_records)
+            order.insert(rec, -1);
+        int n = 0;
+        ForEachAddress(
+            m_base, [&order](const TKIVRec &rec) { return order.contains(&rec); },
+            [&order, &n](const QString &, const TKIVRec &rec) { order[&rec] = n++; });
+        std::vector<size_t> index(m_plan.Addresses.size());
+        for (size_t i = 0; i < index.size(); ++i)
+            index[i] = i;
+        std::stable_sort(index.begin(), index.end(),
+                         [&](size_t x, size_t y) { return order.value(m_records[x]) < order.value(m_records[y]); });
+        std::vector<TMergeAddress> sorted;
+        sorted.reserve(index.size());
+        for (size_t i : index)
+            sorted.push_back(std::move(m_plan.Addresses[i]));
+        m_plan.Addresses = std::move(sorted);
+    }
 
     // A removal meets every change another mod makes to the record or below
     // the block; where it meets none, it is a shape change of its own.
@@ -145,9 +218,10 @@ private:
             m_plan.Refusals.push_back({r.Mod, r.Address, r.Reason});
     }
 
+    const TKIVArr &m_base;
     TMergePlan m_plan;
     QHash<QString, size_t> m_index;
-    QHash<QString, int> m_order;  // base rows in file order
+    std::vector<const TKIVRec *> m_records;  // the base's record of each address, as added
     std::vector<Removal> m_removals;
 };
 
@@ -168,7 +242,7 @@ TMergePlan PlanMerge(const TKIVArr &base, const std::vector<const TKIVArr *> &mo
 {
     Planner planner(base);
     for (size_t i = 0; i < mods.size(); ++i)
-        planner.AddMod(int(i), *mods[i], base);
+        planner.AddMod(int(i), *mods[i]);
     return planner.Finish();
 }
 
