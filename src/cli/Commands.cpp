@@ -78,6 +78,29 @@ const Command Table[] = {
      "one changed, and both changed differently is an error. On any error OUT.ent\n"
      "is left as it was.",
      RunBuild},
+    {"merge", "[--prefer first|last|N] [--dry-run] [--json] BASE MOD... -o OUT",
+     "Merge the changes each MOD makes to BASE (values and types, by address) into OUT.\n"
+     "Changes to different addresses combine; the same change made by several mods is\n"
+     "one change. Different changes to one address, or a change to a property another\n"
+     "mod removes, are a conflict, listed as ADDRESS [TYPE]: base X; MOD1: Y; MOD2: Z.\n"
+     "Without --prefer a conflict leaves OUT as it was. --prefer first|last: the first or\n"
+     "last of the mods changing the address wins (the mods in load order); --prefer N:\n"
+     "the N-th MOD (from 1) wins where it changes the address, else the last. Mods that\n"
+     "add, remove, rename or reorder records are refused (shape changes are not merged yet).\n"
+     "OUT is written by the durable save; untouched parts keep BASE's bytes.\n"
+     "--dry-run: list the changes too and write nothing. --json: the result as JSON.\n"
+     "Exit status: 0 merged, 1 conflicts left open, 2 a file failed or a usage error.",
+     RunMerge},
+    {"conflicts", "[--all] [--prefer first|last|N] [--merge OUT_FOLDER] BASE_FOLDER MOD_FOLDER...",
+     "For every file (every *.ent below the folders, names matched in any case) that two or\n"
+     "more MOD_FOLDERs ship: a line FILE: MODS, CHANGES, CONFLICTS, the addresses each mod\n"
+     "changes against BASE_FOLDER's file, and each conflict as merge lists it (\"! \"); then\n"
+     "a summary line per mod. --all: files only one mod ships too.\n"
+     "--merge OUT_FOLDER: write every listed file without a conflict (all of them, with\n"
+     "--prefer as merge takes it) below OUT_FOLDER, together by the durable save, and name\n"
+     "those left alone. Exit status: 0 no conflict, 1 a conflict or a refused file,\n"
+     "2 a file failed or a usage error.",
+     RunConflicts},
 };
 
 QByteArray UsageText()

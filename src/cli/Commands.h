@@ -28,6 +28,8 @@ int RunSet(const QStringList &args);
 int RunPatch(const QStringList &args);
 int RunGet(const QStringList &args);
 int RunFind(const QStringList &args);
+int RunMerge(const QStringList &args);
+int RunConflicts(const QStringList &args);
 
 // Runs the command line `argv` names (help, version or a command of the
 // table) and returns the exit code.

@@ -11,6 +11,7 @@
 #include "FindBar.h"
 #include "JsonExchange.h"
 #include "KeptSelection.h"
+#include "MergeDock.h"
 #include "PropertyDialog.h"
 #include "PropertyList.h"
 #include "RecordNavigation.h"
@@ -218,10 +219,17 @@ void MainWindow::CreateMenu()
     CompareAction = FileMenu->addAction(QStringLiteral("&Compare With..."), this, [this] { CompareDock->Choose(); });
     ExportJsonAction = FileMenu->addAction(QStringLiteral("&Export as JSON..."), this, [this] { ExportJson(*this); });
     ImportJsonAction = FileMenu->addAction(QStringLiteral("&Import from JSON..."), this, [this] { ImportJson(*this); });
+    MergeAction = FileMenu->addAction(QStringLiteral("&Merge From..."), this, [this] { MergeDock->Choose(); });
+    MergeWithBaseAction =
+        FileMenu->addAction(QStringLiteral("Merge From with &Base..."), this, [this] { MergeDock->ChooseWithBase(); });
+    MergeAction->setObjectName(QStringLiteral("MergeAction"));
+    MergeWithBaseAction->setObjectName(QStringLiteral("MergeWithBaseAction"));
+    MergeAction->setToolTip(QStringLiteral("Merge another file's changes to the open file as saved"));
+    MergeWithBaseAction->setToolTip(QStringLiteral("Merge another file's changes to a base that both files changed"));
     CompareAction->setObjectName(QStringLiteral("CompareAction"));
     ExportJsonAction->setObjectName(QStringLiteral("ExportJsonAction"));
     ImportJsonAction->setObjectName(QStringLiteral("ImportJsonAction"));
-    for (QAction *action : {CompareAction, ExportJsonAction, ImportJsonAction}) {
+    for (QAction *action : {CompareAction, MergeAction, MergeWithBaseAction, ExportJsonAction, ImportJsonAction}) {
         action->setEnabled(false);
         connect(SaveAction, &QAction::enabledChanged, action, &QAction::setEnabled);
     }
@@ -380,6 +388,10 @@ void MainWindow::CreateViews()
     CompareDock->hide();
     // Every edit, undo and redo (and an import) changes the comparison.
     connect(UndoStack, &QUndoStack::indexChanged, CompareDock, &TCompareDock::Update);
+    MergeDock = new TMergeDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, MergeDock);
+    MergeDock->hide();
+    connect(UndoStack, &QUndoStack::indexChanged, MergeDock, &TMergeDock::Update);
 }
 
 QWidget *MainWindow::CreateDiskWatch()
@@ -630,6 +642,7 @@ void MainWindow::TakeTree(TFileRead &&read)
 {
     // The commands and the comparison point into the tree being replaced.
     CompareDock->Suspend();
+    MergeDock->End();
     UndoStack->clear();
     DiskChangeBar->hide();
     DiskWatch->Track(Document.Path(), read.AsRead);
@@ -687,6 +700,7 @@ void MainWindow::FinishOpen()
 void MainWindow::OpenFailed()
 {
     CompareDock->End();
+    MergeDock->End();
     UndoStack->clear();
     DiskChangeBar->hide();
     DiskWatch->Stop();

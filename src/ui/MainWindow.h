@@ -40,6 +40,7 @@ class TRowFilterModel;
 class TFilterBar;
 class TFindBar;
 class TCompareDock;
+class TMergeDock;
 
 // A file read into a tree of its own, with what identified it before the read.
 struct TFileRead {
@@ -82,6 +83,8 @@ public:
     QAction *ExitAction = nullptr;
     QAction *ReloadAction = nullptr;
     QAction *CompareAction = nullptr;
+    QAction *MergeAction = nullptr;
+    QAction *MergeWithBaseAction = nullptr;
     QAction *ExportJsonAction = nullptr;
     QAction *ImportJsonAction = nullptr;
     QMenu *EditMenu = nullptr;
@@ -106,6 +109,8 @@ public:
     TFindBar *FindBar = nullptr;
     // Below the views while the open file is compared with another.
     TCompareDock *CompareDock = nullptr;
+    // Beside it while conflicts of a merge are listed.
+    TMergeDock *MergeDock = nullptr;
     QWidget *InfoPanel = nullptr;
     QGroupBox *BlockInfoGroup = nullptr;
     QGroupBox *PropertyInfoGroup = nullptr;
