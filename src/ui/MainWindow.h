@@ -40,6 +40,7 @@ class TRowFilterModel;
 class TFilterBar;
 class TFindBar;
 class TCompareDock;
+class TShapeActions;
 
 // A file read into a tree of its own, with what identified it before the read.
 struct TFileRead {
@@ -91,6 +92,8 @@ public:
     QAction *FilterRowsAction = nullptr;
     QMenu *HelpMenu = nullptr;
     QAction *AboutAction = nullptr;
+    // Add Property, Delete, Duplicate, Rename, Move Up and Move Down.
+    TShapeActions *ShapeActions = nullptr;
 
     QSplitter *Splitter = nullptr;
     QTreeWidget *BlockTree = nullptr;
