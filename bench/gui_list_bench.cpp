@@ -5,7 +5,8 @@
 // (or the counts given), the row filter and the find bar driven as a user
 // drives them: keys typed into their lines, Esc, Enter. Each step is timed
 // with the work it posts (layouts, the paint of the list), and again after a
-// typist's pause, so work a bar leaves to a timer counts too.
+// typist's pause, so work a bar leaves to a timer counts too. On the blocks
+// of 100,000 (or fewer), a row deleted and duplicated, and each undone.
 // Runs under the offscreen platform unless a platform is given.
 //   gui_list_bench [ROUNDS [COUNT...]]
 #include "entity/EntityTree.h"
@@ -13,6 +14,7 @@
 #include "ui/FilterBar.h"
 #include "ui/FindBar.h"
 #include "ui/MainWindow.h"
+#include "ui/ShapeActions.h"
 #include "ui/SplashScreen.h"
 
 #include <QAction>
@@ -252,6 +254,32 @@ bool TimeFind(MainWindow &w, int count, int rounds)
     return true;
 }
 
+// Delete and Duplicate of one row in the middle of the root node's `count`
+// rows, each with the views shown anew, and their undo.
+bool TimeShape(MainWindow &w, int count, int rounds)
+{
+    TSteps del{w, "shape: Delete one row"}, dup{w, "shape: Duplicate one row"}, undo{w, "shape: Undo"};
+    const int selected = count / 2 + 73;
+    for (int r = 0; r < rounds; ++r) {
+        w.PropertyView->setCurrentIndex(w.PropertyView->model()->index(selected, 0));
+        del.Time([&] { DeleteSelected(w, TShapeTarget::Rows); });
+        if (!Check(ListedRows(w) == count - 1 && w.SelectedRow() == selected, "one row fewer, the next selected"))
+            return false;
+        undo.Time([&] { w.UndoAction->trigger(); });
+        dup.Time([&] { DuplicateSelected(w, TShapeTarget::Rows); });
+        if (!Check(ListedRows(w) == count + 1 && w.SelectedRow() == selected + 1, "one row more, the copy selected"))
+            return false;
+        undo.Time([&] { w.UndoAction->trigger(); });
+        if (!Check(ListedRows(w) == count, "every row back"))
+            return false;
+    }
+    PrintHeader("Shape edits", count, rounds);
+    for (const TSteps *s : {&del, &dup, &undo})
+        s->Print();
+    std::fflush(stdout);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -320,6 +348,8 @@ int main(int argc, char *argv[])
         // Few rounds of the large block: each takes seconds.
         const int blockRounds = count > 200000 ? 1 : rounds;
         if (!TimeFilter(w, count, blockRounds) || !TimeFind(w, count, blockRounds))
+            return 1;
+        if (count <= 200000 && !TimeShape(w, count, rounds))
             return 1;
     }
     SetPlatformUi(nullptr);

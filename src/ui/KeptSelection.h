@@ -6,6 +6,7 @@
 #include "entity/EntityTree.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kivee {
 
@@ -15,6 +16,7 @@ struct TKeptSelection {
     bool Node = false;  // a node was selected:
     QString NodeAddress;  // its record's address; empty for the root
     QString RowAddress;  // the selected row's address; empty: none
+    QStringList MoreRowAddresses;  // the other rows selected with it
 };
 
 // What `form` selects now in `shown`, the tree its views show.

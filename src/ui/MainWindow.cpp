@@ -18,6 +18,7 @@
 #include "RowCopyText.h"
 #include "RowFilter.h"
 #include "SetValueCommand.h"
+#include "ShapeActions.h"
 #include "SplashScreen.h"
 #include "TreeBuild.h"
 #include "WindowList.h"
@@ -169,6 +170,7 @@ MainWindow::MainWindow(const QStringList &arguments, QWidget *parent) : QMainWin
     SaveDialog.OverwritePrompt = true;
     CreateMenu();
     CreateViews();
+    ShapeActions = new TShapeActions(*this);
     resize(811, 537);
     setMinimumSize(671, 393);
     CenterOnScreen(this);
@@ -320,7 +322,8 @@ void MainWindow::CreateViews()
     PropertyView->setUniformRowHeights(true);
     PropertyView->setAllColumnsShowFocus(true);
     PropertyView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    PropertyView->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows for Delete, Duplicate and the moves; the rest work on the current row.
+    PropertyView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     PropertyView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     PropertyView->header()->setSectionsClickable(false);
     PropertyView->header()->setSectionsMovable(false);
@@ -957,7 +960,12 @@ void MainWindow::PropertyViewSelectItem(int row, bool)
 
 int MainWindow::SelectedRow() const
 {
-    const QModelIndexList rows = PropertyView->selectionModel()->selectedRows();
+    // Of several selected rows, the current one.
+    const QItemSelectionModel *selection = PropertyView->selectionModel();
+    const QModelIndex current = PropertyView->currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row()))
+        return ListFilter->mapToSource(current.siblingAtColumn(0)).row();
+    const QModelIndexList rows = selection->selectedRows();
     return rows.isEmpty() ? -1 : ListFilter->mapToSource(rows.first()).row();
 }
 

@@ -41,6 +41,7 @@ class TFilterBar;
 class TFindBar;
 class TCompareDock;
 class TMergeDock;
+class TShapeActions;
 
 // A file read into a tree of its own, with what identified it before the read.
 struct TFileRead {
@@ -97,6 +98,8 @@ public:
     QAction *FilterRowsAction = nullptr;
     QMenu *HelpMenu = nullptr;
     QAction *AboutAction = nullptr;
+    // Add Property, Delete, Duplicate, Rename, Move Up and Move Down.
+    TShapeActions *ShapeActions = nullptr;
 
     QSplitter *Splitter = nullptr;
     QTreeWidget *BlockTree = nullptr;
