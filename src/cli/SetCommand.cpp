@@ -3,28 +3,9 @@
 #include "Commands.h"
 #include "Options.h"
 
+#include "operations/ChangeLine.h"
+
 namespace kivee::cli {
-
-namespace {
-
-// ADDRESS=TEXT split at the first "=" that no "\" escapes; the address
-// keeps its escapes, which the address reader takes.
-std::optional<ValueChange> ChangeFromArgument(const QString &arg)
-{
-    for (qsizetype i = 0; i < arg.size(); ++i) {
-        if (arg[i] == u'\\') {
-            ++i;
-        } else if (arg[i] == u'=') {
-            ValueChange change;
-            change.Address = arg.left(i);
-            change.NewText = arg.mid(i + 1);
-            return change;
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 int RunSet(const QStringList &args)
 {
@@ -38,10 +19,13 @@ int RunSet(const QStringList &args)
         return *bad;
     std::vector<ValueChange> changes;
     for (const QString &arg : parser.values(changeOption)) {
-        std::optional<ValueChange> change = ChangeFromArgument(arg);
-        if (!change)
+        const std::optional<TChangeLine> line = SplitChangeLine(arg);
+        if (!line)
             return UsageError(cmd, QStringLiteral("\"%1\" is not ADDRESS=TEXT").arg(arg));
-        changes.push_back(*change);
+        ValueChange change;
+        change.Address = line->Address;
+        change.NewText = line->Text;
+        changes.push_back(change);
     }
     if (changes.empty())
         return UsageError(cmd, QStringLiteral("no change given (-e ADDRESS=TEXT)"));

@@ -36,6 +36,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <vector>
 
 namespace kivee {
 
@@ -64,5 +65,15 @@ struct TJsonImport {
 // Reads the JSON; never throws for bad input, whatever it holds (a
 // std::bad_alloc still propagates).
 TJsonImport ImportJson(QByteArrayView json, const TKIVArr *base = nullptr);
+
+// Records picked from a tree (the editor's Copy): the JSON of an array of
+// them, each with everything below it, as the tree JSON writes it; UTF-8,
+// with an end of line.
+QByteArray RecordsJson(const std::vector<const TKIVRec *> &records);
+
+// Records read back from such JSON (the editor's Paste), by the rules of the
+// tree JSON. A record named like a block header stays a block record only
+// when it is the one record of the array, as in a tree.
+TJsonImport ImportRecordsJson(QByteArrayView json);
 
 }  // namespace kivee

@@ -1025,4 +1025,9 @@ TJsonImport ImportJson(QByteArrayView json, const TKIVArr *base)
     return result;
 }
 
+TJsonImport ImportRecordsJson(QByteArrayView json)
+{
+    return ImportJson(json);
+}
+
 }  // namespace kivee

@@ -8,6 +8,8 @@
 #include "values/ValueDisplay.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 
 namespace kivee {
 
@@ -34,6 +36,18 @@ void JsonRecordFields(Out &out, const TKIVRec &rec)
     JsonString(out, FormatValueInto(rec, out.TextBuffer));
 }
 
+void JsonArray(Out &out, const TKIVArr &arr);
+
+void JsonRecord(Out &out, const TKIVRec &rec)
+{
+    JsonRecordFields(out, rec);
+    if (rec.Children) {
+        out.Put(",\"children\":");
+        JsonArray(out, *rec.Children);
+    }
+    out.Put('}');
+}
+
 void JsonArray(Out &out, const TKIVArr &arr)
 {
     out.Put('[');
@@ -42,12 +56,7 @@ void JsonArray(Out &out, const TKIVArr &arr)
         if (!first)
             out.Put(',');
         first = false;
-        JsonRecordFields(out, rec);
-        if (rec.Children) {
-            out.Put(",\"children\":");
-            JsonArray(out, *rec.Children);
-        }
-        out.Put('}');
+        JsonRecord(out, rec);
     }
     out.Put(']');
 }
@@ -99,6 +108,33 @@ bool WriteTreeJson(FILE *to, const TKIVArr &tree, TJsonLayout layout)
         return true;
     errno = out.Error();
     return false;
+}
+
+QByteArray RecordsJson(const std::vector<const TKIVRec *> &records)
+{
+    char *buffer = nullptr;
+    size_t size = 0;
+    FILE *memory = open_memstream(&buffer, &size);
+    if (!memory)
+        throw std::bad_alloc();
+    bool written = false;
+    {
+        Out out(memory);
+        out.Put('[');
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (i > 0)
+                out.Put(',');
+            JsonRecord(out, *records[i]);
+        }
+        out.Put("]\n");
+        written = out.Flush();
+    }
+    written = std::fclose(memory) == 0 && written;
+    QByteArray json = written ? QByteArray(buffer, qsizetype(size)) : QByteArray();
+    std::free(buffer);
+    if (!written)
+        throw std::bad_alloc();
+    return json;
 }
 
 }  // namespace kivee

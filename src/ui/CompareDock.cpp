@@ -161,8 +161,6 @@ void TCompareDock::CreateActions()
     // The list's own key handling takes Alt+Enter as Enter: a filter of the
     // list, installed after the window's, sees the key first.
     view->installEventFilter(this);
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this, &TCompareDock::ShowListMenu);
     ShowActions();
 }
 
@@ -177,15 +175,17 @@ void TCompareDock::ShowActions()
     }
 }
 
-void TCompareDock::ShowListMenu(const QPoint &at)
+void TCompareDock::AddListMenuItems(QMenu &menu)
 {
     if (!Active)
         return;
-    const QTreeView *view = Form->PropertyView;
     TakeOtherAction->setEnabled(TakeableEntry(Rows->RecordAt(Form->SelectedRow())) != nullptr);
-    QMenu menu(Form->PropertyView);
+    menu.addSeparator();
     menu.addAction(TakeOtherAction);
-    menu.exec(view->viewport()->mapToGlobal(at));
+}
+
+void TCompareDock::ListMenuClosed()
+{
     // The shortcut answers for itself (a beep where there is nothing to take).
     TakeOtherAction->setEnabled(true);
 }

@@ -14,6 +14,8 @@
 
 #include <QDockWidget>
 
+class QMenu;
+
 class QAction;
 class QTreeWidget;
 
@@ -37,6 +39,10 @@ public:
     // On the property list while comparing: the selected row takes the
     // other file's value (Alt+Enter, and the list's context menu).
     QAction *TakeOtherAction = nullptr;
+    // While comparing, adds the take to the list's context menu; after the
+    // menu closes, the shortcut takes again wherever it is pressed.
+    void AddListMenuItems(QMenu &menu);
+    void ListMenuClosed();
 
     // Asks for the other file, then compares with it.
     void Choose();
@@ -77,7 +83,6 @@ private:
     void Jump(int entry);
     void Step(int direction);
     void CreateActions();
-    void ShowListMenu(const QPoint &at);
     // Shows or hides the actions that only a comparison has.
     void ShowActions();
 

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AboutDialog.h"
+#include "Clipboard.h"
 #include "CompareDock.h"
 #include "CutTextTip.h"
 #include "DiskChangeBar.h"
@@ -15,12 +16,12 @@
 #include "PropertyDialog.h"
 #include "PropertyList.h"
 #include "RecordNavigation.h"
-#include "RowCopyText.h"
 #include "RowFilter.h"
 #include "SetValueCommand.h"
 #include "ShapeActions.h"
 #include "SplashScreen.h"
 #include "TreeBuild.h"
+#include "ViewMenus.h"
 #include "WindowList.h"
 #include "WindowPlacement.h"
 #include "entity/ImageCheck.h"
@@ -171,6 +172,7 @@ MainWindow::MainWindow(const QStringList &arguments, QWidget *parent) : QMainWin
     CreateMenu();
     CreateViews();
     ShapeActions = new TShapeActions(*this);
+    InstallViewContextMenus(*this);
     resize(811, 537);
     setMinimumSize(671, 393);
     CenterOnScreen(this);
@@ -279,6 +281,13 @@ void MainWindow::CreateEditMenu()
     EditMenu->addSeparator();
     CopyAction = EditMenu->addAction(QStringLiteral("&Copy"), this, &MainWindow::CopyTriggered);
     CopyAction->setShortcut(QKeySequence::Copy);
+    PasteAction =
+        EditMenu->addAction(QStringLiteral("&Paste"), this, [this] { PasteClipboard(*this, FocusedClipView(*this)); });
+    PasteAction->setObjectName(QStringLiteral("PasteAction"));
+    PasteAction->setShortcut(QKeySequence::Paste);
+    // There is somewhere to paste while there is something to save.
+    PasteAction->setEnabled(false);
+    connect(SaveAction, &QAction::enabledChanged, PasteAction, &QAction::setEnabled);
     EditMenu->addSeparator();
     FindAction = EditMenu->addAction(QStringLiteral("&Find..."), this, [this] { FindBar->Open(); });
     FindAction->setShortcut(QKeySequence::Find);
@@ -841,12 +850,7 @@ void MainWindow::AboutTriggered()
 
 void MainWindow::CopyTriggered()
 {
-    const TKIVRec *rec = ListModel->RecordAt(SelectedRow());
-    if (!rec)
-        return;
-    const QString text = RowCopyText(Document.Tree(), *rec);
-    if (!text.isEmpty())
-        QGuiApplication::clipboard()->setText(text);
+    CopySelection(*this, FocusedClipView(*this));
 }
 
 bool MainWindow::FormClose()

@@ -92,6 +92,7 @@ public:
     QAction *UndoAction = nullptr;
     QAction *RedoAction = nullptr;
     QAction *CopyAction = nullptr;
+    QAction *PasteAction = nullptr;
     QAction *FindAction = nullptr;
     QAction *FindNextAction = nullptr;
     QAction *FindPreviousAction = nullptr;
@@ -167,7 +168,8 @@ public:
     void SaveAsTriggered();
     void ExitTriggered();
     void AboutTriggered();
-    // Copies the selected row as "ADDRESS = TEXT".
+    // Copies the selected rows as "ADDRESS = TEXT" lines and as JSON, or the
+    // selected node while the block tree has the focus.
     void CopyTriggered();
     void ResetPanels();
     void UpdateCaption();

@@ -4,6 +4,10 @@
 #include "values/ValueDisplay.h"
 #include "values/Win1252.h"
 
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
 namespace kivee {
 
 QString RowCopyText(const TKIVArr &root, const TKIVRec &rec)
@@ -18,6 +22,21 @@ QString RowCopyText(const TKIVArr &root, const TKIVRec &rec)
     if (address.isEmpty())
         return address;
     return address + QStringLiteral(" = ") + VisibleText(FormatValue(rec));
+}
+
+QString RowsCopyText(const TKIVArr &root, const std::vector<const TKIVRec *> &rows)
+{
+    // One walk names them all: a walk per row would cost the whole tree each.
+    const QSet<const TKIVRec *> wanted(rows.begin(), rows.end());
+    QHash<const TKIVRec *, QString> addresses;
+    ForEachAddress(
+        root, [&](const TKIVRec &rec) { return wanted.contains(&rec); },
+        [&](const QString &at, const TKIVRec &rec) { addresses.insert(&rec, at); });
+    QStringList lines;
+    for (const TKIVRec *rec : rows)
+        if (const auto at = addresses.constFind(rec); at != addresses.cend())
+            lines.append(*at + QStringLiteral(" = ") + VisibleText(FormatValue(*rec)));
+    return lines.join(u'\n');
 }
 
 }  // namespace kivee

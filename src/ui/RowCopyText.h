@@ -5,11 +5,16 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace kivee {
 
 // "ADDRESS = TEXT": the record's address as kivee-ent prints and reads it,
 // and its value as the list shows it. Empty when the record is not a listed
 // row of `root`.
 QString RowCopyText(const TKIVArr &root, const TKIVRec &rec);
+// The same for several rows, one line each, in the order given; rows that
+// are not listed rows of `root` are left out.
+QString RowsCopyText(const TKIVArr &root, const std::vector<const TKIVRec *> &rows);
 
 }  // namespace kivee

@@ -306,13 +306,6 @@ TShapeActions::TShapeActions(MainWindow &form) : QObject(&form), Form(form)
     Form.EditMenu->insertSeparator(before);
     Form.EditMenu->insertActions(before, {AddPropertyAction, DeleteAction, DuplicateAction, RenameAction,
                                           MoveUpAction, MoveDownAction});
-
-    Form.BlockTree->setContextMenuPolicy(Qt::CustomContextMenu);
-    Form.PropertyView->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Form.BlockTree, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { ShowContextMenu(TShapeTarget::Node, at); });
-    connect(Form.PropertyView, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { ShowContextMenu(TShapeTarget::Rows, at); });
 }
 
 TShapeTarget TShapeActions::FocusTarget() const
@@ -320,16 +313,12 @@ TShapeTarget TShapeActions::FocusTarget() const
     return Form.BlockTree->hasFocus() ? TShapeTarget::Node : TShapeTarget::Rows;
 }
 
-void TShapeActions::ShowContextMenu(TShapeTarget target, const QPoint &at)
+void TShapeActions::AddContextItems(QMenu &menu, TShapeTarget target)
 {
     QWidget *view = target == TShapeTarget::Node ? static_cast<QWidget *>(Form.BlockTree) : Form.PropertyView;
     // The actions work on the view that has the focus.
     view->setFocus(Qt::PopupFocusReason);
-    QMenu menu(view);
     menu.addActions({AddPropertyAction, DeleteAction, DuplicateAction, RenameAction, MoveUpAction, MoveDownAction});
-    QAbstractScrollArea *area = target == TShapeTarget::Node ? static_cast<QAbstractScrollArea *>(Form.BlockTree)
-                                                             : static_cast<QAbstractScrollArea *>(Form.PropertyView);
-    menu.exec(area->viewport()->mapToGlobal(at));
 }
 
 void TShapeActions::AddPropertyTriggered()

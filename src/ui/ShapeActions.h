@@ -36,8 +36,7 @@ bool AddProperty(MainWindow &form, TKIVRec rec);
 class TShapeActions : public QObject {
     Q_OBJECT
 public:
-    // Puts the actions into the window's Edit menu, after Copy, and the
-    // views' context menus.
+    // Puts the actions into the window's Edit menu, after Copy.
     explicit TShapeActions(MainWindow &form);
 
     QAction *AddPropertyAction = nullptr;
@@ -51,11 +50,13 @@ public:
     void AddPropertyTriggered();
     // Asks for the new name and renames (Rename...).
     void RenameTriggered(TShapeTarget target);
+    // Adds the actions to a context menu of the view `target` names, which
+    // takes the focus so that they work on it.
+    void AddContextItems(QMenu &menu, TShapeTarget target);
 
 private:
     // The block tree while it has the focus, else the list.
     TShapeTarget FocusTarget() const;
-    void ShowContextMenu(TShapeTarget target, const QPoint &at);
 
     MainWindow &Form;
 };

@@ -554,7 +554,8 @@ void TstCompare::takesOtherValue()
     QTimer::singleShot(0, [&menu] {
         if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             for (const QAction *action : popup->actions())
-                menu.append(action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
+                if (action->text().startsWith(QStringLiteral("Take ")))
+                    menu.append(action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
             popup->close();
         }
     });

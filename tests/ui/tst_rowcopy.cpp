@@ -86,6 +86,8 @@ void TstRowCopy::copy()
     SelectIn(*f.Window, node, row);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QCOMPARE(f.Window->CopyAction->shortcut(), QKeySequence(QKeySequence::Copy));
+    // The list has the focus: the block tree's Copy takes its node instead.
+    f.Window->PropertyView->setFocus();
     f.Window->CopyAction->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
     // The key in the list is the menu's, not the list's own copy of a cell.
