@@ -225,8 +225,8 @@ private:
             std::optional<QString> beforeAddress = before ? AddressAt(w, lw, *before) : std::nullopt;
             const size_t at = after ? lw[*after] + 1 : lw.empty() ? w.size() : lw.front();
             TKIVRec &placed = *w.insert(w.begin() + qsizetype(at), std::move(rec));
-            TShapeChange &c = Emit(moved ? TShapeKind::Moved : TShapeKind::Added,
-                                   moved ? from : AddressOf(m_work, placed), level);
+            TShapeChange &c =
+                Emit(moved ? TShapeKind::Moved : TShapeKind::Added, moved ? from : AddressOf(m_work, placed), level);
             c.After = std::move(afterAddress);
             c.Before = std::move(beforeAddress);
             if (!moved)
@@ -269,8 +269,9 @@ TShapeOutcome Conflict(TShapeResult result, const QString &message)
 
 TShapeOutcome PlaceGone()
 {
-    return Conflict(TShapeResult::PlaceGone,
-                    QStringLiteral("neither record beside its place is there (--force puts it at the end of its level)"));
+    return Conflict(
+        TShapeResult::PlaceGone,
+        QStringLiteral("neither record beside its place is there (--force puts it at the end of its level)"));
 }
 
 TKIVArr *LevelNamed(TKIVArr &tree, const QString &address)

@@ -66,8 +66,8 @@ private:
     // patch make A B, checked to succeed; the patch's path.
     QString Make(const QByteArray &a, const QByteArray &b, QByteArray *json = nullptr)
     {
-        const KiveeEntResult made = RunKiveeEnt(
-            {QStringLiteral("patch"), QStringLiteral("make"), Write(QStringLiteral("a.ent"), a), Write(QStringLiteral("b.ent"), b)});
+        const KiveeEntResult made = RunKiveeEnt({QStringLiteral("patch"), QStringLiteral("make"),
+                                                 Write(QStringLiteral("a.ent"), a), Write(QStringLiteral("b.ent"), b)});
         if (made.Code != 0)
             qWarning("%s", made.Err.constData());
         if (json)
@@ -92,18 +92,18 @@ void TestPatchShape::makeApplyGivesB_data()
     QTest::newRow("renamed") << Obj({X, Y, Z}) << Obj({X, IntProp("yy", 2), Z}) << QStringList{u"renamed"_s};
     QTest::newRow("moved") << Obj({X, Y, Z, W}) << Obj({X, Z, W, Y}) << QStringList{u"moved"_s};
     QTest::newRow("moved first") << Obj({X, Y, Z, W}) << Obj({W, X, Y, Z}) << QStringList{u"moved"_s};
-    QTest::newRow("nested block duplicated")
-        << Obj({X, mode, Y}) << Obj({X, mode, mode, Y}) << QStringList{u"added"_s};
+    QTest::newRow("nested block duplicated") << Obj({X, mode, Y}) << Obj({X, mode, mode, Y}) << QStringList{u"added"_s};
     QTest::newRow("row in a nested block")
         << Obj({X, Mode(7)})
-        << Obj({X, NestedProp("Mode", EntityBlock("weapon") + EshBlock(3, IntProp("Ammo", 7) + Z + IntProp("Rate", 5)))})
+        << Obj({X,
+                NestedProp("Mode", EntityBlock("weapon") + EshBlock(3, IntProp("Ammo", 7) + Z + IntProp("Rate", 5)))})
         << QStringList{u"added"_s};
     QTest::newRow("nested block removed") << Obj({X, mode, Y}) << Obj({X, Y}) << QStringList{u"removed"_s};
     // A rename needs the same value and place; otherwise a record goes and another comes.
-    QTest::newRow("renamed and changed")
-        << Obj({X, Y}) << Obj({X, IntProp("yy", 9)}) << QStringList{u"removed"_s, u"added"_s};
-    QTest::newRow("row becomes a block")
-        << Obj({X, StrProp("Mode", "text")}) << Obj({X, mode}) << QStringList{u"removed"_s, u"added"_s};
+    QTest::newRow("renamed and changed") << Obj({X, Y}) << Obj({X, IntProp("yy", 9)})
+                                         << QStringList{u"removed"_s, u"added"_s};
+    QTest::newRow("row becomes a block") << Obj({X, StrProp("Mode", "text")}) << Obj({X, mode})
+                                         << QStringList{u"removed"_s, u"added"_s};
     QTest::newRow("all at once, with a value")
         << Obj({X, Y, Z, W, mode}) << Obj({IntProp("x", 5), mode, IntProp("zz", 3), W, IntProp("new", 0)})
         << QStringList{u"value"_s, u"renamed"_s, u"removed"_s, u"moved"_s, u"added"_s};
@@ -124,7 +124,7 @@ void TestPatchShape::makeApplyGivesB()
     QVERIFY2(applied.Code == 0, applied.Err.constData());
     QCOMPARE(ReadFileBytes(copy), b);
     const KiveeEntResult check = RunKiveeEnt({QStringLiteral("check"), QStringLiteral("--strict"), copy});
-    QVERIFY2(check.Code == 0, check.Out + check.Err);
+    QVERIFY2(check.Code == 0, (check.Out + check.Err).constData());
 }
 
 void TestPatchShape::thirdFile_data()
@@ -178,17 +178,16 @@ void TestPatchShape::conflicts_data()
                                      << placeGone;
     QTest::newRow("add, place gone, forced")
         << Obj({X, Y}) << Obj({X, Z, Y}) << Obj({o1}) << true << Obj({o1, Z}) << 0 << QByteArray();
-    QTest::newRow("move, place gone") << Obj({X, Y, Z}) << Obj({Y, Z, X}) << Obj({X, o1}) << false << Obj({X, o1})
-                                      << 1 << QByteArray("x: conflict: neither record beside");
+    QTest::newRow("move, place gone") << Obj({X, Y, Z}) << Obj({Y, Z, X}) << Obj({X, o1}) << false << Obj({X, o1}) << 1
+                                      << QByteArray("x: conflict: neither record beside");
     QTest::newRow("move, place gone, forced")
         << Obj({X, Y, Z}) << Obj({Y, Z, X}) << Obj({X, o1}) << true << Obj({o1, X}) << 0 << QByteArray();
     for (const bool force : {false, true}) {
         const char *forced = force ? ", forced" : "";
         QTest::addRow("remove, record gone%s", forced)
-            << Obj({X, Y}) << Obj({X}) << Obj({X, o1}) << force << Obj({X, o1}) << 1
-            << QByteArray("y: conflict: ");
-        QTest::addRow("rename, record gone%s", forced) << Obj({X, Y}) << Obj({X, IntProp("yy", 2)}) << Obj({X})
-                                                       << force << Obj({X}) << 1 << QByteArray("y: conflict: ");
+            << Obj({X, Y}) << Obj({X}) << Obj({X, o1}) << force << Obj({X, o1}) << 1 << QByteArray("y: conflict: ");
+        QTest::addRow("rename, record gone%s", forced) << Obj({X, Y}) << Obj({X, IntProp("yy", 2)}) << Obj({X}) << force
+                                                       << Obj({X}) << 1 << QByteArray("y: conflict: ");
         QTest::addRow("move, record gone%s", forced) << Obj({X, Y, Z}) << Obj({Y, Z, X}) << Obj({Y, Z}) << force
                                                      << Obj({Y, Z}) << 1 << QByteArray("x: conflict: ");
     }
@@ -200,11 +199,12 @@ void TestPatchShape::conflicts_data()
     QTest::newRow("rename, record changed")
         << Obj({X, Y}) << Obj({X, IntProp("yy", 2)}) << Obj({X, changedY}) << false << Obj({X, changedY}) << 1
         << QByteArray("y: conflict: the record differs from the one the patch renames");
-    QTest::newRow("add, block gone") << Obj({X, Mode(7)})
-                                     << Obj({X, NestedProp("Mode", EntityBlock("weapon")
-                                                                       + EshBlock(3, IntProp("Ammo", 7) + IntProp("Rate", 5) + Z))})
-                                     << Obj({X}) << true << Obj({X}) << 1
-                                     << QByteArray("Mode/z: conflict: the block Mode to add it to is not there");
+    QTest::newRow("add, block gone")
+        << Obj({X, Mode(7)})
+        << Obj({X,
+                NestedProp("Mode", EntityBlock("weapon") + EshBlock(3, IntProp("Ammo", 7) + IntProp("Rate", 5) + Z))})
+        << Obj({X}) << true << Obj({X}) << 1
+        << QByteArray("Mode/z: conflict: the block Mode to add it to is not there");
 }
 
 void TestPatchShape::conflicts()
@@ -262,7 +262,8 @@ void TestPatchShape::diffLines_data()
                            << QByteArray("! (top): the same records in another order\n~ x: moved after z\n")
                            << QByteArray("reordered moved");
     QTest::newRow("moved to the front") << Obj({X, Y, Z}) << Obj({Z, X, Y})
-                                        << QByteArray("! (top): the same records in another order\n~ z: moved to the front\n")
+                                        << QByteArray(
+                                               "! (top): the same records in another order\n~ z: moved to the front\n")
                                         << QByteArray("reordered moved");
     QTest::newRow("nested block duplicated") << Obj({X, Mode(7)}) << Obj({X, Mode(7), Mode(7)})
                                              << QByteArray("+ Mode#2 {2 properties}\n") << QByteArray("blockOnlyInB");
@@ -282,8 +283,7 @@ void TestPatchShape::diffLines()
     const KiveeEntResult json = RunKiveeEnt({QStringLiteral("diff"), QStringLiteral("--json"), fa, fb});
     QCOMPARE(json.Code, 1);
     QStringList kinds;
-    for (const QJsonValue &d :
-         QJsonDocument::fromJson(json.Out).object().value(QLatin1String("differences")).toArray())
+    for (const QJsonValue &d : QJsonDocument::fromJson(json.Out).object().value(QLatin1String("differences")).toArray())
         kinds.append(d.toObject().value(QLatin1String("kind")).toString());
     QCOMPARE(kinds.join(u' ').toUtf8(), jsonKinds);
 }
