@@ -8,6 +8,8 @@
 #include "entity/WriteFile.h"
 #include "files/BatchReplace.h"
 #include "operations/Address.h"
+#include "operations/ShapeChange.h"
+#include "operations/TreeEdit.h"
 #include "platform/Dialogs.h"
 #include "platform/FileNames.h"
 #include "values/SetValue.h"
@@ -115,6 +117,13 @@ private:
                      address.toLocal8Bit().constData(), what.toLocal8Bit().constData());
     }
 
+    void SayFile(const QString &file, const QString &what)
+    {
+        if (m_progress)
+            m_progress->Clear();
+        std::fprintf(stderr, "%s: %s\n", EscapedFileName(file).toUtf8().constData(), what.toLocal8Bit().constData());
+    }
+
     void ChangedSinceRead(const QString &file)
     {
         if (m_progress)
@@ -152,10 +161,23 @@ private:
         TKIVArr &tree = *loaded;
         Verdict verdict = Verdict::Ok;
         bool changed = false;
+        bool shaped = false;
         QByteArray lines;
         for (const ValueChange &change : m_changes) {
-            const Verdict v = Apply(file, tree, change, changed, lines);
+            const Verdict v = change.Shape ? ApplyShape(file, tree, *change.Shape, shaped, lines)
+                                           : Apply(file, tree, change, changed, lines);
             verdict = std::max(verdict, v);
+        }
+        changed = changed || shaped;
+        // A tree whose shape changed is saved as it loads back, or not at all.
+        if (verdict == Verdict::Ok && shaped) {
+            TSettledTree settled = SettleTree(tree);
+            if (settled.Tree) {
+                tree = std::move(*settled.Tree);
+            } else {
+                SayFile(file, settled.Refusal + QStringLiteral("; file left alone"));
+                verdict = Verdict::LeftAlone;
+            }
         }
         if (verdict == Verdict::Failed)
             ++m_failed;
@@ -229,6 +251,23 @@ private:
                 lines += QStringLiteral("%1: %2: %3 -> %4\n")
                              .arg(EscapedFileName(file), change.Address, before, Shown(*rec))
                              .toUtf8();
+        }
+        return Verdict::Ok;
+    }
+
+    Verdict ApplyShape(const QString &file, TKIVArr &tree, const TShapeChange &change, bool &shaped, QByteArray &lines)
+    {
+        const TShapeOutcome outcome = ApplyShapeChange(tree, change, m_options.Force);
+        if (outcome.Result != TShapeResult::Done) {
+            Say(file, change.Address, outcome.Message + QStringLiteral("; file left alone"));
+            return Verdict::LeftAlone;
+        }
+        shaped = true;
+        if (m_options.DryRun) {
+            QString what = QLatin1String(ShapeKindName(change.Kind));
+            if (change.Kind == TShapeKind::Renamed)
+                what += QStringLiteral(" to ") + VisibleText(change.NewName);
+            lines += QStringLiteral("%1: %2: %3\n").arg(EscapedFileName(file), change.Address, what).toUtf8();
         }
         return Verdict::Ok;
     }

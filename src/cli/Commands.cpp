@@ -59,15 +59,20 @@ const Command Table[] = {
     {"diff", "[--json] A B",
      "Compare two files field by field, by address: ADDRESS [TYPE]: OLD -> NEW for a changed value,\n"
      "- ADDRESS [TYPE] = TEXT only in A, + ... only in B, \"- ADDRESS {N properties}\" for a nested\n"
-     "block only in A (+ in B), \"! ADDRESS: WHAT\" for a block's header or order.\n"
+     "block only in A (+ in B), \"! ADDRESS: WHAT\" for a block's header or order,\n"
+     "\"~ ADDRESS: renamed to NAME\" and \"~ ADDRESS: moved after ADDRESS\".\n"
      "--json: the differences as JSON. Exit status as diff's: 0 same, 1 different, 2 trouble.",
      RunDiff},
     {"patch", "make A B | apply [--force] [--dry-run] PATCH.json FILE_OR_FOLDER...",
-     "make: print the values that differ from A to B as a patch (JSON).\n"
+     "make: print the values that differ from A to B, and the records added, removed, renamed\n"
+     "and moved, as a patch (JSON).\n"
      "apply: make a patch's changes in every file where each address exists with the same type\n"
      "(PATCH.json \"-\": standard input).\n"
      "A file holding another old value is a conflict and left alone (--force: changed all the\n"
-     "same); a file without an address is left alone. --dry-run: print the changes, write nothing.",
+     "same); a file without an address is left alone. So is one where the place of a record to\n"
+     "add or move is gone, or a record to remove, rename or move is gone or changed (--force:\n"
+     "a changed record all the same, a record without its place at the end of its level).\n"
+     "--dry-run: print the changes, write nothing.",
      RunPatch},
     {"build", "[--base ORIGINAL.ent] FILE.json OUT.ent",
      "Write OUT.ent from the JSON that dump --json prints (\"-\": standard input),\n"

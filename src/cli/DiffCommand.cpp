@@ -7,6 +7,7 @@
 
 #include "exchange/PatchJson.h"
 #include "operations/Diff.h"
+#include "operations/ShapeChange.h"
 #include "platform/FileNames.h"
 #include "values/HelpTable.h"
 #include "values/ValueDisplay.h"
@@ -144,12 +145,37 @@ QByteArray JsonEntry(const TDiffEntry &e)
     return o.Render(2);
 }
 
-QByteArray JsonReport(const QString &a, const QString &b, const TTreeDiff &diff)
+// Renames and moves, which the rows above show only as a record gone and
+// one new, or a level reordered. Adds and removes are those rows already.
+std::vector<TShapeChange> RenamesAndMoves(const TKIVArr &a, const TKIVArr &b, const TTreeDiff &diff)
+{
+    std::vector<TShapeChange> out;
+    if (diff.Same())
+        return out;
+    for (TShapeChange &c : ShapeChanges(a, b))
+        if (c.Kind == TShapeKind::Renamed || c.Kind == TShapeKind::Moved)
+            out.push_back(std::move(c));
+    return out;
+}
+
+QString ShapeLine(const TShapeChange &c)
+{
+    if (c.Kind == TShapeKind::Renamed)
+        return QStringLiteral("~ %1: renamed to %2").arg(c.Address, VisibleText(c.NewName));
+    if (c.After)
+        return QStringLiteral("~ %1: moved after %2").arg(c.Address, *c.After);
+    return QStringLiteral("~ %1: moved to the front").arg(c.Address);
+}
+
+QByteArray JsonReport(const QString &a, const QString &b, const TTreeDiff &diff,
+                      const std::vector<TShapeChange> &shapes)
 {
     std::vector<QByteArray> entries;
-    entries.reserve(diff.Entries.size());
+    entries.reserve(diff.Entries.size() + shapes.size());
     for (const TDiffEntry &e : diff.Entries)
         entries.push_back(JsonEntry(e));
+    for (const TShapeChange &c : shapes)
+        entries.push_back(ShapeChangeJson(c, false, 2));
     JsonObject top;
     top.Add("format", QStringLiteral("kivee-diff"));
     top.Add("version", qint64(1));
@@ -160,11 +186,13 @@ QByteArray JsonReport(const QString &a, const QString &b, const TTreeDiff &diff)
     return top.Render(0) + '\n';
 }
 
-QByteArray TextReport(const TTreeDiff &diff)
+QByteArray TextReport(const TTreeDiff &diff, const std::vector<TShapeChange> &shapes)
 {
     QByteArray out;
     for (const TDiffEntry &e : diff.Entries)
         out += TextLine(e).toUtf8() + '\n';
+    for (const TShapeChange &c : shapes)
+        out += ShapeLine(c).toUtf8() + '\n';
     return out;
 }
 
@@ -208,7 +236,9 @@ int RunDiff(const QStringList &args)
         return Trouble;
 
     const TTreeDiff diff = DiffTrees(a, b);
-    const QByteArray report = parser.isSet(jsonOption) ? JsonReport(files[0], files[1], diff) : TextReport(diff);
+    const std::vector<TShapeChange> shapes = RenamesAndMoves(a, b, diff);
+    const QByteArray report =
+        parser.isSet(jsonOption) ? JsonReport(files[0], files[1], diff, shapes) : TextReport(diff, shapes);
     if (!report.isEmpty() && PrintToStdout(report) != 0)
         return Trouble;
     if (!diff.Same())

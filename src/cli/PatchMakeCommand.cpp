@@ -1,5 +1,6 @@
-// kivee-ent patch make: the values that differ from A to B, as a patch that
-// patch apply makes in other files.
+// kivee-ent patch make: the values that differ from A to B and the records
+// added, removed, renamed and moved, as a patch that patch apply makes in
+// other files.
 #include "Commands.h"
 #include "Inputs.h"
 #include "Options.h"
@@ -7,6 +8,7 @@
 
 #include "exchange/PatchJson.h"
 #include "operations/Diff.h"
+#include "operations/ShapeChange.h"
 
 #include <cstdio>
 
@@ -28,27 +30,35 @@ int RunPatchMake(const QStringList &args)
         return 1;
 
     const TTreeDiff diff = DiffTrees(a, b);
+    // Values first, at A's addresses; then the shapes, each at the addresses
+    // the changes before it leave.
     std::vector<QByteArray> changes;
+    size_t left = 0;
     for (const TDiffEntry &e : diff.Entries) {
-        if (e.Kind != TDiffKind::Changed)
-            continue;
-        JsonObject change;
-        AddValueChange(change, e);
-        changes.push_back(change.Render(2));
+        if (e.Kind == TDiffKind::Changed) {
+            JsonObject change;
+            AddValueChange(change, e);
+            changes.push_back(change.Render(2));
+        } else if (e.Kind == TDiffKind::TypeChanged || e.Kind == TDiffKind::BlockChanged) {
+            ++left;
+        }
     }
+    if (!diff.Same())
+        for (const TShapeChange &shape : ShapeChanges(a, b))
+            changes.push_back(ShapeChangeJson(shape, true, 2));
     JsonObject patch;
     patch.Add("format", QStringLiteral("kivee-patch"));
-    patch.Add("version", qint64(1));
+    patch.Add("version", qint64(PatchVersion));
     patch.AddRaw("changes", JsonArray(changes, 1));
     if (const int status = PrintToStdout(patch.Render(0) + '\n'))
         return status;
 
-    // A patch holds values only; say what it leaves out, so that nobody takes
-    // it for the whole difference.
-    const size_t left = diff.Entries.size() - changes.size();
+    // A patch holds values and records; say what it leaves out (a type
+    // changed, a block's header), so that nobody takes it for the whole
+    // difference.
     if (left != 0)
         std::fprintf(stderr,
-                     "kivee-ent patch make: %zu %s not a changed value of the same type and not in the patch "
+                     "kivee-ent patch make: %zu %s not a changed value or record and not in the patch "
                      "(kivee-ent diff lists %s)\n",
                      left, left == 1 ? "difference is" : "differences are", left == 1 ? "it" : "them");
     return 0;

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "operations/Diff.h"
+#include "operations/ShapeChange.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -51,11 +53,25 @@ struct ValueChange {
     std::optional<qint32> Type;
     std::optional<QByteArray> OldValue;
     std::optional<QString> OldText;
+    // A patch's change of shape instead of a value (Address unused).
+    std::shared_ptr<const TShapeChange> Shape;
 };
 
-// The changes of a patch: "format" "kivee-patch", "version" 1, "changes" a
-// list of objects with "address", "new" or "newValue", and optionally
-// "type", "old" and "oldValue". None when it cannot be read, and why.
+// The version patch make writes; patch apply reads it and every one before.
+constexpr int PatchVersion = 2;
+
+// A shape change as a patch holds it: "kind" ("added", "removed", "renamed",
+// "moved"), "address", "in" (the block's address, "" at the top), "after"
+// and "before" (addresses, or null), "newName" for a rename, and with
+// `withRecord` "record", the record as the tree JSON writes it.
+QByteArray ShapeChangeJson(const TShapeChange &change, bool withRecord, int depth);
+const char *ShapeKindName(TShapeKind kind);
+
+// The changes of a patch: "format" "kivee-patch", "version" 1 or 2,
+// "changes" a list of objects with "address", "new" or "newValue", and
+// optionally "type", "old" and "oldValue"; from version 2 also shape changes
+// (ShapeChangeJson), told apart by their "kind". None when it cannot be read,
+// and why.
 struct PatchRead {
     std::optional<std::vector<ValueChange>> Changes;
     QString Problem;

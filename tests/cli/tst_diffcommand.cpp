@@ -80,7 +80,7 @@ private Q_SLOTS:
     void exitStatus();
     void textLines();
     void json();
-    void patchKeepsChangedValuesOnly();
+    void patchKeepsValuesAndRecords();
     void patchTakesAToB();
 
 private:
@@ -216,22 +216,23 @@ void TestDiffCommand::json()
                           QStringLiteral("oldValue"), QStringLiteral("newValue")}));
 }
 
-void TestDiffCommand::patchKeepsChangedValuesOnly()
+void TestDiffCommand::patchKeepsValuesAndRecords()
 {
     const QString a = Write("a.ent", AllKindsA());
     const KiveeEntResult r =
         RunKiveeEnt({QStringLiteral("patch"), QStringLiteral("make"), a, Write("b.ent", AllKindsB())});
     QCOMPARE(r.Code, 0);
-    QVERIFY2(r.Err.contains("5 differences are not a changed value"), r.Err.constData());
+    // The type change and the entity type are left out.
+    QVERIFY2(r.Err.contains("2 differences are not a changed value or record"), r.Err.constData());
     QJsonParseError error;
     const QJsonObject top = QJsonDocument::fromJson(r.Out, &error).object();
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
     QCOMPARE(Keys(r.Out),
              (QStringList{QStringLiteral("format"), QStringLiteral("version"), QStringLiteral("changes")}));
     QCOMPARE(top.value(QLatin1String("format")).toString(), QStringLiteral("kivee-patch"));
-    QCOMPARE(top.value(QLatin1String("version")).toInt(), 1);
+    QCOMPARE(top.value(QLatin1String("version")).toInt(), 2);
     const QJsonArray changes = top.value(QLatin1String("changes")).toArray();
-    QCOMPARE(changes.size(), 2);
+    QCOMPARE(changes.size(), 5);
     const QJsonObject x = changes.at(0).toObject();
     QCOMPARE(x.value(QLatin1String("address")).toString(), QStringLiteral("x"));
     QCOMPARE(x.value(QLatin1String("typeName")).toString(), QStringLiteral("Integer"));
@@ -240,6 +241,13 @@ void TestDiffCommand::patchKeepsChangedValuesOnly()
     QCOMPARE(x.value(QLatin1String("oldValue")).toString(), QStringLiteral("00000001"));
     QCOMPARE(x.value(QLatin1String("newValue")).toString(), QStringLiteral("00000002"));
     QCOMPARE(changes.at(1)[QLatin1String("new")].toString(), QStringLiteral("Cafe"));
+    QStringList records;
+    for (qsizetype i = 2; i < changes.size(); ++i)
+        records.append(changes.at(i)[QLatin1String("kind")].toString() + QLatin1Char(' ')
+                       + changes.at(i)[QLatin1String("address")].toString());
+    QCOMPARE(
+        records,
+        (QStringList{QStringLiteral("removed gone"), QStringLiteral("removed Mode[0]"), QStringLiteral("added new")}));
 
     // Equal files: an empty patch and no note; a bad file: exit 1, no patch.
     const KiveeEntResult same = RunKiveeEnt({QStringLiteral("patch"), QStringLiteral("make"), a, a});

@@ -128,7 +128,7 @@ private Q_SLOTS:
         noAddress[u"changes"_s] = QJsonArray{QJsonObject{{u"new"_s, u"5"_s}}};
         QJsonObject badHex = Patch();
         badHex[u"changes"_s] = QJsonArray{QJsonObject{{u"address"_s, u"Ammo"_s}, {u"newValue"_s, u"0G"_s}}};
-        QTest::newRow("version 2") << QJsonDocument(Patch(2)).toJson() << u"version 2"_s;
+        QTest::newRow("version 3") << QJsonDocument(Patch(3)).toJson() << u"version 3"_s;
         QTest::newRow("not JSON") << QByteArray("{\"format\":") << u"not JSON"_s;
         QTest::newRow("another format") << QByteArray("{\"format\": \"x\", \"version\": 1, \"changes\": []}")
                                         << u"kivee-patch"_s;

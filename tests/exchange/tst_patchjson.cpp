@@ -56,8 +56,8 @@ private Q_SLOTS:
         QTest::newRow("not JSON") << QByteArray("{\"format\":") << QStringLiteral("not JSON");
         QTest::newRow("another format") << QByteArray("{\"format\":\"other\",\"version\":1,\"changes\":[]}")
                                         << QStringLiteral("not a kivee patch");
-        QTest::newRow("another version") << QByteArray("{\"format\":\"kivee-patch\",\"version\":2,\"changes\":[]}")
-                                         << QStringLiteral("patch version 2 is not known");
+        QTest::newRow("another version") << QByteArray("{\"format\":\"kivee-patch\",\"version\":3,\"changes\":[]}")
+                                         << QStringLiteral("patch version 3 is not known");
         QTest::newRow("changes no list") << QByteArray("{\"format\":\"kivee-patch\",\"version\":1,\"changes\":{}}")
                                          << QStringLiteral("\"changes\" is not a list");
         QTest::newRow("no address") << change("\"new\":\"1\"") << QStringLiteral("change 1: no \"address\"");
