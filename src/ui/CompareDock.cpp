@@ -9,9 +9,12 @@
 #include "values/ValueDisplay.h"
 #include "values/Win1252.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QShortcut>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace kivee {
@@ -111,6 +114,10 @@ TCompareDock::TCompareDock(MainWindow *form) : QDockWidget(form), Form(form), Ro
     connect(List, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem *item) { Jump(item->data(0, EntryRole).toInt()); });
     setWidget(List);
+    // Esc in the dock closes it, as the find and filter bars close.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &TCompareDock::CloseFromKeyboard,
+                                 Qt::WidgetWithChildrenShortcut);
+    escape->setObjectName(QStringLiteral("CompareEscape"));
     hide();
 }
 
@@ -207,6 +214,15 @@ void TCompareDock::End()
     TKIVArr().swap(Other);
     OtherPath.clear();
     hide();
+}
+
+void TCompareDock::CloseFromKeyboard()
+{
+    // Before hiding: a hidden focus widget would pass the focus on as a Tab
+    // does, and a view that gets it so selects an item.
+    if (isAncestorOf(QApplication::focusWidget()))
+        Form->PropertyView->setFocus(Qt::OtherFocusReason);
+    close();
 }
 
 void TCompareDock::closeEvent(QCloseEvent *event)

@@ -41,6 +41,8 @@ public:
     void Resume();
     // Ends the comparison and hides the dock.
     void End();
+    // Esc: closes the dock, the focus going back to the property list.
+    void CloseFromKeyboard();
 
     bool Comparing() const { return Active; }
     const TTreeDiff &Differences() const { return Diff; }

@@ -5,10 +5,12 @@
 #include "CutTextTip.h"
 #include "DiskChangeBar.h"
 #include "DiskWatch.h"
+#include "ElidedLabel.h"
 #include "FileDrop.h"
 #include "FileReportBox.h"
 #include "FilterBar.h"
 #include "FindBar.h"
+#include "FocusColours.h"
 #include "JsonExchange.h"
 #include "KeptSelection.h"
 #include "PropertyDialog.h"
@@ -19,6 +21,7 @@
 #include "SetValueCommand.h"
 #include "SplashScreen.h"
 #include "TreeBuild.h"
+#include "ViewMenu.h"
 #include "WindowPlacement.h"
 #include "entity/ImageCheck.h"
 #include "entity/ReadFile.h"
@@ -43,6 +46,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStyle>
@@ -74,6 +78,14 @@ QLabel *DataLabel(QWidget *parent, const char *name)
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+// A one-line name or type from the file: elided, whole in its tooltip.
+QLabel *NameLabel(QWidget *parent, const char *name)
+{
+    auto *label = new TElidedLabel(parent);
+    label->setObjectName(QLatin1String(name));
     return label;
 }
 
@@ -168,7 +180,10 @@ MainWindow::MainWindow(const QStringList &arguments, QWidget *parent) : QMainWin
     CreateViews();
     resize(811, 537);
     setMinimumSize(671, 393);
-    CenterOnScreen(this);
+    FitOnScreen(this);
+    FollowScreen(this);
+    CreateViewMenu(*this);
+    ShowFocusInSelection({BlockTree, PropertyView});
     FormCreate();
     CreateDialogs();
 }
@@ -198,21 +213,31 @@ void MainWindow::CreateMenu()
     FileMenu = MenuBar->addMenu(QStringLiteral("&File"));
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
     OpenAction = FileMenu->addAction(QStringLiteral("&Open..."), this, &MainWindow::OpenTriggered);
+    OpenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     SaveAction = FileMenu->addAction(QStringLiteral("&Save"), this, &MainWindow::SaveTriggered);
+    SaveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     SaveAsAction = FileMenu->addAction(QStringLiteral("Save &As..."), this, &MainWindow::SaveAsTriggered);
+    SaveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     ExitSeparator = FileMenu->addSeparator();
     ExitAction = FileMenu->addAction(QStringLiteral("E&xit"), this, &MainWindow::ExitTriggered);
-    FileMenu->addSeparator();
-    ReloadAction = FileMenu->addAction(QStringLiteral("&Reload"), this, &MainWindow::ReloadTriggered);
+    // Added items stand before Exit, which stays last below its separator.
+    FileMenu->insertSeparator(ExitSeparator);
+    ReloadAction = new QAction(QStringLiteral("&Reload"), this);
+    FileMenu->insertAction(ExitSeparator, ReloadAction);
+    connect(ReloadAction, &QAction::triggered, this, &MainWindow::ReloadTriggered);
     ReloadAction->setObjectName(QStringLiteral("ReloadAction"));
     ReloadAction->setShortcut(QKeySequence::Refresh);
     // There is something to read again while there is something to save.
     ReloadAction->setEnabled(false);
     connect(SaveAction, &QAction::enabledChanged, ReloadAction, &QAction::setEnabled);
-    FileMenu->addSeparator();
-    CompareAction = FileMenu->addAction(QStringLiteral("&Compare With..."), this, [this] { CompareDock->Choose(); });
-    ExportJsonAction = FileMenu->addAction(QStringLiteral("&Export as JSON..."), this, [this] { ExportJson(*this); });
-    ImportJsonAction = FileMenu->addAction(QStringLiteral("&Import from JSON..."), this, [this] { ImportJson(*this); });
+    FileMenu->insertSeparator(ExitSeparator);
+    CompareAction = new QAction(QStringLiteral("&Compare With..."), this);
+    ExportJsonAction = new QAction(QStringLiteral("&Export as JSON..."), this);
+    ImportJsonAction = new QAction(QStringLiteral("&Import from JSON..."), this);
+    FileMenu->insertActions(ExitSeparator, {CompareAction, ExportJsonAction, ImportJsonAction});
+    connect(CompareAction, &QAction::triggered, this, [this] { CompareDock->Choose(); });
+    connect(ExportJsonAction, &QAction::triggered, this, [this] { ExportJson(*this); });
+    connect(ImportJsonAction, &QAction::triggered, this, [this] { ImportJson(*this); });
     CompareAction->setObjectName(QStringLiteral("CompareAction"));
     ExportJsonAction->setObjectName(QStringLiteral("ExportJsonAction"));
     ImportJsonAction->setObjectName(QStringLiteral("ImportJsonAction"));
@@ -331,6 +356,7 @@ void MainWindow::CreateViews()
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
     FilterBar = new TFilterBar(ListFilter, PropertyView);
+    connect(FilterBar, &TFilterBar::RowActivated, this, &MainWindow::PropertyViewDoubleClick);
     listColumn->addWidget(FilterBar);
     listColumn->addWidget(PropertyView, 1);
     Splitter->addWidget(listPane);
@@ -422,9 +448,9 @@ QWidget *MainWindow::CreatePanel()
     BlockInfoGroup->setObjectName(QStringLiteral("BlockInfoGroup"));
     BlockInfoGroup->setFixedHeight(161);
     BlockNameCaption = CaptionLabel(QStringLiteral("Name:"), BlockInfoGroup, "BlockNameCaption");
-    BlockNameText = DataLabel(BlockInfoGroup, "BlockNameText");
+    BlockNameText = NameLabel(BlockInfoGroup, "BlockNameText");
     ObjectTypeCaption = CaptionLabel(QStringLiteral("Object type:"), BlockInfoGroup, "ObjectTypeCaption");
-    ObjectTypeText = DataLabel(BlockInfoGroup, "ObjectTypeText");
+    ObjectTypeText = NameLabel(BlockInfoGroup, "ObjectTypeText");
     BlockHelpText = HelpLabel(BlockInfoGroup, "BlockHelpText", 73);
     LayOutGroup(BlockInfoGroup, BlockNameCaption, BlockNameText, ObjectTypeCaption, ObjectTypeText, BlockHelpText);
 
@@ -432,9 +458,9 @@ QWidget *MainWindow::CreatePanel()
     PropertyInfoGroup->setObjectName(QStringLiteral("PropertyInfoGroup"));
     PropertyInfoGroup->setFixedHeight(177);
     PropertyNameCaption = CaptionLabel(QStringLiteral("Name:"), PropertyInfoGroup, "PropertyNameCaption");
-    PropertyNameText = DataLabel(PropertyInfoGroup, "PropertyNameText");
+    PropertyNameText = NameLabel(PropertyInfoGroup, "PropertyNameText");
     PropertyTypeCaption = CaptionLabel(QStringLiteral("Type:"), PropertyInfoGroup, "PropertyTypeCaption");
-    PropertyTypeText = DataLabel(PropertyInfoGroup, "PropertyTypeText");
+    PropertyTypeText = NameLabel(PropertyInfoGroup, "PropertyTypeText");
     PropertyHelpText = HelpLabel(PropertyInfoGroup, "PropertyHelpText", 89);
     LayOutGroup(PropertyInfoGroup, PropertyNameCaption, PropertyNameText, PropertyTypeCaption, PropertyTypeText,
                 PropertyHelpText);
@@ -914,6 +940,7 @@ void MainWindow::PropertyViewDoubleClick()
         return;
     Editor->PrepareEditor(rec, VisibleText(rec->Name));
     connect(Editor, &PropertyDialog::Committed, this, &MainWindow::RecordCommit, Qt::UniqueConnection);
+    PlaceOver(Editor, this);
     Editor->exec();
     ListModel->SetValueText(row, FormatValue(*rec));
 }
@@ -930,7 +957,8 @@ void MainWindow::RecordCommit(TKIVRec *rec, const QByteArray &before)
 {
     // OK marks the document modified even when the value stayed the same.
     Document.SetModified(true);
-    UndoStack->push(new TSetValueCommand(*rec, before, [this](TKIVRec &changed) { ShowEditedRecord(changed); }));
+    UndoStack->push(new TSetValueCommand(
+        *rec, before, [this](TKIVRec &changed) { ShowEditedRecord(changed); }, ListModel->RowOf(rec) + 1));
 }
 
 void MainWindow::ShowEditedRecord(TKIVRec &rec)
@@ -985,6 +1013,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == PropertyView && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        // Up from the first row goes back to the filter line it came from.
+        if (key->key() == Qt::Key_Up && !(key->modifiers() & ~Qt::KeypadModifier) && FilterBar->isVisible()
+            && PropertyView->currentIndex().row() <= 0) {
+            FilterBar->Edit->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
         // Space on the selected row shows it again, as a click on it does.
         const int current = PropertyView->currentIndex().row();
         if (key->key() == Qt::Key_Space && !(key->modifiers() & Qt::ControlModifier)
@@ -999,6 +1033,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
             SelectCurrentItem(static_cast<QAbstractItemView *>(watched), true);
+        // Leaving the list emptied the panel: coming back shows the row again.
+        const int current = PropertyView->currentIndex().row();
+        if (watched == PropertyView && PropertyView->selectionModel()->isRowSelected(current))
+            PropertyViewSelectItem(ListFilter->SourceRow(current), true);
     }
     if (watched == PropertyView && event->type() == QEvent::FocusOut) {
         // Only a move to another control of this window leaves the list; a
