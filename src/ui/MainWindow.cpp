@@ -13,6 +13,7 @@
 #include "FocusColours.h"
 #include "JsonExchange.h"
 #include "KeptSelection.h"
+#include "PaneWidths.h"
 #include "PropertyDialog.h"
 #include "PropertyList.h"
 #include "RecordNavigation.h"
@@ -362,7 +363,9 @@ void MainWindow::CreateViews()
     Splitter->addWidget(listPane);
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
-    Splitter->setSizes({241, 811 - 241 - 5 - 288});
+    Splitter->setSizes({StartTreeWidth, 811 - StartTreeWidth - 5 - 288});
+    // Once the user has set the tree's width, an open keeps it.
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] { TreePaneSet = true; });
 
     auto *central = new QWidget;
     auto *column = new QVBoxLayout(central);
@@ -669,6 +672,10 @@ void MainWindow::FinishOpen()
     BlockNameCaption->setEnabled(true);
     UpdateCaption();
     CompareDock->Resume();
+    // The tree takes the width its names need and no more: the list's values
+    // get the rest.
+    if (!TreePaneSet)
+        FitTreePane(Splitter, BlockTree, StartTreeWidth);
 }
 
 // After a failed open the document goes: back to the state without a

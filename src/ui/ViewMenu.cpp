@@ -73,7 +73,8 @@ QMenu *CreateViewMenu(MainWindow &form)
     compare->setEnabled(form.CompareAction->isEnabled());
     QObject::connect(form.CompareAction, &QAction::enabledChanged, compare, &QAction::setEnabled);
     // A file not chosen leaves the dock as it was, and the mark with it.
-    QObject::connect(compare, &QAction::triggered, compare, [compare, dock] { compare->setChecked(dock->isVisible()); });
+    QObject::connect(compare, &QAction::triggered, compare,
+                     [compare, dock] { compare->setChecked(dock->isVisible()); });
 
     TFindBar *find = form.FindBar;
     ViewItem(menu, QStringLiteral("&Find Bar"), "ViewFindAction", find, [find](bool on) {

@@ -6,6 +6,7 @@
 
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
+#include "support/OffscreenScreen.h"
 #include "ui/CompareDock.h"
 #include "ui/CutTextTip.h"
 #include "ui/ElidedLabel.h"
@@ -110,8 +111,7 @@ void TstKeyboard::fileShortcuts_data()
     QTest::addColumn<QString>("action");
     QTest::newRow("Ctrl+O") << int(Qt::Key_O) << Qt::KeyboardModifiers(Qt::ControlModifier) << u"OpenAction"_s;
     QTest::newRow("Ctrl+S") << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::ControlModifier) << u"SaveAction"_s;
-    QTest::newRow("Ctrl+Shift+S") << int(Qt::Key_S) << (Qt::ControlModifier | Qt::ShiftModifier)
-                                  << u"SaveAsAction"_s;
+    QTest::newRow("Ctrl+Shift+S") << int(Qt::Key_S) << (Qt::ControlModifier | Qt::ShiftModifier) << u"SaveAsAction"_s;
 }
 
 void TstKeyboard::fileShortcuts()
@@ -430,8 +430,7 @@ void TstKeyboard::sampleValuesFit()
     KeyFixture f;
     f.Start();
     MainWindow &w = *f.Window;
-    w.resize(811, 537);
-    QTRY_COMPARE(w.size(), QSize(811, 537));
+    QCOMPARE(w.size(), QSize(811, 537));
     f.Open(sample);
     QCoreApplication::processEvents();
     QStringList cut;
@@ -444,16 +443,22 @@ void TstKeyboard::sampleValuesFit()
             const QModelIndex value = w.PropertyView->model()->index(row, 1);
             w.PropertyView->scrollTo(value);
             if (TCutTextTip::IsCut(w.PropertyView, value))
-                cut.append(value.data().toString());
+                cut.append(value.data().toString()
+                           + QStringLiteral(" %1/%2 tree %3")
+                                 .arg(w.PropertyView->fontMetrics().horizontalAdvance(value.data().toString()))
+                                 .arg(w.PropertyView->header()->sectionSize(1))
+                                 .arg(w.BlockTree->width()));
         }
     }
-    QCOMPARE(cut, QStringList());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'|')));
     QCOMPARE(w.PropertyView->header()->sectionSize(0), 125);
     for (QTreeWidgetItemIterator it(w.BlockTree); *it; ++it) {
-        const int right = w.BlockTree->visualItemRect(*it).x() + w.BlockTree->fontMetrics().horizontalAdvance((*it)->text(0));
+        const int right =
+            w.BlockTree->visualItemRect(*it).x() + w.BlockTree->fontMetrics().horizontalAdvance((*it)->text(0));
         QVERIFY2(right < w.BlockTree->viewport()->width(), qPrintable((*it)->text(0)));
     }
 }
 
-KIVEE_GUI_TEST_MAIN(TstKeyboard)
+// A screen that holds the window at its start size.
+QTEST_MAIN_WRAPPER(TstKeyboard, ::kivee::test::UseOffscreenScreen(QSize(1280, 1024)); QTEST_MAIN_SETUP())
 #include "tst_keyboard.moc"

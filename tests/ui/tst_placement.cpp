@@ -4,10 +4,12 @@
 #include "UiFixture.h"
 
 #include "support/GuiTestMain.h"
+#include "support/OffscreenScreen.h"
 #include "ui/SplashScreen.h"
 #include "ui/WindowPlacement.h"
 
 #include <QDialog>
+#include <QProcess>
 #include <QScreen>
 #include <QStyle>
 #include <QtTest>
@@ -21,6 +23,8 @@ private Q_SLOTS:
     void fittedGeometry_data();
     void fittedGeometry();
     void windowAndSplashInsideScreen();
+    void onScreensAtScales_data();
+    void onScreensAtScales();
     void dialogOverMovedOwner_data();
     void dialogOverMovedOwner();
 };
@@ -52,11 +56,9 @@ void TstPlacement::fittedGeometry()
     const QMargins frame = QMargins(4, 30, 4, 4) / scale;
     const QSize start(811, 537);
     const QRect place = FittedGeometry(start, frame, available);
-    QVERIFY2(available.contains(place.marginsAdded(frame)), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                                           .arg(place.x())
-                                                                           .arg(place.y())
-                                                                           .arg(place.width())
-                                                                           .arg(place.height())));
+    QVERIFY2(
+        available.contains(place.marginsAdded(frame)),
+        qPrintable(QStringLiteral("%1,%2 %3x%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height())));
     const QRect today = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, start, available);
     QCOMPARE(place == today, fitsAsToday);
     if (fitsAsToday)
@@ -83,14 +85,56 @@ void TstPlacement::windowAndSplashInsideScreen()
     f.Start();
     probe.stop();
     const QRect available = f.Window->screen()->availableGeometry();
+    // Run on a screen made for it, the test checks that it got that screen.
+    if (const QString expected = qEnvironmentVariable("KIVEE_EXPECT_SCREEN"); !expected.isEmpty())
+        QCOMPARE(QStringLiteral("%1x%2").arg(available.width()).arg(available.height()), expected);
     QVERIFY(!splash.isNull());
     QVERIFY(available.contains(splash));
     QVERIFY(available.contains(f.Window->frameGeometry()));
     QVERIFY(f.Window->minimumWidth() <= f.Window->width() && f.Window->minimumHeight() <= f.Window->height());
     // Where the screen holds it, the window has its size from the start.
-    if (available.width() >= 811 + 8 && available.height() >= 537 + 34)
+    if (available.width() >= 811 + 8 && available.height() >= 537 + 34) {
         QCOMPARE(f.Window->size(), QSize(811, 537));
+        QCOMPARE(f.Window->geometry(),
+                 QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(811, 537), available));
+    }
     QVERIFY(f.Window->close());
+}
+
+// The test above, run by a program of its own on each screen and scale: the
+// platform takes both only as it starts.
+void TstPlacement::onScreensAtScales_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("1280x1024 at 1") << QSize(1280, 1024) << 1;
+    QTest::newRow("1920x1080 at 1") << QSize(1920, 1080) << 1;
+    QTest::newRow("1280x1024 at 2") << QSize(1280, 1024) << 2;
+    QTest::newRow("1920x1080 at 2") << QSize(1920, 1080) << 2;
+}
+
+void TstPlacement::onScreensAtScales()
+{
+    QFETCH(QSize, screen);
+    QFETCH(int, scale);
+    if (!QGuiApplication::platformName().startsWith(QStringLiteral("offscreen")))
+        QSKIP("the screens are made on the offscreen platform");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+               QString::fromLocal8Bit(OffscreenWithScreen(WriteOffscreenScreen(dir.path(), screen))));
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+    env.insert(QStringLiteral("KIVEE_EXPECT_SCREEN"),
+               QStringLiteral("%1x%2").arg(screen.width() / scale).arg(screen.height() / scale));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("windowAndSplashInsideScreen")});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : TstPlacement::windowAndSplashInsideScreen()"), output.constData());
 }
 
 void TstPlacement::dialogOverMovedOwner_data()
