@@ -57,8 +57,12 @@ void SetUnfocusedSelection(QPalette &palette)
         back = palette.color(QPalette::Active, QPalette::Button).darker(120);
         text = palette.color(QPalette::Active, QPalette::ButtonText);
     }
-    palette.setColor(QPalette::Active, QPalette::Highlight, back);
-    palette.setColor(QPalette::Active, QPalette::HighlightedText, text);
+    // Both groups: however the window system reports the window's state,
+    // the pane without the focus is the dimmed one.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, back);
+        palette.setColor(group, QPalette::HighlightedText, text);
+    }
 }
 
 void ShowFocusInSelection(const QList<QAbstractItemView *> &views)

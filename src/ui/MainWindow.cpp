@@ -510,6 +510,8 @@ void MainWindow::FormShow()
     SaveAsAction->setEnabled(true);
     BlockNameCaption->setEnabled(true);
     UpdateCaption();
+    if (!TreePaneSet)
+        FitTreePane(Splitter, BlockTree, StartTreeWidth);
 }
 
 int MainWindow::AskSaveChanges()

@@ -30,7 +30,8 @@ int TreeWidthForNodes(const QTreeWidget *tree)
     int widest = 0;
     int shown = 0;
     for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it) {
-        widest = qMax(widest, decoration + tree->indentation() * Depth(*it) + metrics.horizontalAdvance((*it)->text(0)));
+        widest =
+            qMax(widest, decoration + tree->indentation() * Depth(*it) + metrics.horizontalAdvance((*it)->text(0)));
         const QTreeWidgetItem *parent = (*it)->parent();
         if (!parent || (parent->isExpanded() && !parent->isHidden()))
             ++shown;

@@ -342,18 +342,28 @@ void TstKeyboard::unfocusedPaneSelection()
     const QColor dim = unfocused.color(QPalette::Active, QPalette::Highlight);
     const QColor bright = QApplication::palette(w.PropertyView).color(QPalette::Active, QPalette::Highlight);
     QVERIFY(dim != bright);
-    const auto selection = [](QWidget *view) { return view->palette().color(QPalette::Active, QPalette::Highlight); };
+    // The colour the selected item is drawn in, as the user sees it.
+    const auto selection = [](QAbstractItemView *view) {
+        const QModelIndex selected = view->selectionModel()->selectedIndexes().value(0);
+        const QRect rect = view->visualRect(selected);
+        const QImage shot = view->viewport()->grab().toImage();
+        return shot.pixelColor(QPoint(rect.right() - 2, rect.center().y()));
+    };
+    // The style shades its fill a little.
+    const auto near = [](const QColor &a, const QColor &b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 12;
+    };
 
     w.BlockTree->setFocus(Qt::OtherFocusReason);
-    QCOMPARE(selection(w.BlockTree), bright);
-    QCOMPARE(selection(w.PropertyView), dim);
+    QVERIFY(near(selection(w.BlockTree), bright));
+    QVERIFY(near(selection(w.PropertyView), dim));
     w.PropertyView->setFocus(Qt::OtherFocusReason);
-    QCOMPARE(selection(w.BlockTree), dim);
-    QCOMPARE(selection(w.PropertyView), bright);
+    QVERIFY(near(selection(w.BlockTree), dim));
+    QVERIFY(near(selection(w.PropertyView), bright));
     // In the filter line, neither pane has the focus.
     w.FilterRowsAction->trigger();
-    QCOMPARE(selection(w.BlockTree), dim);
-    QCOMPARE(selection(w.PropertyView), dim);
+    QVERIFY(near(selection(w.BlockTree), dim));
+    QVERIFY(near(selection(w.PropertyView), dim));
 }
 
 // Leaving the list empties the panel; tabbing back shows the selected row.
