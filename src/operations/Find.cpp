@@ -24,22 +24,25 @@ struct TWalk {
     void Level(const TKIVArr &level)
     {
         for (const TKIVRec &rec : level) {
-            if (IsAddressRow(rec))
-                Row(rec);
-            else if (IsAddressNode(rec))
+            if (IsAddressRow(rec)) {
+                Visit(rec, Matcher.In(rec.Name) || Matcher.In(FormatValueInto(rec, Buffer)));
+            } else if (IsAddressNode(rec)) {
+                Visit(rec, Matcher.In(rec.Name));
                 if (const TKIVArr *below = AddressLevel(rec))
                     Level(*below);
+            }
         }
     }
 
-    void Row(const TKIVRec &rec)
+    // Notes where the anchor stands, and `rec` when it matches.
+    void Visit(const TKIVRec &rec, bool matches)
     {
         const bool isAnchor = &rec == Anchor;
         if (isAnchor) {
             Result.AnchorMet = true;
             Result.BeforeAnchor = int(Result.Matches.size());
         }
-        if (!Matcher.In(rec.Name) && !Matcher.In(FormatValueInto(rec, Buffer)))
+        if (!matches)
             return;
         Result.Matches.push_back(&rec);
         if (isAnchor)
@@ -151,6 +154,9 @@ TFindResult FindProperties(const TKIVArr &root, const QString &text, Qt::CaseSen
         return result;
     const TTextMatcher matcher(text, cs);
     TWalk walk{matcher, anchor, result, {}};
+    // The root node shows its block record's value as its name.
+    if (!root.empty() && IsBlockRecord(root.front()))
+        walk.Visit(root.front(), matcher.In(root.front().Value));
     if (const TKIVArr *top = TopAddressLevel(root))
         walk.Level(*top);
     if (!result.AnchorMet)

@@ -1,5 +1,6 @@
-// Finding properties across the whole tree: every record the editor lists as
-// a row whose name or value, as the list shows them, holds a text.
+// Finding across the whole tree: every record the editor lists as a row whose
+// name or value, as the list shows them, holds a text, and every record the
+// block tree shows as a node whose name, as the tree shows it, holds it.
 #pragma once
 
 #include "entity/EntityTree.h"
@@ -27,7 +28,8 @@ private:
 };
 
 struct TFindResult {
-    // In file order, across blocks and into nested ones.
+    // In file order, across blocks and into nested ones; a node comes before
+    // the records below it. Rows pass IsAddressRow; the others are nodes.
     std::vector<const TKIVRec *> Matches;
     // Where the anchor record stands among the matches: how many come before
     // it, and whether it is one itself. Without an anchor met on the walk,
@@ -37,8 +39,10 @@ struct TFindResult {
     bool AnchorMet = false;
 };
 
-// Searches the rows of `root`, walked as addresses are (Address.h). Empty
-// text finds nothing. `anchor`, when given, is the row a step is taken from.
+// Searches the rows and nodes of `root`, walked as addresses are (Address.h),
+// the root node (the first block record, shown by its value) first. Empty
+// text finds nothing. `anchor`, when given, is the row or node a step is
+// taken from.
 TFindResult FindProperties(const TKIVArr &root, const QString &text, Qt::CaseSensitivity cs,
                            const TKIVRec *anchor = nullptr);
 

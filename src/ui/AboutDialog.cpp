@@ -79,6 +79,7 @@ AboutDialog::AboutDialog(QWidget *parent)
 void AboutDialog::showEvent(QShowEvent *event)
 {
     CenterOnScreen(this);
+    PlaceOver(this, parentWidget());
     QDialog::showEvent(event);
 }
 

@@ -12,11 +12,13 @@
 #include "values/Win1252.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QShortcut>
 #include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -133,6 +135,10 @@ TCompareDock::TCompareDock(MainWindow *form) : QDockWidget(form), Form(form), Ro
     column->addWidget(bar);
     column->addWidget(List, 1);
     setWidget(body);
+    // Esc in the dock closes it, as the find and filter bars close.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &TCompareDock::CloseFromKeyboard,
+                                 Qt::WidgetWithChildrenShortcut);
+    escape->setObjectName(QStringLiteral("CompareEscape"));
     hide();
 }
 
@@ -366,6 +372,15 @@ bool TCompareDock::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDockWidget::eventFilter(watched, event);
+}
+
+void TCompareDock::CloseFromKeyboard()
+{
+    // Before hiding: a hidden focus widget would pass the focus on as a Tab
+    // does, and a view that gets it so selects an item.
+    if (isAncestorOf(QApplication::focusWidget()))
+        Form->PropertyView->setFocus(Qt::OtherFocusReason);
+    close();
 }
 
 void TCompareDock::closeEvent(QCloseEvent *event)

@@ -57,6 +57,8 @@ public:
     void Resume();
     // Ends the comparison and hides the dock.
     void End();
+    // Esc: closes the dock, the focus going back to the property list.
+    void CloseFromKeyboard();
 
     // Goes to the next (or previous) line of the list and shows it as Enter
     // does; past the last line, the first (and back from the first, the last).

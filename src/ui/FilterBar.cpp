@@ -97,12 +97,51 @@ void TFilterBar::Clear()
     Edit->clear();
 }
 
+void TFilterBar::EnterList()
+{
+    const int rows = Filter->rowCount();
+    if (rows == 0)
+        return;
+    // Down goes to the first row listed, or past the selected one.
+    const QModelIndex current = List->currentIndex();
+    const bool selected = current.isValid() && List->selectionModel()->isRowSelected(current.row());
+    const int row = !selected ? 0 : qMin(current.row() + 1, rows - 1);
+    List->setFocus(Qt::OtherFocusReason);
+    List->setCurrentIndex(Filter->index(row, 0));
+    List->scrollTo(List->currentIndex());
+}
+
+void TFilterBar::OpenCurrentRow()
+{
+    if (Filter->rowCount() == 0)
+        return;
+    // The row Enter edits in the list: the selected one, else the first listed.
+    const QModelIndex current = List->currentIndex();
+    if (!current.isValid() || !List->selectionModel()->isRowSelected(current.row()))
+        List->setCurrentIndex(Filter->index(0, 0));
+    Q_EMIT RowActivated();
+}
+
 bool TFilterBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Edit && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        Close();
-        return true;
+    if (watched == Edit && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return QWidget::eventFilter(watched, event);
+        switch (key->key()) {
+        case Qt::Key_Escape:
+            Close();
+            return true;
+        case Qt::Key_Down:
+            EnterList();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            OpenCurrentRow();
+            return true;
+        default:
+            break;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

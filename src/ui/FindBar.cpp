@@ -2,6 +2,7 @@
 
 #include "MainWindow.h"
 #include "RecordNavigation.h"
+#include "operations/Address.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
 
 namespace kivee {
 
@@ -103,7 +105,10 @@ void TFindBar::Close()
 {
     SearchTyped();
     if (isAncestorOf(QApplication::focusWidget())) {
-        QWidget *back = ShownMatch ? Form->PropertyView : ReturnFocus.data();
+        // A node found leaves no row selected: the tree takes the focus then.
+        QWidget *shown = Form->SelectedRow() >= 0 ? static_cast<QWidget *>(Form->PropertyView)
+                                                  : static_cast<QWidget *>(Form->BlockTree);
+        QWidget *back = ShownMatch ? shown : ReturnFocus.data();
         if (!back || !back->isVisible())
             back = Form->PropertyView;
         // Before hiding: a hidden focus widget would pass the focus on as a
@@ -149,8 +154,6 @@ void TFindBar::Search(TFindStep step)
     // Each step searches afresh from the selection: nothing is kept that an
     // edit, an open or a click elsewhere could leave stale.
     const TRowAnchor anchor = CurrentAnchor(*Form);
-    if (anchor.AtNodeStart && step == TFindStep::Next)
-        step = TFindStep::Here;
     const Qt::CaseSensitivity cs = CaseBox->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const TFindResult result = FindProperties(Form->Document.Tree(), text, cs, anchor.Record);
     const int index = StepMatch(result, step);
@@ -160,7 +163,8 @@ void TFindBar::Search(TFindStep step)
     ShowRecord(*Form, match);
     ShownMatch = true;
     ShowCount(QStringLiteral("%1 of %2").arg(index + 1).arg(result.Matches.size()), true);
-    CountLabel->setToolTip(RowAddress(Form->Document.Tree(), *match));
+    const TKIVArr &tree = Form->Document.Tree();
+    CountLabel->setToolTip(IsAddressRow(*match) ? RowAddress(tree, *match) : AddressOf(tree, *match));
 }
 
 void TFindBar::ShowCount(const QString &text, bool found)

@@ -74,6 +74,16 @@ void ShowNewTree(MainWindow &form, const TKIVArr &before)
     ShowReplacedTree(form, KeepSelection(form, before));
 }
 
+// A line may break after a dash: "–" and the number it signs are joined by
+// an invisible word joiner, so that a wrapped message keeps them together.
+QString KeepSignWithNumber(QString text)
+{
+    for (qsizetype i = text.size() - 2; i >= 0; --i)
+        if (text.at(i) == QChar(0x2013) && text.at(i + 1).isDigit())
+            text.insert(i + 1, QChar(0x2060));
+    return text;
+}
+
 }  // namespace
 
 bool WriteJsonFile(const QString &path, const TKIVArr &tree)
@@ -126,7 +136,8 @@ void ImportJsonFile(MainWindow &form, const QString &path)
     if (imported.Ok && imported.Tree.empty())
         imported.Error = QStringLiteral("it holds no records");
     if (!imported.Ok || imported.Tree.empty()) {
-        Report(QStringLiteral("Could not import ") + chosen.fileName() + QStringLiteral(":\n") + imported.Error);
+        Report(QStringLiteral("Could not import ") + chosen.fileName() + QStringLiteral(":\n")
+               + KeepSignWithNumber(imported.Error));
         return;
     }
     // The menu reads "&" as the mark of a key.

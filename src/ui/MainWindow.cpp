@@ -6,13 +6,16 @@
 #include "CutTextTip.h"
 #include "DiskChangeBar.h"
 #include "DiskWatch.h"
+#include "ElidedLabel.h"
 #include "FileDrop.h"
 #include "FileReportBox.h"
 #include "FilterBar.h"
 #include "FindBar.h"
+#include "FocusColours.h"
 #include "JsonExchange.h"
 #include "KeptSelection.h"
 #include "MergeDock.h"
+#include "PaneWidths.h"
 #include "PropertyDialog.h"
 #include "PropertyList.h"
 #include "RecordNavigation.h"
@@ -21,6 +24,7 @@
 #include "ShapeActions.h"
 #include "SplashScreen.h"
 #include "TreeBuild.h"
+#include "ViewMenu.h"
 #include "ViewMenus.h"
 #include "WindowList.h"
 #include "WindowPlacement.h"
@@ -47,6 +51,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStyle>
@@ -79,6 +84,14 @@ QLabel *DataLabel(QWidget *parent, const char *name)
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+// A one-line name or type from the file: elided, whole in its tooltip.
+QLabel *NameLabel(QWidget *parent, const char *name)
+{
+    auto *label = new TElidedLabel(parent);
+    label->setObjectName(QLatin1String(name));
     return label;
 }
 
@@ -175,7 +188,10 @@ MainWindow::MainWindow(const QStringList &arguments, QWidget *parent) : QMainWin
     InstallViewContextMenus(*this);
     resize(811, 537);
     setMinimumSize(671, 393);
-    CenterOnScreen(this);
+    FitOnScreen(this);
+    FollowScreen(this);
+    CreateViewMenu(*this);
+    ShowFocusInSelection({BlockTree, PropertyView});
     FormCreate();
     CreateDialogs();
     AddMainWindow(this);
@@ -207,29 +223,41 @@ void MainWindow::CreateMenu()
     FileMenu = MenuBar->addMenu(QStringLiteral("&File"));
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
     OpenAction = FileMenu->addAction(QStringLiteral("&Open..."), this, &MainWindow::OpenTriggered);
+    OpenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     SaveAction = FileMenu->addAction(QStringLiteral("&Save"), this, &MainWindow::SaveTriggered);
+    SaveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     SaveAsAction = FileMenu->addAction(QStringLiteral("Save &As..."), this, &MainWindow::SaveAsTriggered);
+    SaveAsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     ExitSeparator = FileMenu->addSeparator();
     ExitAction = FileMenu->addAction(QStringLiteral("E&xit"), this, &MainWindow::ExitTriggered);
-    CreateWindowItems();
-    FileMenu->addSeparator();
-    ReloadAction = FileMenu->addAction(QStringLiteral("&Reload"), this, &MainWindow::ReloadTriggered);
+    // Added items stand before Exit, which stays last below its separator.
+    FileMenu->insertSeparator(ExitSeparator);
+    ReloadAction = new QAction(QStringLiteral("&Reload"), this);
+    FileMenu->insertAction(ExitSeparator, ReloadAction);
+    connect(ReloadAction, &QAction::triggered, this, &MainWindow::ReloadTriggered);
     ReloadAction->setObjectName(QStringLiteral("ReloadAction"));
     ReloadAction->setShortcut(QKeySequence::Refresh);
     // There is something to read again while there is something to save.
     ReloadAction->setEnabled(false);
     connect(SaveAction, &QAction::enabledChanged, ReloadAction, &QAction::setEnabled);
-    FileMenu->addSeparator();
-    CompareAction = FileMenu->addAction(QStringLiteral("&Compare With..."), this, [this] { CompareDock->Choose(); });
-    ExportJsonAction = FileMenu->addAction(QStringLiteral("&Export as JSON..."), this, [this] { ExportJson(*this); });
-    ImportJsonAction = FileMenu->addAction(QStringLiteral("&Import from JSON..."), this, [this] { ImportJson(*this); });
-    MergeAction = FileMenu->addAction(QStringLiteral("&Merge From..."), this, [this] { MergeDock->Choose(); });
-    MergeWithBaseAction =
-        FileMenu->addAction(QStringLiteral("Merge From with &Base..."), this, [this] { MergeDock->ChooseWithBase(); });
+    FileMenu->insertSeparator(ExitSeparator);
+    CompareAction = new QAction(QStringLiteral("&Compare With..."), this);
+    ExportJsonAction = new QAction(QStringLiteral("&Export as JSON..."), this);
+    ImportJsonAction = new QAction(QStringLiteral("&Import from JSON..."), this);
+    FileMenu->insertActions(ExitSeparator, {CompareAction, ExportJsonAction, ImportJsonAction});
+    connect(CompareAction, &QAction::triggered, this, [this] { CompareDock->Choose(); });
+    connect(ExportJsonAction, &QAction::triggered, this, [this] { ExportJson(*this); });
+    connect(ImportJsonAction, &QAction::triggered, this, [this] { ImportJson(*this); });
+    MergeAction = new QAction(QStringLiteral("&Merge From..."), this);
+    MergeWithBaseAction = new QAction(QStringLiteral("Merge From with &Base..."), this);
+    FileMenu->insertActions(ExitSeparator, {MergeAction, MergeWithBaseAction});
+    connect(MergeAction, &QAction::triggered, this, [this] { MergeDock->Choose(); });
+    connect(MergeWithBaseAction, &QAction::triggered, this, [this] { MergeDock->ChooseWithBase(); });
     MergeAction->setObjectName(QStringLiteral("MergeAction"));
     MergeWithBaseAction->setObjectName(QStringLiteral("MergeWithBaseAction"));
     MergeAction->setToolTip(QStringLiteral("Merge another file's changes to the open file as saved"));
     MergeWithBaseAction->setToolTip(QStringLiteral("Merge another file's changes to a base that both files changed"));
+    CreateWindowItems();
     CompareAction->setObjectName(QStringLiteral("CompareAction"));
     ExportJsonAction->setObjectName(QStringLiteral("ExportJsonAction"));
     ImportJsonAction->setObjectName(QStringLiteral("ImportJsonAction"));
@@ -370,12 +398,15 @@ void MainWindow::CreateViews()
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
     FilterBar = new TFilterBar(ListFilter, PropertyView);
+    connect(FilterBar, &TFilterBar::RowActivated, this, &MainWindow::PropertyViewDoubleClick);
     listColumn->addWidget(FilterBar);
     listColumn->addWidget(PropertyView, 1);
     Splitter->addWidget(listPane);
     Splitter->setStretchFactor(0, 0);
     Splitter->setStretchFactor(1, 1);
-    Splitter->setSizes({241, 811 - 241 - 5 - 288});
+    Splitter->setSizes({StartTreeWidth, 811 - StartTreeWidth - 5 - 288});
+    // Once the user has set the tree's width, an open keeps it.
+    connect(Splitter, &QSplitter::splitterMoved, this, [this] { TreePaneSet = true; });
 
     auto *central = new QWidget;
     auto *column = new QVBoxLayout(central);
@@ -465,9 +496,9 @@ QWidget *MainWindow::CreatePanel()
     BlockInfoGroup->setObjectName(QStringLiteral("BlockInfoGroup"));
     BlockInfoGroup->setFixedHeight(161);
     BlockNameCaption = CaptionLabel(QStringLiteral("Name:"), BlockInfoGroup, "BlockNameCaption");
-    BlockNameText = DataLabel(BlockInfoGroup, "BlockNameText");
+    BlockNameText = NameLabel(BlockInfoGroup, "BlockNameText");
     ObjectTypeCaption = CaptionLabel(QStringLiteral("Object type:"), BlockInfoGroup, "ObjectTypeCaption");
-    ObjectTypeText = DataLabel(BlockInfoGroup, "ObjectTypeText");
+    ObjectTypeText = NameLabel(BlockInfoGroup, "ObjectTypeText");
     BlockHelpText = HelpLabel(BlockInfoGroup, "BlockHelpText", 73);
     LayOutGroup(BlockInfoGroup, BlockNameCaption, BlockNameText, ObjectTypeCaption, ObjectTypeText, BlockHelpText);
 
@@ -475,9 +506,9 @@ QWidget *MainWindow::CreatePanel()
     PropertyInfoGroup->setObjectName(QStringLiteral("PropertyInfoGroup"));
     PropertyInfoGroup->setFixedHeight(177);
     PropertyNameCaption = CaptionLabel(QStringLiteral("Name:"), PropertyInfoGroup, "PropertyNameCaption");
-    PropertyNameText = DataLabel(PropertyInfoGroup, "PropertyNameText");
+    PropertyNameText = NameLabel(PropertyInfoGroup, "PropertyNameText");
     PropertyTypeCaption = CaptionLabel(QStringLiteral("Type:"), PropertyInfoGroup, "PropertyTypeCaption");
-    PropertyTypeText = DataLabel(PropertyInfoGroup, "PropertyTypeText");
+    PropertyTypeText = NameLabel(PropertyInfoGroup, "PropertyTypeText");
     PropertyHelpText = HelpLabel(PropertyInfoGroup, "PropertyHelpText", 89);
     LayOutGroup(PropertyInfoGroup, PropertyNameCaption, PropertyNameText, PropertyTypeCaption, PropertyTypeText,
                 PropertyHelpText);
@@ -536,6 +567,8 @@ void MainWindow::OpenArgument(const QString &argument)
     SaveAsAction->setEnabled(true);
     BlockNameCaption->setEnabled(true);
     UpdateCaption();
+    if (!TreePaneSet)
+        FitTreePane(Splitter, BlockTree, StartTreeWidth);
 }
 
 int MainWindow::AskSaveChanges()
@@ -704,6 +737,10 @@ void MainWindow::FinishOpen()
     BlockNameCaption->setEnabled(true);
     UpdateCaption();
     CompareDock->Resume();
+    // The tree takes the width its names need and no more: the list's values
+    // get the rest.
+    if (!TreePaneSet)
+        FitTreePane(Splitter, BlockTree, StartTreeWidth);
 }
 
 // After a failed open the document goes: back to the state without a
@@ -981,6 +1018,7 @@ void MainWindow::PropertyViewDoubleClick()
         return;
     Editor->PrepareEditor(rec, VisibleText(rec->Name));
     connect(Editor, &PropertyDialog::Committed, this, &MainWindow::RecordCommit, Qt::UniqueConnection);
+    PlaceOver(Editor, this);
     Editor->exec();
     ListModel->SetValueText(row, FormatValue(*rec));
 }
@@ -997,7 +1035,8 @@ void MainWindow::RecordCommit(TKIVRec *rec, const QByteArray &before)
 {
     // OK marks the document modified even when the value stayed the same.
     Document.SetModified(true);
-    UndoStack->push(new TSetValueCommand(*rec, before, [this](TKIVRec &changed) { ShowEditedRecord(changed); }));
+    UndoStack->push(new TSetValueCommand(
+        *rec, before, [this](TKIVRec &changed) { ShowEditedRecord(changed); }, ListModel->RowOf(rec) + 1));
 }
 
 void MainWindow::ShowEditedRecord(TKIVRec &rec)
@@ -1052,6 +1091,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == PropertyView && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        // Up from the first row goes back to the filter line it came from.
+        if (key->key() == Qt::Key_Up && !(key->modifiers() & ~Qt::KeypadModifier) && FilterBar->isVisible()
+            && PropertyView->currentIndex().row() <= 0) {
+            FilterBar->Edit->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
         // Space on the selected row shows it again, as a click on it does.
         const int current = PropertyView->currentIndex().row();
         if (key->key() == Qt::Key_Space && !(key->modifiers() & Qt::ControlModifier)
@@ -1066,6 +1111,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
             SelectCurrentItem(static_cast<QAbstractItemView *>(watched), true);
+        // Leaving the list emptied the panel: coming back shows the row again.
+        const int current = PropertyView->currentIndex().row();
+        if (watched == PropertyView && PropertyView->selectionModel()->isRowSelected(current))
+            PropertyViewSelectItem(ListFilter->SourceRow(current), true);
     }
     if (watched == PropertyView && event->type() == QEvent::FocusOut) {
         // Only a move to another control of this window leaves the list; a

@@ -264,6 +264,9 @@ private:
     // The command line after the program name.
     QStringList Arguments;
     bool Shown = false;
+    // The block tree's width at start; whether the user has changed it since.
+    static constexpr int StartTreeWidth = 241;
+    bool TreePaneSet = false;
 };
 
 }  // namespace kivee

@@ -5,6 +5,8 @@
 #include "PropertyList.h"
 #include "RecordNode.h"
 #include "RowFilter.h"
+#include "TreeBuild.h"
+#include "operations/Address.h"
 
 #include <QTreeView>
 #include <QTreeWidget>
@@ -14,16 +16,35 @@ namespace kivee {
 TRowAnchor CurrentAnchor(const MainWindow &form)
 {
     if (const TKIVRec *selected = form.ListModel->RecordAt(form.SelectedRow()))
-        return {selected, false};
-    if (form.BlockTree->selectedItems().isEmpty())
-        return {};
-    // Source row 0: the node's first row in file order, filtered or not.
-    const TKIVRec *first = form.ListModel->RecordAt(0);
-    return {first, first != nullptr};
+        return {selected};
+    const QList<QTreeWidgetItem *> nodes = form.BlockTree->selectedItems();
+    return {nodes.isEmpty() ? nullptr : NodeRecord(nodes.front())};
 }
+
+namespace {
+
+// Selects the node that shows `rec`, with no row selected in its list.
+bool ShowNode(MainWindow &form, const TKIVRec *rec)
+{
+    QTreeWidgetItem *node = NodeOf(form.BlockTree, rec);
+    if (!node)
+        return false;
+    if (form.BlockTree->currentItem() != node || !node->isSelected())
+        form.BlockTree->setCurrentItem(node);
+    form.BlockTree->scrollToItem(node);
+    if (form.PropertyView->selectionModel()->hasSelection()) {
+        form.PropertyView->selectionModel()->clearSelection();
+        form.PropertyViewExit();
+    }
+    return true;
+}
+
+}  // namespace
 
 bool ShowRecord(MainWindow &form, const TKIVRec *rec)
 {
+    if (!IsAddressRow(*rec))
+        return ShowNode(form, rec);
     QTreeWidgetItem *node = NodeListing(form.BlockTree, *rec);
     if (!node)
         return false;

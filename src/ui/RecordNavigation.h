@@ -9,15 +9,15 @@ namespace kivee {
 class MainWindow;
 
 // Where a walk through the tree starts from: the selected row, else the
-// first row of the selected node (AtNodeStart), else nothing.
+// record of the selected node, else nothing.
 struct TRowAnchor {
     const TKIVRec *Record = nullptr;
-    bool AtNodeStart = false;
 };
 TRowAnchor CurrentAnchor(const MainWindow &form);
 
 // Selects the node whose list holds `rec` and the row, scrolled into view.
-// A row filter that hides the row is emptied. False when no node lists it.
+// A row filter that hides the row is emptied. A record the tree shows as a
+// node selects that node alone. False when the views do not show it.
 bool ShowRecord(MainWindow &form, const TKIVRec *rec);
 
 }  // namespace kivee

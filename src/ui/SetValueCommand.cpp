@@ -1,5 +1,6 @@
 #include "SetValueCommand.h"
 
+#include "values/HelpTable.h"
 #include "values/SetValue.h"
 #include "values/ValueDisplay.h"
 #include "values/Win1252.h"
@@ -13,22 +14,29 @@ constexpr qsizetype ShownValueLength = 40;
 
 }  // namespace
 
-TSetValueCommand::TSetValueCommand(TKIVRec &record, QByteArray before, TShow show)
+TSetValueCommand::TSetValueCommand(TKIVRec &record, QByteArray before, TShow show, int row)
     : Record(&record), Before(std::move(before)), After(record.Value), Show(std::move(show))
 {
-    const QString change = ChangeText(record);
+    const QString change = ChangeText(record, row);
     // Before the newline: the action's text, where "&" would mark a key.
     QString action = change;
     action.replace(u'&', QStringLiteral("&&"));
     setText(action + u'\n' + change);
 }
 
-QString TSetValueCommand::ChangeText(const TKIVRec &record)
+QString TSetValueCommand::ChangeText(const TKIVRec &record, int row)
 {
+    const QString name = VisibleText(record.Name);
+    if (name.trimmed().isEmpty() && row > 0) {
+        // "Undo   = 5" would name nothing: the row is named by its type and place.
+        const QString type =
+            TypeName(record.ValueType).value_or(QStringLiteral("Unknown (code %1)").arg(record.ValueType));
+        return QStringLiteral("edit of %1 row %2").arg(type).arg(row);
+    }
     QString value = VisibleText(FormatValue(record));
     if (value.size() > ShownValueLength)
         value = value.left(ShownValueLength - 1) + QChar(0x2026);
-    return VisibleText(record.Name) + QStringLiteral(" = ") + value;
+    return name + QStringLiteral(" = ") + value;
 }
 
 void TSetValueCommand::Put(const QByteArray &bytes)

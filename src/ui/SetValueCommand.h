@@ -17,14 +17,17 @@ public:
 
     // Made after the commit stored the new Value through SetValue: `before`
     // is what the record held until then. The record must stay where it is
-    // while the command lives: the stack is emptied by every load.
-    TSetValueCommand(TKIVRec &record, QByteArray before, TShow show);
+    // while the command lives: the stack is emptied by every load. `row`:
+    // the record's 1-based row in its block's list, naming a row whose name
+    // is blank (0: not known).
+    TSetValueCommand(TKIVRec &record, QByteArray before, TShow show, int row = 0);
 
     void undo() override;
     void redo() override;
 
-    // "Magazine capacity = 25": the change as the menu names it.
-    static QString ChangeText(const TKIVRec &record);
+    // "Magazine capacity = 25": the change as the menu names it; for a row
+    // with a blank name "edit of Integer row 3".
+    static QString ChangeText(const TKIVRec &record, int row = 0);
 
 private:
     void Put(const QByteArray &bytes);

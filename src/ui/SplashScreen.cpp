@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 namespace kivee {
@@ -43,8 +44,24 @@ void SplashScreen::ShowModal()
 {
     if (Closed)
         return;
-    CenterOnScreen(this);
+    FitOnScreen();
     exec();
+}
+
+void SplashScreen::FitOnScreen()
+{
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // A screen smaller than the picture shows it scaled down whole.
+    const QRect available = screen->availableGeometry();
+    QSize size(500, 300);
+    if (size.width() > available.width() || size.height() > available.height())
+        size.scale(available.size(), Qt::KeepAspectRatio);
+    setFixedSize(size);
+    Picture->setScaledContents(size != QSize(500, 300));
+    Picture->setGeometry(0, 0, size.width(), size.height());
+    setGeometry(FittedGeometry(size, QMargins(), available));
 }
 
 void SplashScreen::CloseSplash()

@@ -32,6 +32,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // Centres the splash on its screen, scaled down where the screen is smaller.
+    void FitOnScreen();
     void CloseSplash();
     bool Closed = false;
 };

@@ -17,8 +17,8 @@ Q_DECLARE_METATYPE(kivee::TFindStep)
 namespace {
 
 // Matches of "damage" sit before, inside (two levels deep) and after a nested
-// block; non-matches sit before the first, between two and after the last.
-// An unlisted esbin record and a nested block's own name are not searched.
+// block, the last one a node's name; non-matches sit before the first, between
+// two and after the last. An unlisted esbin record is not searched.
 QByteArray Fixture()
 {
     const QByteArray inner = EshBlock(1, StrProp("Deep", "DAMAGE"));
@@ -37,8 +37,9 @@ QStringList Addresses(const TKIVArr &tree, const TFindResult &result)
     QHash<const TKIVRec *, QString> addresses;
     ForEachAddress(tree, [&](const QString &address, const TKIVRec &rec) { addresses.insert(&rec, address); });
     QStringList out;
+    // A node has no row address: its own, and the root node none at all.
     for (const TKIVRec *match : result.Matches)
-        out.append(addresses.value(match, QStringLiteral("<not a row>")));
+        out.append(addresses.value(match, IsAddressNode(*match) ? AddressOf(tree, *match) : QStringLiteral("<root>")));
     return out;
 }
 
@@ -69,11 +70,12 @@ void TestFind::matches_data()
 
     QTest::newRow("names and values, any case, in file order")
         << QStringLiteral("damage") << false
-        << QStringList{QStringLiteral("Minimum Damage"), QStringLiteral("Mode[0]/damage bonus"),
-                       QStringLiteral("Mode[0]/Inner/Deep"), QStringLiteral("Name"), QStringLiteral("Maximum Damage")};
+        << QStringList{QStringLiteral("Minimum Damage"),     QStringLiteral("Mode[0]/damage bonus"),
+                       QStringLiteral("Mode[0]/Inner/Deep"), QStringLiteral("Name"),
+                       QStringLiteral("Maximum Damage"),     QStringLiteral("Damage Block")};
     QTest::newRow("case kept") << QStringLiteral("Damage") << true
                                << QStringList{QStringLiteral("Minimum Damage"), QStringLiteral("Name"),
-                                              QStringLiteral("Maximum Damage")};
+                                              QStringLiteral("Maximum Damage"), QStringLiteral("Damage Block")};
     QTest::newRow("case kept, nested value")
         << QStringLiteral("DAMAGE") << true << QStringList{QStringLiteral("Mode[0]/Inner/Deep")};
     QTest::newRow("a number as shown") << QStringLiteral("12") << false
@@ -90,7 +92,14 @@ void TestFind::matches_data()
         << QStringLiteral("7") << false
         << QStringList{QStringLiteral("Minimum Damage"), QStringLiteral("Attributes/perception")};
     QTest::newRow("unlisted esbin value") << QStringLiteral("hidden") << false << QStringList{};
-    QTest::newRow("node names are not rows") << QStringLiteral("Block") << false << QStringList{};
+    QTest::newRow("a node's name") << QStringLiteral("Block") << false << QStringList{QStringLiteral("Damage Block")};
+    QTest::newRow("a node's name as shown, before its rows")
+        << QStringLiteral("mode[") << false << QStringList{QStringLiteral("Mode[0]")};
+    QTest::newRow("a nested node's name")
+        << QStringLiteral("INNER") << false << QStringList{QStringLiteral("Mode[0]/Inner")};
+    QTest::newRow("the root node by its block's name")
+        << QStringLiteral("Obj") << false << QStringList{QStringLiteral("<root>")};
+    QTest::newRow("a nested entity's block name is not shown") << QStringLiteral("weapon") << false << QStringList{};
     QTest::newRow("empty text") << QString() << false << QStringList{};
 }
 
@@ -140,20 +149,22 @@ void TestFind::steps_data()
 {
     QTest::addColumn<QString>("anchor");  // an address, or none
     QTest::addColumn<TFindStep>("step");
-    QTest::addColumn<int>("expected");  // among the five matches of "damage"
+    QTest::addColumn<int>("expected");  // among the six matches of "damage"
 
     const struct {
         const char *Name;
         const char *Anchor;
         int Here, Next, Previous;
     } rows[] = {
-        {"no anchor", "", 0, 0, 4},
-        {"before the first", "Count", 0, 0, 4},
-        {"on the first", "Minimum Damage", 0, 1, 4},
+        {"no anchor", "", 0, 0, 5},
+        {"before the first", "Count", 0, 0, 5},
+        {"on the first", "Minimum Damage", 0, 1, 5},
+        {"on a node, before its rows", "Mode[0]", 1, 1, 0},
         {"between, in a nested block", "Mode[0]/Speed", 2, 2, 1},
         {"on one, nested deeper", "Mode[0]/Inner/Deep", 2, 3, 1},
-        {"on the last", "Maximum Damage", 4, 0, 3},
-        {"after the last", "Weight", 0, 0, 4},
+        {"on the last row", "Maximum Damage", 4, 5, 3},
+        {"on the last, a node", "Damage Block", 5, 0, 4},
+        {"after the last", "Weight", 0, 0, 5},
     };
     for (const auto &r : rows) {
         QTest::addRow("%s, here", r.Name) << QString::fromLatin1(r.Anchor) << TFindStep::Here << r.Here;
@@ -170,7 +181,7 @@ void TestFind::steps()
     const TKIVRec *anchorRec = anchor.isEmpty() ? nullptr : ResolveAddress(m_tree, anchor).Record;
     QVERIFY(anchor.isEmpty() || anchorRec);
     const TFindResult result = FindProperties(m_tree, QStringLiteral("damage"), Qt::CaseInsensitive, anchorRec);
-    QCOMPARE(result.Matches.size(), size_t(5));
+    QCOMPARE(result.Matches.size(), size_t(6));
     QCOMPARE(StepMatch(result, step), expected);
 }
 

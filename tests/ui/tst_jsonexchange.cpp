@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -105,6 +106,7 @@ private Q_SLOTS:
     void badJsonChangesNothing();
     void importKeepsSelection();
     void exportFailureIsReported();
+    void signStaysWithNumber();
 };
 
 void TstJsonExchange::itemsNeedADocument()
@@ -116,9 +118,12 @@ void TstJsonExchange::itemsNeedADocument()
         QVERIFY(!item->isEnabled());
         QVERIFY(f.Window->FileMenu->actions().contains(item));
     }
-    // After the items that were there before.
-    QVERIFY(f.Window->FileMenu->actions().indexOf(f.Window->CompareAction)
-            > f.Window->FileMenu->actions().indexOf(f.Window->ExitAction));
+    // After Save As, before the separator above Exit.
+    const QList<QAction *> actions = f.Window->FileMenu->actions();
+    for (QAction *item : items) {
+        QVERIFY(actions.indexOf(item) > actions.indexOf(f.Window->SaveAsAction));
+        QVERIFY(actions.indexOf(item) < actions.indexOf(f.Window->ExitSeparator));
+    }
     f.Open(f.Write(QStringLiteral("gun.ent"), GunFile()));
     for (QAction *item : items)
         QVERIFY(item->isEnabled());
@@ -319,4 +324,35 @@ void TstJsonExchange::exportFailureIsReported()
 }
 
 KIVEE_GUI_TEST_MAIN(TstJsonExchange)
+// A message box wraps its text where a line may break: the en dash of a
+// range is kept on the line of its number.
+void TstJsonExchange::signStaysWithNumber()
+{
+    ExchangeFixture f;
+    f.Start({f.Write(QStringLiteral("gun.ent"), GunFile())});
+    QByteArray json = DumpJson(Parsed(GunFile()));
+    QVERIFY(json.contains("\"text\":\"1\""));
+    json.replace("\"text\":\"1\"", "\"text\":\"-99999999999\"");
+    f.Import(f.Write(QStringLiteral("range.json"), json));
+    QCOMPARE(f.Ui.Messages.size(), 1);
+    const QString text = f.Ui.Messages.first().Text;
+    const qsizetype dash = text.indexOf(QChar(0x2013));
+    QVERIFY2(dash > 0, qPrintable(text));
+    QVERIFY(text.indexOf(QStringLiteral("2147483648"), dash) > dash);
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    for (qsizetype at = dash + 1; at < text.size() && !text.at(at).isDigit(); ++at) {
+        lines.setPosition(at);
+        QVERIFY2(!lines.isAtBoundary(), qPrintable(QStringLiteral("a break at %1").arg(at)));
+    }
+    const qsizetype digits = text.indexOf(QStringLiteral("2147483648"), dash);
+    lines.setPosition(digits);
+    QVERIFY(!lines.isAtBoundary());
+    // Drawn, the joiner takes no room: the text reads as it did.
+    QString shown = text;
+    shown.remove(QChar(0x2060));
+    QVERIFY(shown.contains(u"\u20132147483648"));
+    const QFontMetrics metrics(QApplication::font());
+    QCOMPARE(metrics.horizontalAdvance(text), metrics.horizontalAdvance(shown));
+}
+
 #include "tst_jsonexchange.moc"

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QToolButton>
 #include <QtTest>
 
@@ -145,7 +146,13 @@ void TstMainWindow::startWithoutArgument()
     QVERIFY(!f.Window->BlockNameCaption->isEnabled() && !f.Window->ObjectTypeCaption->isEnabled());
     QVERIFY(!f.Window->PropertyNameCaption->isEnabled() && !f.Window->PropertyTypeCaption->isEnabled());
     QVERIFY(!f.Window->ImageWarning->isVisibleTo(f.Window.get()));
-    QCOMPARE(f.Window->width(), 811);
+    // 811 wide where the screen holds it; a narrower screen (the offscreen
+    // one is 800 wide) takes the width down to fit.
+    const QRect available = f.Window->screen()->availableGeometry();
+    if (available.width() >= 811 + 8)
+        QCOMPARE(f.Window->width(), 811);
+    else
+        QVERIFY(available.contains(f.Window->frameGeometry()) && f.Window->width() > 671);
     QCOMPARE(f.Window->minimumSize(), QSize(671, 393));
     QVERIFY(f.Window->close());
     QCOMPARE(f.Ui.Log, QStringList{QStringLiteral("splash")});

@@ -188,10 +188,13 @@ void TstViews::leavingTheList()
              (QStringList{QStringLiteral("+Name: Minimum Damage"), QStringLiteral("+Type: Integer")}));
     QVERIFY(!f.Window->PropertyHelpText->text().isEmpty());
 
-    // Back by keyboard: the focus alone shows nothing, Space on the row does.
+    // Back by keyboard: the focus shows the selected row again, as Space on it does.
     f.Window->BlockTree->setFocus(Qt::TabFocusReason);
-    f.Window->PropertyView->setFocus(Qt::TabFocusReason);
     QCOMPARE(Panel(*f.Window).at(2), QStringLiteral("-Name: "));
+    f.Window->PropertyView->setFocus(Qt::TabFocusReason);
+    QCOMPARE(Panel(*f.Window).at(2), QStringLiteral("+Name: Minimum Damage"));
+    f.Window->BlockTree->setFocus(Qt::TabFocusReason);
+    f.Window->PropertyView->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(f.Window->PropertyView, Qt::Key_Space);
     QCOMPARE(Panel(*f.Window).at(2), QStringLiteral("+Name: Minimum Damage"));
     QCOMPARE(f.Window->SelectedRow(), 1);
