@@ -186,8 +186,7 @@ public:
         QByteArray After;
     };
 
-    TPasteValuesCommand(MainWindow &form, std::vector<TChange> changes)
-        : Form(form), Changes(std::move(changes))
+    TPasteValuesCommand(MainWindow &form, std::vector<TChange> changes) : Form(form), Changes(std::move(changes))
     {
         setText(QStringLiteral("Paste ") + CountText(qsizetype(Changes.size()), "value", "values"));
     }

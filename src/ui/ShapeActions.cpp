@@ -135,8 +135,7 @@ QString NodeAddressIn(const TKIVArr &tree, const TKIVRec *node)
 
 // The selection after a change of the selected node's rows: the node, and
 // the rows at `rows` of the edited level (the first of them current).
-TKeptSelection RowsAfter(MainWindow &form, const TKIVArr &edited, const TKIVArr &level,
-                         const std::vector<size_t> &rows)
+TKeptSelection RowsAfter(MainWindow &form, const TKIVArr &edited, const TKIVArr &level, const std::vector<size_t> &rows)
 {
     TKeptSelection after;
     after.Node = true;
@@ -223,12 +222,13 @@ bool MoveSelected(MainWindow &form, TShapeTarget target, int step)
     const std::optional<std::vector<size_t>> moved = MoveRecords(level, pick->Slots, pick->Picked, step);
     if (!moved) {
         const QString what = target == TShapeTarget::Node ? QStringLiteral("block") : QStringLiteral("row");
-        Refuse(text, step < 0 ? QStringLiteral("the first %1 cannot move up").arg(what)
-                              : QStringLiteral("the last %1 cannot move down").arg(what));
+        Refuse(text,
+               step < 0 ? QStringLiteral("the first %1 cannot move up").arg(what)
+                        : QStringLiteral("the last %1 cannot move down").arg(what));
         return false;
     }
-    const TKeptSelection after =
-        target == TShapeTarget::Node ? NodeAfter(edited, *pick, moved->front()) : RowsAfter(form, edited, level, *moved);
+    const TKeptSelection after = target == TShapeTarget::Node ? NodeAfter(edited, *pick, moved->front())
+                                                              : RowsAfter(form, edited, level, *moved);
     return CommitTreeEdit(form, edited, text, after);
 }
 
@@ -299,13 +299,13 @@ TShapeActions::TShapeActions(MainWindow &form) : QObject(&form), Form(form)
     MoveDownAction = make(QStringLiteral("Move Do&wn"), QKeySequence(Qt::ALT | Qt::Key_Down), "MoveDownAction",
                           [this] { MoveSelected(Form, FocusTarget(), +1); });
 
-    // After Copy, before the separator that follows it.
+    // After Copy and Paste, before the separator that follows them.
     const QList<QAction *> items = Form.EditMenu->actions();
-    const qsizetype copyAt = items.indexOf(Form.CopyAction);
+    const qsizetype copyAt = items.indexOf(Form.PasteAction);
     QAction *before = copyAt >= 0 && copyAt + 1 < items.size() ? items.at(copyAt + 1) : nullptr;
     Form.EditMenu->insertSeparator(before);
-    Form.EditMenu->insertActions(before, {AddPropertyAction, DeleteAction, DuplicateAction, RenameAction,
-                                          MoveUpAction, MoveDownAction});
+    Form.EditMenu->insertActions(
+        before, {AddPropertyAction, DeleteAction, DuplicateAction, RenameAction, MoveUpAction, MoveDownAction});
 }
 
 TShapeTarget TShapeActions::FocusTarget() const
@@ -349,8 +349,8 @@ void TShapeActions::RenameTriggered(TShapeTarget target)
         current = FromWin1252(rec->Name);
     }
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(&Form, QStringLiteral("Rename"), QStringLiteral("New name:"), QLineEdit::Normal, current, &ok);
+    const QString text = QInputDialog::getText(&Form, QStringLiteral("Rename"), QStringLiteral("New name:"),
+                                               QLineEdit::Normal, current, &ok);
     if (ok && text != current)
         RenameSelected(Form, target, text);
 }

@@ -19,7 +19,8 @@ namespace {
 QByteArray GunFile()
 {
     const QByteArray inner = EntityBlock("Scope") + EshBlock(1, IntProp("Zoom", 4));
-    return EntityBlock("Gun") + EshBlock(3, IntProp("Ammo", 30) + StrProp("Label", "a \"b\"") + NestedProp("Sight", inner));
+    return EntityBlock("Gun")
+        + EshBlock(3, IntProp("Ammo", 30) + StrProp("Label", "a \"b\"") + NestedProp("Sight", inner));
 }
 
 TKIVArr Load(const QByteArray &file)

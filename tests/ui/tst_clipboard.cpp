@@ -31,7 +31,8 @@ QByteArray SightBlock()
 // Where records are copied from: root "Gun" with two rows and a nested block.
 QByteArray GunFile()
 {
-    return EntityBlock("Gun") + EshBlock(3, IntProp("Ammo", 30) + StrProp("Label", "x") + NestedProp("Sight", SightBlock()));
+    return EntityBlock("Gun")
+        + EshBlock(3, IntProp("Ammo", 30) + StrProp("Label", "x") + NestedProp("Sight", SightBlock()));
 }
 
 // Where they are pasted: root "Box" with two rows and a nested block.
@@ -79,10 +80,7 @@ bool Save(MainWindow &w)
 
 struct ClosedWindow {
     std::unique_ptr<MainWindow> &Window;
-    ~ClosedWindow()
-    {
-        Window->Document.SetModified(false);
-    }
+    ~ClosedWindow() { Window->Document.SetModified(false); }
 };
 
 }  // namespace
@@ -170,7 +168,9 @@ void TstClipboard::pasteIntoAnotherWindow_data()
         << QStringLiteral("Paste 2 records");
     QTest::newRow("rows into a nested block")
         << QString() << QStringLiteral("Lid") << -1 << false
-        << BoxWith(Size + NestedProp("Lid", EntityBlock("Cap") + EshBlock(3, IntProp("Open", 0) + Ammo + Label)) + Weight, 3)
+        << BoxWith(Size + NestedProp("Lid", EntityBlock("Cap") + EshBlock(3, IntProp("Open", 0) + Ammo + Label))
+                       + Weight,
+                   3)
         << QStringLiteral("Paste 2 records");
     QTest::newRow("node after a row") << QStringLiteral("Sight") << QString() << 0 << false
                                       << BoxWith(Size + Sight + Lid + Weight, 4) << QStringLiteral("Paste 1 record");
@@ -239,8 +239,9 @@ void TstClipboard::pasteFromAnotherInstance()
     SelectNode(w, RootNode(w));
     SelectRow(w, 2);
     auto *data = new QMimeData;
-    data->setData(RecordsMimeType(), R"([{"name":"Ammo","type":3,"value":"0000001e"},)"
-                                     R"({"name":"Label","type":4,"text":"x"}])");
+    data->setData(RecordsMimeType(),
+                  R"([{"name":"Ammo","type":3,"value":"0000001e"},)"
+                  R"({"name":"Label","type":4,"text":"x"}])");
     QGuiApplication::clipboard()->setMimeData(data);
     w.PropertyView->setFocus();
     QTest::keyClick(w.PropertyView, Qt::Key_V, Qt::ControlModifier);
@@ -308,7 +309,8 @@ void TstClipboard::refusals_data()
     QTest::newRow("not JSON") << QByteArray("[{")
                               << QStringLiteral("Cannot Paste: the records on the clipboard are not valid: "
                                                 "1:3: (record 1): the JSON ends early.");
-    QTest::newRow("a whole file") << QByteArray(R"([{"name":"<entity>\u00002\u0000","type":0,"value":"","children":[]}])")
+    QTest::newRow("a whole file") << QByteArray(
+        R"([{"name":"<entity>\u00002\u0000","type":0,"value":"","children":[]}])")
                                   << QStringLiteral("Cannot Paste 1 record: a block record has no place among the "
                                                     "records of a block.");
 }

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -144,16 +145,17 @@ void TstShapeEdit::editSavesExactlyTheChange_data()
     QTest::newRow("delete the last row") << rows({2}, del) << u"Undo Delete Flag"_s
                                          << ShapeFile({Speed(), Title(), Mode0(), Mode1()}) << tree
                                          << QStringList{u"Speed=4"_s, u"Title=gun"_s} << u"Gun: Title=gun"_s;
-    QTest::newRow("delete rows around blocks") << rows({0, 2}, del) << u"Undo Delete 2 rows"_s
-                                               << ShapeFile({Title(), Mode0(), Mode1()}) << tree
-                                               << QStringList{u"Title=gun"_s} << u"Gun: Title=gun"_s;
+    QTest::newRow("delete rows around blocks")
+        << rows({0, 2}, del) << u"Undo Delete 2 rows"_s << ShapeFile({Title(), Mode0(), Mode1()}) << tree
+        << QStringList{u"Title=gun"_s} << u"Gun: Title=gun"_s;
     QTest::newRow("duplicate a row") << rows({1}, dup) << u"Undo Duplicate Title"_s
                                      << ShapeFile({Speed(), Title(), Title(), Mode0(), Mode1(), Flag()}) << tree
                                      << QStringList{u"Speed=4"_s, u"Title=gun"_s, u"Title=gun"_s, u"Flag=TRUE"_s}
                                      << u"Gun: Title=gun"_s;
     QTest::newRow("duplicate rows") << rows({0, 2}, dup) << u"Undo Duplicate 2 rows"_s
-                                    << ShapeFile({Speed(), Speed(), Title(), Mode0(), Mode1(), Flag(), Flag()})
-                                    << tree << QStringList{u"Speed=4"_s, u"Speed=4"_s, u"Title=gun"_s, u"Flag=TRUE"_s, u"Flag=TRUE"_s}
+                                    << ShapeFile({Speed(), Speed(), Title(), Mode0(), Mode1(), Flag(), Flag()}) << tree
+                                    << QStringList{u"Speed=4"_s, u"Speed=4"_s, u"Title=gun"_s, u"Flag=TRUE"_s,
+                                                   u"Flag=TRUE"_s}
                                     << u"Gun: Speed=4"_s;
     QTest::newRow("move a row down") << rows({0}, [](MainWindow &w) { return MoveSelected(w, TShapeTarget::Rows, 1); })
                                      << u"Undo Move Down Speed"_s
@@ -164,54 +166,63 @@ void TstShapeEdit::editSavesExactlyTheChange_data()
         << rows({2}, [](MainWindow &w) { return MoveSelected(w, TShapeTarget::Rows, -1); }) << u"Undo Move Up Flag"_s
         << ShapeFile({Speed(), Flag(), Mode0(), Mode1(), Title()}) << tree
         << QStringList{u"Speed=4"_s, u"Flag=TRUE"_s, u"Title=gun"_s} << u"Gun: Flag=TRUE"_s;
-    QTest::newRow("move two rows up")
-        << rows({1, 2}, [](MainWindow &w) { return MoveSelected(w, TShapeTarget::Rows, -1); })
-        << u"Undo Move Up 2 rows"_s << ShapeFile({Title(), Flag(), Mode0(), Mode1(), Speed()}) << tree
-        << QStringList{u"Title=gun"_s, u"Flag=TRUE"_s, u"Speed=4"_s} << u"Gun: Title=gun"_s;
-    QTest::newRow("rename a row")
-        << rows({0}, [](MainWindow &w) { return RenameSelected(w, TShapeTarget::Rows, QStringLiteral("Velocité")); })
-        << u"Undo Rename Speed to Velocité"_s
-        << ShapeFile({IntProp("Velocit\xe9", 4), Title(), Mode0(), Mode1(), Flag()}) << tree
-        << QStringList{u"Velocité=4"_s, u"Title=gun"_s, u"Flag=TRUE"_s} << u"Gun: Velocité=4"_s;
-    QTest::newRow("delete a block") << node(u"Gun/Mode[0]"_s, [](MainWindow &w) {
-        return DeleteSelected(w, TShapeTarget::Node);
-    }) << u"Undo Delete Mode[0]"_s << ShapeFile({Speed(), Title(), Mode1(), Flag()})
+    QTest::newRow("move two rows up") << rows({1, 2},
+                                              [](MainWindow &w) { return MoveSelected(w, TShapeTarget::Rows, -1); })
+                                      << u"Undo Move Up 2 rows"_s
+                                      << ShapeFile({Title(), Flag(), Mode0(), Mode1(), Speed()}) << tree
+                                      << QStringList{u"Title=gun"_s, u"Flag=TRUE"_s, u"Speed=4"_s}
+                                      << u"Gun: Title=gun"_s;
+    QTest::newRow("rename a row") << rows(
+        {0}, [](MainWindow &w) { return RenameSelected(w, TShapeTarget::Rows, QStringLiteral("Velocité")); })
+                                  << u"Undo Rename Speed to Velocité"_s
+                                  << ShapeFile({IntProp("Velocit\xe9", 4), Title(), Mode0(), Mode1(), Flag()}) << tree
+                                  << QStringList{u"Velocité=4"_s, u"Title=gun"_s, u"Flag=TRUE"_s}
+                                  << u"Gun: Velocité=4"_s;
+    QTest::newRow("delete a block") << node(u"Gun/Mode[0]"_s,
+                                            [](MainWindow &w) { return DeleteSelected(w, TShapeTarget::Node); })
+                                    << u"Undo Delete Mode[0]"_s << ShapeFile({Speed(), Title(), Mode1(), Flag()})
                                     << u"Gun+[Mode[1]]"_s << all << u"Gun"_s;
-    QTest::newRow("duplicate a block") << node(u"Gun/Mode[1]"_s, [](MainWindow &w) {
-        return DuplicateSelected(w, TShapeTarget::Node);
-    }) << u"Undo Duplicate Mode[1]"_s << ShapeFile({Speed(), Title(), Mode0(), Mode1(), Mode1(), Flag()})
-                                       << u"Gun+[Mode[0],Mode[1],Mode[1]]"_s << QStringList{u"Rate=7"_s} << u"Gun/Mode[1]"_s;
-    QTest::newRow("move a block down") << node(u"Gun/Mode[0]"_s, [](MainWindow &w) {
-        return MoveSelected(w, TShapeTarget::Node, 1);
-    }) << u"Undo Move Down Mode[0]"_s << ShapeFile({Speed(), Title(), Mode1(), Mode0(), Flag()})
+    QTest::newRow("duplicate a block") << node(u"Gun/Mode[1]"_s,
+                                               [](MainWindow &w) { return DuplicateSelected(w, TShapeTarget::Node); })
+                                       << u"Undo Duplicate Mode[1]"_s
+                                       << ShapeFile({Speed(), Title(), Mode0(), Mode1(), Mode1(), Flag()})
+                                       << u"Gun+[Mode[0],Mode[1],Mode[1]]"_s << QStringList{u"Rate=7"_s}
+                                       << u"Gun/Mode[1]"_s;
+    QTest::newRow("move a block down") << node(u"Gun/Mode[0]"_s,
+                                               [](MainWindow &w) { return MoveSelected(w, TShapeTarget::Node, 1); })
+                                       << u"Undo Move Down Mode[0]"_s
+                                       << ShapeFile({Speed(), Title(), Mode1(), Mode0(), Flag()})
                                        << u"Gun+[Mode[1],Mode[0]]"_s << QStringList{u"Rate=2"_s} << u"Gun/Mode[0]"_s;
-    QTest::newRow("rename a block") << node(u"Gun/Mode[1]"_s, [](MainWindow &w) {
-        return RenameSelected(w, TShapeTarget::Node, QStringLiteral("Mode[2]"));
-    }) << u"Undo Rename Mode[1] to Mode[2]"_s
-                                    << ShapeFile({Speed(), Title(), Mode0(),
-                                                  NestedProp("Mode[2]", EshBlock(1, IntProp("Rate", 7))), Flag()})
-                                    << u"Gun+[Mode[0],Mode[2]]"_s << QStringList{u"Rate=7"_s} << u"Gun/Mode[2]"_s;
-    QTest::newRow("add after the current row") << rows({0}, [](MainWindow &w) {
-        TKIVRec rec;
-        rec.Name = "Range";
-        rec.ValueType = 3;
-        rec.Value = QByteArray::fromHex("00000009");
-        return AddProperty(w, std::move(rec));
-    }) << u"Undo Add Property Range"_s << ShapeFile({Speed(), IntProp("Range", 9), Title(), Mode0(), Mode1(), Flag()})
-                                                << tree << QStringList{u"Speed=4"_s, u"Range=9"_s, u"Title=gun"_s, u"Flag=TRUE"_s}
-                                                << u"Gun: Range=9"_s;
-    QTest::newRow("add at the end of a block") << node(u"Gun/Mode[0]"_s, [](MainWindow &w) {
-        TKIVRec rec;
-        rec.Name = "Note";
-        rec.ValueType = 4;
-        rec.Value = "hi";
-        return AddProperty(w, std::move(rec));
-    }) << u"Undo Add Property Note"_s
-                                               << ShapeFile({Speed(), Title(),
-                                                             NestedProp("Mode[0]", EshBlock(2, IntProp("Rate", 2)
-                                                                                                   + StrProp("Note", "hi"))),
-                                                             Mode1(), Flag()})
-                                               << tree << QStringList{u"Rate=2"_s, u"Note=hi"_s} << u"Gun/Mode[0]: Note=hi"_s;
+    QTest::newRow("rename a block")
+        << node(u"Gun/Mode[1]"_s,
+                [](MainWindow &w) { return RenameSelected(w, TShapeTarget::Node, QStringLiteral("Mode[2]")); })
+        << u"Undo Rename Mode[1] to Mode[2]"_s
+        << ShapeFile({Speed(), Title(), Mode0(), NestedProp("Mode[2]", EshBlock(1, IntProp("Rate", 7))), Flag()})
+        << u"Gun+[Mode[0],Mode[2]]"_s << QStringList{u"Rate=7"_s} << u"Gun/Mode[2]"_s;
+    QTest::newRow("add after the current row")
+        << rows({0},
+                [](MainWindow &w) {
+                    TKIVRec rec;
+                    rec.Name = "Range";
+                    rec.ValueType = 3;
+                    rec.Value = QByteArray::fromHex("00000009");
+                    return AddProperty(w, std::move(rec));
+                })
+        << u"Undo Add Property Range"_s << ShapeFile({Speed(), IntProp("Range", 9), Title(), Mode0(), Mode1(), Flag()})
+        << tree << QStringList{u"Speed=4"_s, u"Range=9"_s, u"Title=gun"_s, u"Flag=TRUE"_s} << u"Gun: Range=9"_s;
+    QTest::newRow("add at the end of a block")
+        << node(u"Gun/Mode[0]"_s,
+                [](MainWindow &w) {
+                    TKIVRec rec;
+                    rec.Name = "Note";
+                    rec.ValueType = 4;
+                    rec.Value = "hi";
+                    return AddProperty(w, std::move(rec));
+                })
+        << u"Undo Add Property Note"_s
+        << ShapeFile({Speed(), Title(), NestedProp("Mode[0]", EshBlock(2, IntProp("Rate", 2) + StrProp("Note", "hi"))),
+                      Mode1(), Flag()})
+        << tree << QStringList{u"Rate=2"_s, u"Note=hi"_s} << u"Gun/Mode[0]: Note=hi"_s;
 }
 
 void TstShapeEdit::editSavesExactlyTheChange()
@@ -274,16 +285,15 @@ void TstShapeEdit::refusals_data()
     QTest::newRow("duplicate the root entity")
         << onNode(u"Gun"_s, [](MainWindow &w) { return DuplicateSelected(w, TShapeTarget::Node); })
         << u"Cannot Duplicate Gun: it is the file's root entity."_s;
-    QTest::newRow("rename to nothing")
-        << onRow(0, [](MainWindow &w) { return RenameSelected(w, TShapeTarget::Rows, QString()); })
-        << u"Cannot Rename Speed: a property's name cannot be empty."_s;
+    QTest::newRow("rename to nothing") << onRow(0, [](MainWindow &w) {
+        return RenameSelected(w, TShapeTarget::Rows, QString());
+    }) << u"Cannot Rename Speed: a property's name cannot be empty."_s;
     QTest::newRow("rename to a block's name")
         << onRow(0, [](MainWindow &w) { return RenameSelected(w, TShapeTarget::Rows, QStringLiteral("<esh>")); })
         << u"Cannot Rename Speed: a property's name cannot begin with \"<\", which begins a block."_s;
-    QTest::newRow("rename to a name without bytes")
-        << onNode(u"Gun/Mode[0]"_s,
-                  [](MainWindow &w) { return RenameSelected(w, TShapeTarget::Node, QStringLiteral("Mode\u0100")); })
-        << u"Cannot Rename Mode[0]: the name holds the character \u0100, which has no Windows-1252 code."_s;
+    QTest::newRow("rename to a name without bytes") << onNode(u"Gun/Mode[0]"_s, [](MainWindow &w) {
+        return RenameSelected(w, TShapeTarget::Node, QStringLiteral("Mode\u0100"));
+    }) << u"Cannot Rename Mode[0]: the name holds the character \u0100, which has no Windows-1252 code."_s;
     QTest::newRow("move the first row up")
         << onRow(0, [](MainWindow &w) { return MoveSelected(w, TShapeTarget::Rows, -1); })
         << u"Cannot Move Up Speed: the first row cannot move up."_s;
@@ -295,13 +305,10 @@ void TstShapeEdit::refusals_data()
         << u"Cannot Move Up Mode[0]: the first block cannot move up."_s;
     // The "<attribs>" block is written from its fixed payload: a derived
     // record deleted would come back.
-    QTest::newRow("delete a derived attribute")
-        << onNode(u"Gun/Stats"_s,
-                  [](MainWindow &w) {
-                      SelectRow(w, 0);
-                      return DeleteSelected(w, TShapeTarget::Rows);
-                  })
-        << u"Cannot Delete strength: the file would not load back as shown (at Stats/perception)."_s;
+    QTest::newRow("delete a derived attribute") << onNode(u"Gun/Stats"_s, [](MainWindow &w) {
+        SelectRow(w, 0);
+        return DeleteSelected(w, TShapeTarget::Rows);
+    }) << u"Cannot Delete strength: the file would not load back as shown (at Stats/perception)."_s;
 }
 
 void TstShapeEdit::refusals()
@@ -309,7 +316,8 @@ void TstShapeEdit::refusals()
     QFETCH(TEdit, edit);
     QFETCH(QString, message);
 
-    const QByteArray file = ShapeFile({Speed(), Title(), Mode0(), Mode1(), Flag(), NestedProp("Stats", AttribsBlock({}))});
+    const QByteArray file =
+        ShapeFile({Speed(), Title(), Mode0(), Mode1(), Flag(), NestedProp("Stats", AttribsBlock({}))});
     EditorFixture f;
     const QString path = f.Write(QStringLiteral("gun.ent"), file);
     f.Start({path});
@@ -378,8 +386,11 @@ void TstShapeEdit::duplicatedBlockIsShownAsReloaded()
     QCOMPARE(w.BlockTree->topLevelItem(0)->indexOfChild(w.BlockTree->currentItem()), 1);
 
     w.SaveTriggered();
+    // A copy: the saved file itself would only raise the window that has it.
+    const QString copy = f.Path(QStringLiteral("gun-saved.ent"));
+    QVERIFY(QFile::copy(path, copy));
     EditorFixture reloaded;
-    reloaded.Start({path});
+    reloaded.Start({copy});
     QCOMPARE(TreeShape(reloaded.Window->BlockTree), shown);
     SelectNode(*reloaded.Window, reloaded.Window->BlockTree->topLevelItem(0)->child(1));
     QCOMPARE(ListRows(*reloaded.Window), rows);

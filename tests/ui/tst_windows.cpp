@@ -5,12 +5,14 @@
 
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
+#include "support/OffscreenScreen.h"
 #include "ui/FileDrop.h"
 #include "ui/WindowList.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QtTest>
 
 #include <unistd.h>
@@ -164,7 +166,9 @@ void TstWindows::commandLineFiles()
     // One splash, at the start; every window the size the first has, each a
     // step below and right of the one before it.
     QCOMPARE(f.Splashes.Shown, 1);
-    QCOMPARE(f.Window->size(), QSize(811, 537));
+    // The size at start where the screen holds it (the offscreen screen may be narrower).
+    if (f.Window->screen()->availableGeometry().width() >= 811 + 8)
+        QCOMPARE(f.Window->size(), QSize(811, 537));
     QPoint previous = f.Window->pos();
     for (MainWindow *window : f.Others()) {
         QCOMPARE(window->size(), f.Window->size());
@@ -394,5 +398,6 @@ void TstWindows::openFileOpenElsewhere()
     }
 }
 
-KIVEE_GUI_TEST_MAIN(TstWindows)
+// Room for a few windows each a step below and right of the one before.
+QTEST_MAIN_WRAPPER(TstWindows, ::kivee::test::UseOffscreenScreen(QSize(1280, 1024)); QTEST_MAIN_SETUP())
 #include "tst_windows.moc"
