@@ -184,22 +184,28 @@ void Walk(const TKIVArr &level, QString &path, bool top, const TWanted *wanted, 
     path.truncate(prefix);
 }
 
-// Appends the steps from `level` down to `target` to `path`; false, with
-// `path` as it was, when `target` is not among or below the level's records.
-bool PathTo(const TKIVArr &level, const TKIVRec &target, QString &path, bool top)
+// The records on the way from `level` down to `target`, each as its level
+// and its index there; false when `target` is not among or below the
+// level's records. Numbers no level: only the steps taken are named.
+using TChain = std::vector<std::pair<const TKIVArr *, size_t>>;
+bool ChainTo(const TKIVArr &level, const TKIVRec &target, TChain &chain)
 {
-    const qsizetype prefix = path.size();
-    for (const TNumbered &n : Numbered(level)) {
-        path.truncate(prefix);
-        AppendStep(path, n, top);
-        if (n.Rec == &target)
-            return true;
-        if (IsRow(*n.Rec))
+    for (size_t i = 0; i < level.size(); ++i) {
+        const TKIVRec &rec = level[i];
+        if (!IsAddressable(rec))
             continue;
-        if (const TKIVArr *below = Level(*n.Rec); below && PathTo(*below, target, path, false))
+        if (&rec == &target) {
+            chain.emplace_back(&level, i);
             return true;
+        }
+        const TKIVArr *below = IsRow(rec) ? nullptr : Level(rec);
+        if (!below)
+            continue;
+        chain.emplace_back(&level, i);
+        if (ChainTo(*below, target, chain))
+            return true;
+        chain.pop_back();
     }
-    path.truncate(prefix);
     return false;
 }
 
@@ -317,10 +323,16 @@ void ForEachAddress(const TKIVArr &root, const TWanted &wanted, const TVisit &vi
 
 QString AddressOf(const TKIVArr &root, const TKIVRec &rec)
 {
-    QString path;
     const TKIVArr *level = TopLevel(root);
-    if (!level || !PathTo(*level, rec, path, true))
+    TChain chain;
+    if (!level || !ChainTo(*level, rec, chain))
         return QString();
+    QString path;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (i > 0)
+            path += QLatin1Char('/');
+        path += AddressStep(*chain[i].first, chain[i].second);
+    }
     return path;
 }
 
