@@ -6,23 +6,29 @@
 // drives them: keys typed into their lines, Esc, Enter. Each step is timed
 // with the work it posts (layouts, the paint of the list), and again after a
 // typist's pause, so work a bar leaves to a timer counts too. On the blocks
-// of 100,000 (or fewer), a row deleted and duplicated, and each undone.
+// of 100,000 (or fewer), a row deleted and duplicated, and each undone, and
+// 1,000 records pasted after a row in the middle, and undone.
 // Runs under the offscreen platform unless a platform is given.
 //   gui_list_bench [ROUNDS [COUNT...]]
 #include "entity/EntityTree.h"
+#include "exchange/TreeJson.h"
 #include "platform/Dialogs.h"
+#include "ui/Clipboard.h"
 #include "ui/FilterBar.h"
 #include "ui/FindBar.h"
 #include "ui/MainWindow.h"
+#include "ui/PropertyList.h"
 #include "ui/ShapeActions.h"
 #include "ui/SplashScreen.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -280,6 +286,36 @@ bool TimeShape(MainWindow &w, int count, int rounds)
     return true;
 }
 
+// 1,000 records of the block itself on the clipboard, as another window
+// would offer them, pasted after a row in the middle of the root node's
+// `count` rows; and the paste undone.
+bool TimePaste(MainWindow &w, int count, int rounds)
+{
+    constexpr int Records = 1000;
+    std::vector<const TKIVRec *> copied;
+    for (int i = 0; i < Records; ++i)
+        copied.push_back(w.ListModel->RecordAt(i % w.ListModel->rowCount()));
+    auto *data = new QMimeData;
+    data->setData(RecordsMimeType(), RecordsJson(copied));
+    QGuiApplication::clipboard()->setMimeData(data);
+
+    TSteps paste{w, "paste: 1,000 records"}, undo{w, "paste: Undo"};
+    for (int r = 0; r < rounds; ++r) {
+        w.PropertyView->setCurrentIndex(w.PropertyView->model()->index(count / 2, 0));
+        paste.Time([&] { PasteClipboard(w, TClipView::List); });
+        if (!Check(ListedRows(w) == count + Records, "the records pasted"))
+            return false;
+        undo.Time([&] { w.UndoAction->trigger(); });
+        if (!Check(ListedRows(w) == count, "every row back"))
+            return false;
+    }
+    PrintHeader("Paste", count, rounds);
+    for (const TSteps *s : {&paste, &undo})
+        s->Print();
+    std::fflush(stdout);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -349,7 +385,7 @@ int main(int argc, char *argv[])
         const int blockRounds = count > 200000 ? 1 : rounds;
         if (!TimeFilter(w, count, blockRounds) || !TimeFind(w, count, blockRounds))
             return 1;
-        if (count <= 200000 && !TimeShape(w, count, rounds))
+        if (count <= 200000 && (!TimeShape(w, count, rounds) || !TimePaste(w, count, rounds)))
             return 1;
     }
     SetPlatformUi(nullptr);
