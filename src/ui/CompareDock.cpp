@@ -96,7 +96,8 @@ std::optional<TKIVArr> ReadOtherTree(const QString &path)
 
 }  // namespace
 
-TCompareDock::TCompareDock(MainWindow *form) : QDockWidget(form), Form(form), Rows(form->ListModel)
+TCompareDock::TCompareDock(MainWindow *form)
+    : QDockWidget(form), Form(form), Rows(form->ListModel), ListView(form->PropertyView)
 {
     setObjectName(QStringLiteral("CompareDock"));
     setWindowTitle(QStringLiteral("Compare"));
@@ -363,7 +364,7 @@ void TCompareDock::End()
 
 bool TCompareDock::eventFilter(QObject *watched, QEvent *event)
 {
-    if (Active && watched == Form->PropertyView && event->type() == QEvent::KeyPress) {
+    if (Active && watched == ListView && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {

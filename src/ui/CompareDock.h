@@ -92,6 +92,8 @@ private:
     // The window's list, kept apart from the window: the undo stack reports
     // a last change while the window is being destroyed.
     TPropertyListModel *Rows;
+    // The list view, whose keys the dock watches; kept for the same reason.
+    QObject *ListView;
     TKIVArr Other;
     QString OtherPath;
     TTreeDiff Diff;
