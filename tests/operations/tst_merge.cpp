@@ -35,9 +35,9 @@ TKIVArr Tree(const QByteArray &image)
 
 // Edits separated by ";": "ADDR=N" stores the integer N, "ADDR~TEXT" makes
 // the property a string holding TEXT, "-NAME" removes a top-level record.
-void Edit(TKIVArr &tree, const QString &spec)
+void Edit(TKIVArr &tree, const QString &edits)
 {
-    for (const QString &op : spec.split(u';', Qt::SkipEmptyParts)) {
+    for (const QString &op : edits.split(u';', Qt::SkipEmptyParts)) {
         if (op.startsWith(u'-')) {
             TKIVArr &top = *tree.front().Children;
             const QByteArray name = op.mid(1).toLatin1();
@@ -71,13 +71,13 @@ struct Merged {
     QStringList Expected;  // the base with `expected` made
 };
 
-Merged Run(const QStringList &modSpecs, const QString &expected, const std::optional<TMergePreference> &prefer = {})
+Merged Run(const QStringList &modEdits, const QString &expected, const std::optional<TMergePreference> &prefer = {})
 {
     const TKIVArr base = Tree(BaseFile());
     std::vector<TKIVArr> mods;
-    for (const QString &spec : modSpecs) {
+    for (const QString &edits : modEdits) {
         mods.push_back(Tree(BaseFile()));
-        Edit(mods.back(), spec);
+        Edit(mods.back(), edits);
     }
     std::vector<const TKIVArr *> trees;
     for (const TKIVArr &m : mods)
