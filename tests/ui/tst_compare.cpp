@@ -551,7 +551,7 @@ void TstCompare::takesOtherValue()
 
     // The context menu offers the take where there is something to take.
     QStringList menu;
-    QTimer::singleShot(0, [&menu] {
+    QTimer::singleShot(0, f.Window.get(), [&menu] {
         if (auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
             for (const QAction *action : popup->actions())
                 if (action->text().startsWith(QStringLiteral("Take ")))
@@ -566,7 +566,7 @@ void TstCompare::takesOtherValue()
 
     // Alt+Enter must not open the edit dialog.
     bool editorOpened = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, f.Window.get(), [&] {
         if (f.Window->Editor->isVisible()) {
             editorOpened = true;
             f.Window->Editor->reject();
