@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs, builds and starts the editor on the shipped sample file.
+# Installs, builds the two programs (the editor and kivee-ent; the tests are
+# built by scripts/test.sh) and starts the editor on the shipped sample file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh default
+bash scripts/build.sh default kivee kivee-ent
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found (DISPLAY and WAYLAND_DISPLAY are unset): cannot show the editor's window."
   echo "Checking the sample file with kivee-ent instead:"
