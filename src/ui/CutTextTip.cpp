@@ -1,5 +1,7 @@
 #include "CutTextTip.h"
 
+#include "LongText.h"
+
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -32,7 +34,7 @@ bool TCutTextTip::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QS
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view->viewport(),
+    QToolTip::showText(event->globalPos(), WrappedTip(index.data(Qt::DisplayRole).toString()), view->viewport(),
                        view->visualRect(index));
     return true;
 }

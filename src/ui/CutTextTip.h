@@ -1,5 +1,6 @@
 // The item delegate of the property list: a cell whose text is cut at the
-// column's edge shows its whole text as a tooltip.
+// column's edge shows its whole text as a tooltip, in lines that fit a
+// screen. A tooltip the model gives (a long text's length) goes first.
 #pragma once
 
 #include <QStyledItemDelegate>

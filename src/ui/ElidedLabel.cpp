@@ -1,5 +1,8 @@
 #include "ElidedLabel.h"
 
+#include "LongText.h"
+#include "values/Win1252.h"
+
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
@@ -14,6 +17,13 @@ TElidedLabel::TElidedLabel(QWidget *parent) : QLabel(parent)
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
+void TElidedLabel::SetVisibleText(const QByteArray &bytes)
+{
+    BoundedText = BoundedVisibleText(bytes);
+    WholeLength = bytes.size();
+    setText(BoundedText);
+}
+
 bool TElidedLabel::Elided() const
 {
     return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
@@ -22,6 +32,13 @@ bool TElidedLabel::Elided() const
 QString TElidedLabel::ShownText() const
 {
     return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+QString TElidedLabel::TipText() const
+{
+    if (text() == BoundedText && WholeLength > ShownTextLength)
+        return LongTextTip(BoundedText, WholeLength);
+    return Elided() ? WrappedTip(text()) : QString();
 }
 
 void TElidedLabel::paintEvent(QPaintEvent *)
@@ -35,8 +52,8 @@ bool TElidedLabel::event(QEvent *e)
 {
     if (e->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         const auto *help = static_cast<QHelpEvent *>(e);
-        if (Elided())
-            QToolTip::showText(help->globalPos(), text(), this, rect());
+        if (const QString tip = TipText(); !tip.isEmpty())
+            QToolTip::showText(help->globalPos(), tip, this, rect());
         else
             QToolTip::hideText();
         return true;

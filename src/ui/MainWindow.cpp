@@ -95,6 +95,12 @@ QLabel *NameLabel(QWidget *parent, const char *name)
     return label;
 }
 
+// Shows a name or value from the file in a NameLabel, bounded however long it is.
+void ShowBytes(QLabel *label, const QByteArray &bytes)
+{
+    static_cast<TElidedLabel *>(label)->SetVisibleText(bytes);
+}
+
 QLabel *HelpLabel(QWidget *parent, const char *name, int height)
 {
     auto *label = DataLabel(parent, name);
@@ -961,12 +967,12 @@ void MainWindow::BlockTreeChange(QTreeWidgetItem *node)
     PropertyHelpText->clear();
 
     const QByteArray text = NodeText(node);
-    BlockNameText->setText(VisibleText(text));
+    ShowBytes(BlockNameText, text);
     BlockHelpText->setText(FromWin1252(FindHelpText(text)));
 
     TKIVRec *shown = ShownRecord(NodeRecord(node));
     if (shown && shown->Name == EntityName2()) {
-        ObjectTypeText->setText(VisibleText(shown->Value));
+        ShowBytes(ObjectTypeText, shown->Value);
         ObjectTypeCaption->setEnabled(true);
         ObjectTypeText->show();
     } else {
@@ -991,7 +997,7 @@ void MainWindow::PropertyViewSelectItem(int row, bool)
     const TKIVRec *rec = ListModel->RecordAt(row);
     if (!rec)
         return;
-    PropertyNameText->setText(VisibleText(rec->Name));
+    ShowBytes(PropertyNameText, rec->Name);
     PropertyNameCaption->setEnabled(true);
     const std::optional<QString> type = TypeName(rec->ValueType);
     PropertyTypeText->setText(type ? *type : QStringLiteral("Unknown (code %1)").arg(rec->ValueType));

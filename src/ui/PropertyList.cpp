@@ -1,5 +1,6 @@
 #include "PropertyList.h"
 
+#include "LongText.h"
 #include "RowMarks.h"
 #include "ValuePictures.h"
 #include "values/ValueDisplay.h"
@@ -43,14 +44,17 @@ int TPropertyListModel::RowOf(const TKIVRec *rec) const
 
 QString TPropertyListModel::NameText(int row) const
 {
-    return VisibleText(Rows[size_t(row)].Rec->Name);
+    return BoundedVisibleText(Rows[size_t(row)].Rec->Name);
 }
 
 const QString &TPropertyListModel::ValueText(int row) const
 {
     const TRow &r = Rows[size_t(row)];
     if (!r.HasValueText) {
-        r.ValueText = VisibleText(FormatValue(*r.Rec));
+        QByteArray buffer;
+        const QByteArray &text = FormatValueInto(*r.Rec, buffer);
+        r.ValueText = BoundedVisibleText(text);
+        r.ValueLength = text.size();
         r.HasValueText = true;
     }
     return r.ValueText;
@@ -60,7 +64,8 @@ void TPropertyListModel::SetValueText(int row, const QByteArray &text)
 {
     if (row < 0 || size_t(row) >= Rows.size())
         return;
-    Rows[size_t(row)].ValueText = VisibleText(text);
+    Rows[size_t(row)].ValueText = BoundedVisibleText(text);
+    Rows[size_t(row)].ValueLength = text.size();
     Rows[size_t(row)].HasValueText = true;
     const QModelIndex cell = index(row, 1);
     Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole});
@@ -110,6 +115,18 @@ QVariant TPropertyListModel::PictureData(const QModelIndex &index, int role) con
     return tip.isEmpty() ? QVariant() : QVariant(tip);
 }
 
+QVariant TPropertyListModel::LongTextTipData(const QModelIndex &index) const
+{
+    const int row = index.row();
+    if (index.column() == 0) {
+        const QByteArray &name = Rows[size_t(row)].Rec->Name;
+        return name.size() > ShownTextLength ? QVariant(LongTextTip(NameText(row), name.size())) : QVariant();
+    }
+    const QString &shown = ValueText(row);
+    const qsizetype length = Rows[size_t(row)].ValueLength;
+    return length > ShownTextLength ? QVariant(LongTextTip(shown, length)) : QVariant();
+}
+
 QVariant TPropertyListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || size_t(index.row()) >= Rows.size())
@@ -117,9 +134,13 @@ QVariant TPropertyListModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DecorationRole)
         return PictureData(index, role);
     if (role == Qt::ToolTipRole) {
-        // A comparison's note goes before the picture of the value.
-        const QVariant mark = MarkData(index, role);
-        return mark.isValid() ? mark : PictureData(index, role);
+        // A comparison's note goes before the length of a long text, and
+        // that before the picture of the value.
+        if (QVariant mark = MarkData(index, role); mark.isValid())
+            return mark;
+        if (QVariant tip = LongTextTipData(index); tip.isValid())
+            return tip;
+        return PictureData(index, role);
     }
     if (role == Qt::FontRole)
         return MarkData(index, role);

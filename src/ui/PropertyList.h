@@ -1,7 +1,8 @@
 // The rows of the main window's property list: one per record, pointing
 // into the document's tree, with the record's name and the display text of
 // its value (a colour with a swatch before it, an image rectangle with its
-// picture in the tooltip).
+// picture in the tooltip). A text longer than a view can lay out quickly is
+// shown by its first characters and "…", its tooltip naming its length.
 #pragma once
 
 #include "entity/EntityTree.h"
@@ -25,7 +26,7 @@ public:
     TKIVRec *RecordAt(int row) const;
     // The row that shows `rec`, or -1.
     int RowOf(const TKIVRec *rec) const;
-    // The texts of a row's two columns, as drawn.
+    // The texts of a row's two columns, as drawn: bounded (LongText.h).
     QString NameText(int row) const;
     const QString &ValueText(int row) const;
     // Sets the text of the row's "Value" column.
@@ -48,12 +49,15 @@ private:
     // The swatch of a colour value and the tooltip picture of an image
     // rectangle, in the Value column.
     QVariant PictureData(const QModelIndex &index, int role) const;
+    // The tooltip of a name or value too long to show whole.
+    QVariant LongTextTipData(const QModelIndex &index) const;
 
     struct TRow {
         TKIVRec *Rec = nullptr;
         // The value text is made when the row is first drawn: a block of
         // 100,000 properties lists without formatting every value.
         mutable QString ValueText;
+        mutable qsizetype ValueLength = 0;  // of the whole text
         mutable bool HasValueText = false;
     };
     std::vector<TRow> Rows;

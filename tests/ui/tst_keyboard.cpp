@@ -13,6 +13,7 @@
 #include "ui/FilterBar.h"
 #include "ui/FindBar.h"
 #include "ui/FocusColours.h"
+#include "ui/LongText.h"
 #include "ui/PropertyDialog.h"
 
 #include <QAction>
@@ -405,6 +406,7 @@ void TstKeyboard::panelNamesElide_data()
     QTest::addColumn<bool>("elided");
     QTest::newRow("short") << QByteArray("Speed") << false;
     QTest::newRow("long") << QByteArray("A property name far too long for the information panel to show whole") << true;
+    QTest::newRow("longer than a label holds") << QByteArray(3 * ShownTextLength, 'n') << true;
 }
 
 void TstKeyboard::panelNamesElide()
@@ -423,11 +425,22 @@ void TstKeyboard::panelNamesElide()
         QVERIFY(cut);
         QVERIFY(label->isVisible());
         QCOMPARE(cut->Elided(), elided);
-        // The label keeps the whole text; only its drawing is cut.
-        QVERIFY(label->text().startsWith(full));
         QCOMPARE(cut->ShownText().endsWith(QChar(0x2026)), elided);
         QVERIFY(label->fontMetrics().horizontalAdvance(cut->ShownText()) <= label->contentsRect().width());
-        QCOMPARE(TipOf(label), elided ? label->text() : QString());
+        const qsizetype length = label == w.ObjectTypeText ? type.size() : name.size();
+        if (length <= ShownTextLength) {
+            // The label keeps the whole text; only its drawing is cut.
+            QVERIFY(label->text().startsWith(full));
+            QCOMPARE(TipOf(label), elided ? label->text() : QString());
+            continue;
+        }
+        // A text too long to lay out is held by its first part; the tooltip
+        // names its length.
+        QCOMPARE(label->text(), full.left(ShownTextLength) + QChar(0x2026));
+        const QString tip = TipOf(label);
+        QVERIFY2(tip.startsWith(QStringLiteral("%1 characters; the first %2:\n").arg(length).arg(ShownTextLength)),
+                 qPrintable(tip.left(100)));
+        QVERIFY(tip.size() < 2 * ShownTextLength);
     }
 }
 

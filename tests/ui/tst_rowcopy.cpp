@@ -1,16 +1,21 @@
 // What the property list gives beyond its rows: Edit > Copy of a row as
-// "ADDRESS = TEXT", the whole text of a cut cell in a tooltip, and columns
-// the user can resize.
+// "ADDRESS = TEXT", the whole text of a cut cell in a tooltip (a long
+// text's first part and length), and columns the user can resize.
 #include "EditFlows.h"
 
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
 #include "ui/CutTextTip.h"
+#include "ui/LongText.h"
+#include "ui/PropertyDialog.h"
+#include "values/Win1252.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLineEdit>
+#include <QScreen>
 #include <QToolTip>
 #include <QtTest>
 
@@ -52,6 +57,27 @@ QString TipOver(MainWindow &w, int row, int column)
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
+// `length` bytes of text, blanks among them, a control character first
+// (shown as its symbol).
+QByteArray TextOfLength(qsizetype length)
+{
+    QByteArray text(length, 'w');
+    for (qsizetype i = 7; i < length; i += 13)
+        text[i] = ' ';
+    if (length > 0)
+        text[0] = '\t';
+    return text;
+}
+
+// The tooltip window up now, or null.
+QWidget *TipWindow()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
 }  // namespace
 
 class TstRowCopy : public QObject {
@@ -62,6 +88,10 @@ private Q_SLOTS:
     void copyWithoutRow();
     void tooltipOfCutText_data();
     void tooltipOfCutText();
+    void wrappedTip_data();
+    void wrappedTip();
+    void longText_data();
+    void longText();
     void columnsResize();
 };
 
@@ -140,6 +170,83 @@ void TstRowCopy::tooltipOfCutText()
     header->setStretchLastSection(false);
     header->resizeSection(column, f.Window->PropertyView->fontMetrics().horizontalAdvance(tip) + 40);
     QCOMPARE(TipOver(*f.Window, row, column), QString());
+}
+
+void TstRowCopy::wrappedTip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tip");
+    const QString a(TipLineLength, u'a');
+    QTest::newRow("one line") << a << a;
+    QTest::newRow("cut at the line's length") << a + a + u'b' << a + u'\n' + a + u'\n' + u'b';
+    // A blank near the line's end ends it and goes; one early in it does not.
+    const QString nearEnd = a.left(TipLineLength - 10) + u' ' + a;
+    QTest::newRow("blank near the end") << nearEnd << a.left(TipLineLength - 10) + u'\n' + a;
+    const QString early = a.left(10) + u' ' + a;
+    QTest::newRow("blank early") << early << early.left(TipLineLength) + u'\n' + early.mid(TipLineLength);
+}
+
+void TstRowCopy::wrappedTip()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, tip);
+    QCOMPARE(WrappedTip(text), tip);
+}
+
+// However long a name or value, its cell shows its first characters and
+// "…", and hovering shows a tooltip that fits the screen and names the
+// length; the edit dialog holds the whole value.
+void TstRowCopy::longText_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<qsizetype>("length");
+    QTest::newRow("value as long as is shown") << 1 << ShownTextLength;
+    QTest::newRow("value one longer") << 1 << ShownTextLength + 1;
+    QTest::newRow("value of a megabyte") << 1 << (qsizetype(1) << 20);
+    QTest::newRow("name longer than is shown") << 0 << 5 * ShownTextLength;
+}
+
+void TstRowCopy::longText()
+{
+    QFETCH(int, column);
+    QFETCH(qsizetype, length);
+    const QByteArray text = TextOfLength(length);
+    const QByteArray name = column == 0 ? text : QByteArray("Notes");
+    const QByteArray value = column == 1 ? text : QByteArray("x");
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("long.ent"),
+                     EntityBlock("Gun") + EshBlock(2, IntProp("Slot", 1) + StrProp(name, value)))});
+    SelectNode(*f.Window, RootNode(*f.Window));
+    const QModelIndex cell = f.Window->PropertyView->model()->index(1, column);
+    const QString shown = cell.data().toString();
+    const bool cut = length > ShownTextLength;
+    QCOMPARE(shown, VisibleText(text.left(ShownTextLength)) + (cut ? QStringLiteral("\u2026") : QString()));
+
+    const QString tip = TipOver(*f.Window, 1, column);
+    QWidget *tipWindow = TipWindow();
+    QVERIFY(tipWindow);
+    QVERIFY(tipWindow->height() <= tipWindow->screen()->availableGeometry().height());
+    QVERIFY(tipWindow->width() <= tipWindow->screen()->availableGeometry().width());
+    QStringList lines = tip.split(u'\n');
+    if (cut)
+        QCOMPARE(lines.takeFirst(), QStringLiteral("%1 characters; the first %2:").arg(length).arg(ShownTextLength));
+    QVERIFY(lines.size() <= 2 * ShownTextLength / TipLineLength);
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= TipLineLength, qPrintable(line));
+    // Lines end at blanks, which the breaks take.
+    QCOMPARE(lines.join(u' ').remove(u' '), QString(shown).remove(u' '));
+
+    if (column != 1)
+        return;
+    SelectRow(*f.Window, 1);
+    QString held;
+    QTimer::singleShot(0, [&] {
+        held = f.Window->Editor->ValueEdit->text();
+        f.Window->Editor->reject();
+    });
+    f.Window->PropertyViewDoubleClick();
+    QCOMPARE(held.size(), length);
+    QCOMPARE(held.mid(1), QString::fromLatin1(value.mid(1)));
 }
 
 // The name column starts 125 pixels wide; its edge can be dragged.
