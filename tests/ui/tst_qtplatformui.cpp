@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -40,6 +42,15 @@ private:
     QTimer Poll;
 };
 
+// "Mode[0]/Mode[1]/…/Mode[count-1]", as the address of a record nested `count` deep.
+QString DeepAddress(int count)
+{
+    QStringList steps;
+    for (int i = 0; i < count; ++i)
+        steps.append(QStringLiteral("Mode[%1]").arg(i));
+    return steps.join(u'/');
+}
+
 }  // namespace
 
 class TstQtPlatformUi : public QObject {
@@ -51,6 +62,10 @@ private Q_SLOTS:
     void question();
     void errorBox_data();
     void errorBox();
+    void boxText_data();
+    void boxText();
+    void longBoxFitsTheScreen_data();
+    void longBoxFitsTheScreen();
     void saveDialogAddsSuffix();
     void openDialogListsAnyCase();
 };
@@ -159,6 +174,107 @@ void TstQtPlatformUi::errorBox()
         QCOMPARE(shown, detail);
         QCOMPARE(format, Qt::PlainText);
     }
+}
+
+void TstQtPlatformUi::boxText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lineLength");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("shown");
+    const QString head = QStringLiteral("Cannot Paste: the records on the clipboard are not valid: 1:57455: ");
+    const QString tail = QStringLiteral(": the records are nested too deeply");
+    QTest::newRow("fits") << head + DeepAddress(3) + tail << 60 << 10 << head + DeepAddress(3) + tail;
+    QTest::newRow("long address: first and last steps")
+        << head + DeepAddress(1000) + tail << 60 << 10
+        << head + QStringLiteral("Mode[0]/Mode[1]/Mode[2]/\u2026/Mode[997]/Mode[998]/Mode[999]") + tail;
+    QTest::newRow("narrow room: one step at each end")
+        << head + DeepAddress(1000) + tail << 45 << 4 << head + QStringLiteral("Mode[0]/\u2026/Mode[999]") + tail;
+    // "\/" is a slash in a name, not a break between steps.
+    QTest::newRow("escaped slash") << QStringLiteral("a\\/b/") + DeepAddress(100) + QStringLiteral("/y\\/z") << 20 << 10
+                                   << QStringLiteral("a\\/b/Mode[0]/Mode[1]/\u2026/Mode[98]/Mode[99]/y\\/z");
+    const QString name(500, u'n');
+    QTest::newRow("long name: its middle goes")
+        << QStringLiteral("no property '") + name + u'\'' << 20 << 4
+        << QStringLiteral("no property '") + name.left(16) + QChar(0x2026) + name.left(29) + u'\'';
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many.append(QStringLiteral("line %1").arg(i));
+    QTest::newRow("many lines: the rest goes")
+        << many.join(u'\n') << 60 << 10 << QStringList(many.mid(0, 9)).join(u'\n') + QStringLiteral("\n\u2026");
+}
+
+void TstQtPlatformUi::boxText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, lineLength);
+    QFETCH(int, lines);
+    QFETCH(QString, shown);
+    QCOMPARE(BoxText(text, lineLength, lines), shown);
+}
+
+// A message far longer than the screen shows shortened, with the whole
+// text under Show Details; the box fits the screen either way.
+void TstQtPlatformUi::longBoxFitsTheScreen_data()
+{
+    QTest::addColumn<QString>("msg");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("kept");
+    const QString deep = QStringLiteral("Cannot Paste: the records on the clipboard are not valid: 1:57455: ")
+        + DeepAddress(1000) + QStringLiteral(": the records are nested too deeply");
+    QTest::newRow("address 1,000 steps deep") << deep << QString() << QStringLiteral("/Mode[999]: the records");
+    QStringList faults;
+    for (int i = 0; i < 200; ++i)
+        faults.append(QStringLiteral("Mode[%1]/Speed: no such property").arg(i));
+    QTest::newRow("200 lines, a long file name")
+        << faults.join(u'\n') << QStringLiteral("/mods/") + DeepAddress(300) + QStringLiteral("/a.json")
+        << QStringLiteral("Mode[0]/Speed: no such property");
+}
+
+void TstQtPlatformUi::longBoxFitsTheScreen()
+{
+    QFETCH(QString, msg);
+    QFETCH(QString, file);
+    QFETCH(QString, kept);
+    QtPlatformUi ui;
+    QString text, informative, details;
+    QRect screen;
+    QList<QRect> frames;
+    ModalActor actor([&](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        text = box->text();
+        informative = box->informativeText();
+        details = box->detailedText();
+        screen = box->screen()->availableGeometry();
+        frames.append(box->frameGeometry());
+        for (QAbstractButton *button : box->buttons())
+            if (box->buttonRole(button) == QMessageBox::ActionRole) {
+                button->click();  // Show Details...
+                QCoreApplication::processEvents();
+                frames.append(box->frameGeometry());
+            }
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QCOMPARE(ui.MessageDlg(msg, TMsgDlgType::mtError, mbOK, {file, QString(), false}), int(mrOk));
+    QVERIFY(text.contains(QChar(0x2026)));
+    QVERIFY2(text.size() < 1000, qPrintable(text));
+    QVERIFY2(text.contains(kept), qPrintable(text));
+    QVERIFY(text.startsWith(msg.left(20)));
+    if (!file.isEmpty()) {
+        QVERIFY(informative.startsWith(QStringLiteral("/mods/Mode[0]/")));
+        QVERIFY(informative.endsWith(QStringLiteral("/a.json")));
+        QVERIFY(informative.size() < 500);
+    }
+    QCOMPARE(details, file.isEmpty() ? msg : msg + QStringLiteral("\n\n") + file);
+    QCOMPARE(frames.size(), 2);  // without the details and with them
+    for (const QRect &frame : frames)
+        QVERIFY2(frame.height() <= screen.height() && frame.width() <= screen.width(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
 }
 
 void TstQtPlatformUi::saveDialogAddsSuffix()

@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+
+#include <algorithm>
+#include <vector>
 
 namespace kivee {
 
@@ -54,7 +59,87 @@ bool RunFileDialog(QFileDialog &fd, TFileDialog &dlg)
     return true;
 }
 
+constexpr QChar Ellipsis(0x2026);
+// The steps kept at each end of a long address.
+constexpr qsizetype KeptSteps = 3;
+// The lines one line of a message may wrap into, or half the room where that is more.
+constexpr qsizetype WrapsPerLine = 3;
+// The lines the box's detail (file and reason) may take.
+constexpr qsizetype DetailLines = 2 * WrapsPerLine;
+
+// The "/" of `line` that separate the steps of an address: those that no
+// "\" escapes.
+std::vector<qsizetype> StepBreaks(const QString &line)
+{
+    std::vector<qsizetype> breaks;
+    qsizetype backslashes = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'/' && backslashes % 2 == 0)
+            breaks.push_back(i);
+        backslashes = line[i] == u'\\' ? backslashes + 1 : 0;
+    }
+    return breaks;
+}
+
+QString ShortLine(const QString &line, qsizetype room)
+{
+    if (line.size() <= room)
+        return line;
+    // The text before an address ends its first step and the text after it
+    // its last: both stay whole while steps in the middle go.
+    QString out = line;
+    const std::vector<qsizetype> breaks = StepBreaks(line);
+    const qsizetype n = qsizetype(breaks.size());
+    for (qsizetype kept = KeptSteps; kept >= 1; --kept) {
+        if (n < 2 * kept)
+            continue;
+        const QString cut = line.left(breaks[size_t(kept - 1)] + 1) + Ellipsis + line.mid(breaks[size_t(n - kept)]);
+        if (cut.size() < out.size())
+            out = cut;
+        if (out.size() <= room)
+            return out;
+    }
+    const qsizetype head = (room - 1) / 2;
+    return out.left(head) + Ellipsis + out.right(room - 1 - head);
+}
+
+qsizetype LinesTaken(const QString &line, qsizetype lineLength)
+{
+    return std::max<qsizetype>(1, (line.size() + lineLength - 1) / lineLength);
+}
+
+qsizetype LinesTakenByText(const QString &text, qsizetype lineLength)
+{
+    qsizetype taken = 0;
+    for (const QString &line : text.split(u'\n'))
+        taken += LinesTaken(line, lineLength);
+    return text.isEmpty() ? 0 : taken;
+}
+
 }  // namespace
+
+QString BoxText(const QString &text, qsizetype lineLength, qsizetype lines)
+{
+    lineLength = std::max<qsizetype>(lineLength, 8);
+    lines = std::max<qsizetype>(lines, 2);
+    const QStringList all = text.split(u'\n');
+    QStringList shown;
+    qsizetype used = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        // Room for the "…" that would stand for the lines after this one.
+        const qsizetype left = lines - used - (i + 1 < all.size() ? 1 : 0);
+        const qsizetype wraps = std::clamp<qsizetype>(left, 1, std::max(WrapsPerLine, lines / 2));
+        const QString line = ShortLine(all[i], lineLength * wraps);
+        const qsizetype taken = LinesTaken(line, lineLength);
+        if (taken > left) {
+            shown.append(QString(Ellipsis));
+            break;
+        }
+        shown.append(line);
+        used += taken;
+    }
+    return shown.join(u'\n');
+}
 
 QString QtNameFilter(const QString &filter)
 {
@@ -79,16 +164,30 @@ QString QtNameFilter(const QString &filter)
 
 int QtPlatformUi::MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, const TMessageDetail &detail)
 {
-    QMessageBox box(IconOf(type), MessageCaption(type), msg, QMessageBox::NoButton, DialogParent());
+    QMessageBox box(IconOf(type), MessageCaption(type), QString(), QMessageBox::NoButton, DialogParent());
     if (box.windowTitle().isEmpty())
         box.setWindowTitle(QApplication::applicationName());
     box.setTextFormat(Qt::PlainText);
-    if (const QString text = DetailText(detail); !text.isEmpty()) {
-        box.setInformativeText(text);
+    // The room of the box's text: as wide as the box grows before it wraps
+    // (half the screen, 500 pixels at most), counted in wide letters, and
+    // the screen's height less the box's frame and buttons.
+    const QScreen *screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen->availableGeometry();
+    const QFontMetrics metrics(box.font());
+    const qsizetype lineLength = (std::min(available.width() / 2, 500) - 80) / metrics.horizontalAdvance(u'm');
+    const qsizetype lines = (available.height() - 220) / metrics.lineSpacing();
+    const QString detailText = DetailText(detail);
+    const QString shownDetail = BoxText(detailText, lineLength, DetailLines);
+    const QString shownText = BoxText(msg, lineLength, lines - LinesTakenByText(shownDetail, lineLength));
+    box.setText(shownText);
+    if (!shownDetail.isEmpty()) {
+        box.setInformativeText(shownDetail);
         // Plain text, as the message: a file name is never read as markup.
         if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
             label->setTextFormat(Qt::PlainText);
     }
+    if (shownText != msg || shownDetail != detailText)
+        box.setDetailedText(detailText.isEmpty() ? msg : msg + QStringLiteral("\n\n") + detailText);
     struct Mapping {
         TMsgDlgBtn Button;
         QMessageBox::StandardButton Qt;

@@ -9,7 +9,9 @@ namespace kivee {
 
 class QtPlatformUi : public PlatformUi {
 public:
-    // The detail, when there is one, is the box's informative text.
+    // The detail, when there is one, is the box's informative text. A box
+    // fits its screen: a message or detail too long for it is shortened
+    // (BoxText) and shown whole under Show Details.
     int MessageDlg(const QString &msg, TMsgDlgType type, TMsgDlgButtons buttons, const TMessageDetail &detail) override;
     void MessageBeep(TBeep kind) override;
     bool OpenDialog(TFileDialog &dlg) override;
@@ -22,5 +24,13 @@ public:
 // file dialog matches case-sensitively; a pattern already in the
 // description ("Entity files (*.ent) ") is not repeated.
 QString QtNameFilter(const QString &filter);
+
+// `text` shortened to about `lines` lines of `lineLength` characters (a line
+// of the text may wrap into three, or into half the lines where that is
+// more): in a line too long, an address loses its
+// middle steps ("A/B/C/…/X/Y/Z", fewer steps kept where these do not fit),
+// and what is still too long its middle characters ("…"); lines past the
+// room give way to one "…". A text that fits is returned as it is.
+QString BoxText(const QString &text, qsizetype lineLength, qsizetype lines);
 
 }  // namespace kivee
