@@ -435,6 +435,14 @@ void MainWindow::CreateViews()
     addDockWidget(Qt::BottomDockWidgetArea, MergeDock);
     MergeDock->hide();
     connect(UndoStack, &QUndoStack::indexChanged, MergeDock, &TMergeDock::Update);
+    // Whatever a step of the stack changed (a value of the dialog, a paste, a
+    // merge, an import, their undo and redo), the list and the panel show the
+    // values as they are now, whether or not the step shows them itself.
+    connect(UndoStack, &QUndoStack::indexChanged, ListModel, [this] {
+        ListModel->ValuesChanged();
+        if (PropertyNameCaption->isEnabled())
+            PropertyViewSelectItem(SelectedRow(), true);
+    });
 }
 
 QWidget *MainWindow::CreateDiskWatch()
