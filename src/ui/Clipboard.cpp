@@ -8,14 +8,17 @@
 #include "SetValueCommand.h"
 #include "TreeBuild.h"
 #include "TreeEditCommit.h"
+#include "entity/TypeCodes.h"
 #include "exchange/TreeJson.h"
 #include "operations/Address.h"
 #include "operations/ChangeLine.h"
 #include "operations/TreeEdit.h"
 #include "platform/Dialogs.h"
+#include "values/InputMessages.h"
 #include "values/SetValue.h"
 #include "values/TextEntries.h"
 #include "values/ValueDisplay.h"
+#include "values/Win1252.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -127,7 +130,63 @@ QString CountText(qsizetype n, const char *one, const char *many)
 void Refuse(const QString &text, const QString &why)
 {
     MessageBeep(TBeep::Error);
-    MessageDlg(QStringLiteral("Cannot %1: %2.").arg(text, why), TMsgDlgType::mtError, mbOK);
+    // A reason may be a sentence of its own, with its full stop.
+    const QString end = why.endsWith(u'.') ? QString() : QStringLiteral(".");
+    MessageDlg(QStringLiteral("Cannot %1: %2%3").arg(text, why, end), TMsgDlgType::mtError, mbOK);
+}
+
+// The edit dialog refuses a masked field left part empty with a message
+// about its Esc key; a pasted text is refused for what it lacks. `rec`: the
+// record the text is for, when known.
+QString PastedTextProblem(const QString &message, const TKIVRec *rec)
+{
+    if (!message.endsWith(InvalidInputMessage()))
+        return message;
+    QString why = QStringLiteral("the text does not give every hex digit or colour number of the value");
+    if (rec && HexDigitCount(rec->ValueType) > 0)
+        why = QStringLiteral("a value of type %1 is written as %2 hex digits")
+                  .arg(rec->ValueType)
+                  .arg(HexDigitCount(rec->ValueType));
+    else if (rec && FactsOf(rec->ValueType).Editor == EditorKind::ColourGrid)
+        why = QStringLiteral("a colour is written as twelve numbers from 0 to 255, separated by commas");
+    return message.chopped(InvalidInputMessage().size()) + why;
+}
+
+// A record of `level` (or below it) without a name: the file keeps none, its
+// writer leaves them out. Where it is for people, or empty when all have one.
+QString UnnamedRecord(const TKIVArr &level, const QString &above)
+{
+    for (size_t i = 0; i < level.size(); ++i) {
+        const TKIVRec &rec = level[i];
+        if (rec.Name.isEmpty())
+            return above.isEmpty() ? QStringLiteral("record %1").arg(i + 1)
+                                   : QStringLiteral("a record below \"%1\"").arg(above);
+        if (rec.Children) {
+            const QString below = UnnamedRecord(*rec.Children, IsBlockRecord(rec) ? above : VisibleText(rec.Name));
+            if (!below.isEmpty())
+                return below;
+        }
+    }
+    return QString();
+}
+
+// Why pasted records could not go in as the views would show them, or
+// empty: each must be a row of the list or a node of the tree, and have a
+// name the file keeps.
+QString PasteProblem(const TKIVArr &records)
+{
+    if (const QString unnamed = UnnamedRecord(records, QString()); !unnamed.isEmpty())
+        return unnamed + QStringLiteral(" has no name, and a file keeps no record without one");
+    static const QByteArray esbin("esbin");
+    for (const TKIVRec &rec : records) {
+        if (IsAddressRow(rec) || IsAddressNode(rec))
+            continue;
+        if (rec.Name == esbin)
+            return QStringLiteral("the list never shows a record named \"esbin\", so it would go in unseen");
+        return QStringLiteral("\"%1\" holds a block with nothing to list, which the views never show")
+            .arg(VisibleText(rec.Name));
+    }
+    return QString();
 }
 
 // What is selected once the records are in: the last of them, as a row or
@@ -153,7 +212,8 @@ void PasteRecords(MainWindow &form, TClipView view, const QByteArray &json)
     TJsonImport read = ImportRecordsJson(json);
     const QString text = QStringLiteral("Paste ") + CountText(qsizetype(read.Tree.size()), "record", "records");
     if (!read.Ok) {
-        Refuse(QStringLiteral("Paste"), QStringLiteral("the records on the clipboard are not valid: ") + read.Error);
+        Refuse(QStringLiteral("Paste"),
+               QStringLiteral("the records on the clipboard are not valid: ") + PastedTextProblem(read.Error, nullptr));
         return;
     }
     if (read.Tree.empty())
@@ -161,6 +221,10 @@ void PasteRecords(MainWindow &form, TClipView view, const QByteArray &json)
     if (std::any_of(read.Tree.begin(), read.Tree.end(),
                     [](const TKIVRec &rec) { return rec.Kind == TRecordKind::Block; })) {
         Refuse(text, QStringLiteral("a block record has no place among the records of a block"));
+        return;
+    }
+    if (const QString problem = PasteProblem(read.Tree); !problem.isEmpty()) {
+        Refuse(text, problem);
         return;
     }
     const TPastePlace place = PastePlace(form, view);
@@ -245,7 +309,8 @@ QString SetLine(TKIVArr &tree, const QString &line, std::vector<TPasteValuesComm
         return change->Address + QStringLiteral(": ") + resolved.Message;
     const TextValue value = ValueFromLine(*rec, change->Text);
     if (!value.Accepted || !value.Value)
-        return QStringLiteral("%1: \"%2\": %3").arg(change->Address, change->Text, value.Message);
+        return QStringLiteral("%1: \"%2\": %3")
+            .arg(change->Address, change->Text, PastedTextProblem(value.Message, rec));
     QByteArray before = rec->Value;
     const SetValueResult result = SetValue(*rec, *value.Value);
     if (!ValueStored(result))
@@ -309,9 +374,19 @@ void CopySelection(MainWindow &form, TClipView view)
     const TKIVArr &tree = form.Document.Tree();
     if (view == TClipView::Tree) {
         QTreeWidgetItem *node = SelectedNode(form);
-        // The root's record is the file's block: there is no record to carry.
-        if (!node || !node->parent())
+        if (!node)
             return;
+        if (!node->parent()) {
+            // The root's record is the file's own block, which no paste could
+            // place among the records of a block: said, so that a later Paste
+            // is not taken for this copy.
+            MessageBeep(TBeep::Default);
+            MessageDlg(QStringLiteral("Cannot copy %1: it is the file's own block, which has no place among the "
+                                      "records of a block. Select its rows in the list to copy them.")
+                           .arg(node->text(0)),
+                       TMsgDlgType::mtInformation, mbOK);
+            return;
+        }
         const TKIVRec *rec = NodeRecord(node);
         PutOnClipboard(AddressOf(tree, *rec), RecordsJson({rec}));
         return;

@@ -53,6 +53,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
@@ -441,6 +442,14 @@ void MainWindow::CreateViews()
     addDockWidget(Qt::BottomDockWidgetArea, MergeDock);
     MergeDock->hide();
     connect(UndoStack, &QUndoStack::indexChanged, MergeDock, &TMergeDock::Update);
+    // Whatever a step of the stack changed (a value of the dialog, a paste, a
+    // merge, an import, their undo and redo), the list and the panel show the
+    // values as they are now, whether or not the step shows them itself.
+    connect(UndoStack, &QUndoStack::indexChanged, ListModel, [this] {
+        ListModel->ValuesChanged();
+        if (PropertyNameCaption->isEnabled())
+            PropertyViewSelectItem(SelectedRow(), true);
+    });
 }
 
 QWidget *MainWindow::CreateDiskWatch()
@@ -846,12 +855,29 @@ bool MainWindow::SaveDocumentTo(const QString &path)
     return true;
 }
 
+int MainWindow::AskSaveOverOtherWindow(const MainWindow &other, const QString &path)
+{
+    MessageBeep(TBeep::Warning);
+    const QString edits =
+        other.Document.Modified() ? QStringLiteral(", with unsaved edits that would be lost") : QString();
+    return MessageDlg(QStringLiteral("%1 is open in another window, \"%2\"%3. Save over it?\n"
+                                     "Yes closes that window; No shows the saved file there and closes this one.")
+                          .arg(QFileInfo(path).fileName(), other.windowTitle(), edits),
+                      TMsgDlgType::mtWarning, mbYes | mbNo | mbCancel);
+}
+
 bool MainWindow::SaveDocumentAs()
 {
     SaveDialog.FileName = Document.Path();
     if (!Platform().SaveDialog(SaveDialog))
         return false;
     const QString target = AbsolutePath(SaveDialog.FileName);
+    // Two windows never edit one file: the other window with the file open
+    // goes once the save succeeds, or shows the file saved in place of this one.
+    QPointer<MainWindow> other = WindowWithFile(target, this);
+    const int answer = other ? AskSaveOverOtherWindow(*other, target) : mrNone;
+    if (other && answer != mrYes && answer != mrNo)
+        return false;
     if (!SaveDocumentTo(target))
         return false;
     Document.SetPath(target);
@@ -861,6 +887,23 @@ bool MainWindow::SaveDocumentAs()
     // Saved under its new name, the document no longer stands for the file
     // it was read from.
     LossyFile.clear();
+    if (other) {
+        // Its edits were given up in the answer.
+        other->Document.SetModified(false);
+        if (answer == mrYes) {
+            other->close();
+        } else {
+            other->ReloadTriggered();
+            RaiseMainWindow(other);
+            // After the command that saved has finished (a close or an open
+            // may be waiting for its answer), and only while this window
+            // still holds the file.
+            QTimer::singleShot(0, this, [this, target] {
+                if (isVisible() && SameFile(Document.Path(), target))
+                    close();
+            });
+        }
+    }
     return true;
 }
 

@@ -243,8 +243,12 @@ private:
     // Saves to `path`; false when nothing was written.
     bool SaveDocumentTo(const QString &path);
     // Save As: asks for a name and saves to it; only a save that succeeded
-    // gives the document the new name. False when nothing was written.
+    // gives the document the new name. False when nothing was written. A
+    // name another window has open asks first, naming that window: after
+    // the save it closes (Yes), or reads the file again and this window
+    // closes (No); Cancel writes nothing.
     bool SaveDocumentAs();
+    int AskSaveOverOtherWindow(const MainWindow &other, const QString &path);
     // Selects the view's current item (or, with orFirst, its first one) when
     // nothing is selected; true when it did.
     bool SelectCurrentItem(QAbstractItemView *view, bool orFirst);

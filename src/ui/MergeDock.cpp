@@ -37,6 +37,12 @@ QString Shown(const TMergeValue &v, qint32 baseType)
     return QStringLiteral("%1 [%2]").arg(text, TypeName(v.Type).value_or(QStringLiteral("type %1").arg(v.Type)));
 }
 
+// Why a conflict's address leads nowhere now.
+QString GoneText()
+{
+    return QStringLiteral("no longer in this file (renamed, moved or deleted after the merge)");
+}
+
 std::optional<TKIVArr> ReadTree(const QString &path)
 {
     TKIVArr tree;
@@ -200,11 +206,11 @@ bool TMergeDock::Store(const std::vector<TMergeEdit> &edits, const QString &text
 
 TMergeDock::State TMergeDock::StateOf(const Conflict &c) const
 {
-    if (c.Kept)
-        return State::Kept;
     const TKIVRec *rec = ResolveAddress(Form->Document.Tree(), c.Address.Address).Record;
     if (!rec)
-        return State::Open;
+        return State::Gone;
+    if (c.Kept)
+        return State::Kept;
     const TMergeValue &mine = c.Address.Sides.front().Value;
     const TMergeValue &theirs = c.Address.Sides.back().Value;
     if (!theirs.Removed && rec->ValueType == theirs.Type && rec->Value == theirs.Value)
@@ -229,15 +235,17 @@ void TMergeDock::Fill()
     List->clear();
     for (size_t i = 0; i < Conflicts.size(); ++i) {
         const Conflict &c = Conflicts[i];
-        const TKIVRec *rec = ResolveAddress(Form->Document.Tree(), c.Address.Address).Record;
-        static const char *const states[] = {"open", "kept", "taken", "edited"};
-        auto *item = new QTreeWidgetItem({c.Address.Address, Shown(c.Address.Base, c.Address.Base.Type),
-                                          rec ? VisibleText(FormatValue(*rec)) : QString(),
-                                          Shown(c.Address.Sides.back().Value, c.Address.Base.Type),
-                                          QLatin1String(states[int(StateOf(c))])});
+        const TResolvedAddress resolved = ResolveAddress(Form->Document.Tree(), c.Address.Address);
+        static const char *const states[] = {"open", "kept", "taken", "edited", "gone"};
+        auto *item = new QTreeWidgetItem(
+            {c.Address.Address, Shown(c.Address.Base, c.Address.Base.Type),
+             resolved.Record ? VisibleText(FormatValue(*resolved.Record)) : QStringLiteral("(gone)"),
+             Shown(c.Address.Sides.back().Value, c.Address.Base.Type), QLatin1String(states[int(StateOf(c))])});
         item->setData(0, RowRole, int(i));
         for (int col = 0; col < 4; ++col)
             item->setToolTip(col, item->text(col));
+        if (!resolved.Record)
+            item->setToolTip(4, QStringLiteral("%1 is %2: %3").arg(c.Address.Address, GoneText(), resolved.Message));
         List->addTopLevelItem(item);
     }
     const int open = Open();
@@ -272,11 +280,23 @@ int TMergeDock::CurrentRow() const
     return row >= 0 && size_t(row) < Conflicts.size() ? row : -1;
 }
 
-void TMergeDock::Jump(int row)
+TKIVRec *TMergeDock::RecordOf(int row, const QString &action)
+{
+    const QString &address = Conflicts[size_t(row)].Address.Address;
+    TKIVRec *rec = ResolveAddressForChange(Form->Document.Tree(), address);
+    if (!rec) {
+        MessageBeep(TBeep::Error);
+        MessageDlg(QStringLiteral("Cannot %1: it is %2.").arg(action, GoneText()), TMsgDlgType::mtError, mbOK);
+    }
+    return rec;
+}
+
+bool TMergeDock::Jump(int row)
 {
     if (row < 0 || size_t(row) >= Conflicts.size())
-        return;
-    ShowRecord(*Form, ResolveAddress(Form->Document.Tree(), Conflicts[size_t(row)].Address.Address).Record);
+        return false;
+    const TKIVRec *rec = RecordOf(row, QStringLiteral("go to ") + Conflicts[size_t(row)].Address.Address);
+    return rec && ShowRecord(*Form, rec);
 }
 
 void TMergeDock::Keep(int row)
@@ -295,6 +315,10 @@ void TMergeDock::Take(int row)
     const TMergeValue &theirs = c.Address.Sides.back().Value;
     if (theirs.Removed)
         return;
+    if (!RecordOf(
+            row,
+            QStringLiteral("take the value of %1 from %2").arg(c.Address.Address, QFileInfo(OtherPath).fileName())))
+        return Fill();
     c.Kept = false;
     Store({{c.Address.Address, theirs.Type, theirs.Value}},
           QStringLiteral("Take %1 from %2").arg(c.Address.Address, QFileInfo(OtherPath).fileName()));
@@ -305,9 +329,13 @@ void TMergeDock::Edit(int row)
 {
     if (row < 0 || size_t(row) >= Conflicts.size())
         return;
+    if (!RecordOf(row, QStringLiteral("edit ") + Conflicts[size_t(row)].Address.Address))
+        return Fill();
     Conflicts[size_t(row)].Kept = false;
-    Jump(row);
-    Form->PropertyViewDoubleClick();
+    // The dialog opens on the conflict's row, never on another one left
+    // selected when the record could not be shown.
+    if (Jump(row))
+        Form->PropertyViewDoubleClick();
     Fill();
 }
 

@@ -40,7 +40,8 @@ public:
     // saved). False, after a message, when nothing was merged.
     bool Merge(const QString &other, const QString &base = QString());
 
-    // Resolving the conflict of row `row`.
+    // Resolving the conflict of row `row`. A row whose address is gone says
+    // so, and Take and Edit are refused with a message.
     void Keep(int row);
     void Take(int row);
     void Edit(int row);
@@ -59,11 +60,17 @@ private:
         TMergeAddress Address;  // sides: this file, then the other
         bool Kept = false;
     };
-    enum class State { Open, Kept, Taken, Edited };
+    // Gone: the conflict's address no longer leads to a record of this file
+    // (renamed, moved or deleted since the merge).
+    enum class State { Open, Kept, Taken, Edited, Gone };
 
     State StateOf(const Conflict &c) const;
     int CurrentRow() const;
-    void Jump(int row);
+    // The record of row `row`'s address; null, after a message that says
+    // why `action` ("edit") cannot be done, when it is gone.
+    TKIVRec *RecordOf(int row, const QString &action);
+    // Shows the row's record; false (after a message) when it is gone.
+    bool Jump(int row);
     void Fill();
     void UpdateButtons();
     // Stores `edits` as one undoable step named `text`; false when one

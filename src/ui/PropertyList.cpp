@@ -71,6 +71,17 @@ void TPropertyListModel::SetValueText(int row, const QByteArray &text)
     Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole});
 }
 
+void TPropertyListModel::ValuesChanged()
+{
+    if (Rows.empty())
+        return;
+    for (TRow &r : Rows) {
+        r.HasValueText = false;
+        r.ValueText = QString();
+    }
+    Q_EMIT dataChanged(index(0, 1), index(rowCount() - 1, 1), {Qt::DisplayRole, Qt::DecorationRole, Qt::ToolTipRole});
+}
+
 int TPropertyListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(Rows.size());

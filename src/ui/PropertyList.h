@@ -31,6 +31,9 @@ public:
     const QString &ValueText(int row) const;
     // Sets the text of the row's "Value" column.
     void SetValueText(int row, const QByteArray &text);
+    // After values changed: every row's value is formatted again when it is
+    // next drawn, and the views are told.
+    void ValuesChanged();
     // Asks `marks` (null: none) which rows to mark; to be set again when
     // its answers change. The caller keeps it alive while it is set.
     void SetMarks(const TRowMarks *marks);

@@ -43,6 +43,8 @@ bool ShowNode(MainWindow &form, const TKIVRec *rec)
 
 bool ShowRecord(MainWindow &form, const TKIVRec *rec)
 {
+    if (!rec)
+        return false;
     if (!IsAddressRow(*rec))
         return ShowNode(form, rec);
     QTreeWidgetItem *node = NodeListing(form.BlockTree, *rec);

@@ -17,7 +17,8 @@ TRowAnchor CurrentAnchor(const MainWindow &form);
 
 // Selects the node whose list holds `rec` and the row, scrolled into view.
 // A row filter that hides the row is emptied. A record the tree shows as a
-// node selects that node alone. False when the views do not show it.
+// node selects that node alone. False when the views do not show it, or
+// no record is given (an address that no longer resolves).
 bool ShowRecord(MainWindow &form, const TKIVRec *rec);
 
 }  // namespace kivee

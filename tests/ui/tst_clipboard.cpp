@@ -96,6 +96,8 @@ private Q_SLOTS:
     void pasteFromAnotherInstance();
     void pasteLines();
     void pasteLinesNoneSet();
+    void pasteLinesUnfilledValue_data();
+    void pasteLinesUnfilledValue();
     void refusals_data();
     void refusals();
     void menus();
@@ -130,7 +132,8 @@ void TstClipboard::copyRows()
 }
 
 // With the tree focused, Copy takes the node: its address and its record
-// with the block below it. The root is the file itself: nothing is copied.
+// with the block below it. The root is the file itself: nothing is copied,
+// and a message says why.
 void TstClipboard::copyNode()
 {
     EditorFixture f;
@@ -139,8 +142,15 @@ void TstClipboard::copyNode()
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     w.BlockTree->setFocus();
     SelectNode(w, RootNode(w));
+    f.Ui.Clear();
     QTest::keyClick(w.BlockTree, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    QCOMPARE(f.Ui.Log,
+             QStringList({QStringLiteral("beep:default"),
+                          QStringLiteral("message:Cannot copy Gun: it is the file's own block, which has no "
+                                         "place among the records of a block. Select its rows in the list "
+                                         "to copy them.")}));
+    f.Ui.Clear();
     SelectNode(w, ChildNode(w, QStringLiteral("Sight")));
     SelectRow(w, 0);  // the row of the list is not what the tree copies
     w.BlockTree->setFocus();
@@ -148,6 +158,7 @@ void TstClipboard::copyNode()
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
     QCOMPARE(data->text(), QStringLiteral("Sight"));
     const TKIVRec *sight = NodeRecord(ChildNode(w, QStringLiteral("Sight")));
+    QVERIFY(f.Ui.Log.isEmpty());
     QCOMPARE(data->data(RecordsMimeType()), RecordsJson({sight}));
     QVERIFY(data->data(RecordsMimeType()).contains("\"Zoom\""));
 }
@@ -302,6 +313,41 @@ void TstClipboard::pasteLinesNoneSet()
     QVERIFY(!w.Document.Modified());
 }
 
+void TstClipboard::pasteLinesUnfilledValue_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("hex, a digit short") << QStringLiteral(
+        "Key = 0A1B2C3") << QStringLiteral("Key: \"0A1B2C3\": a value of type 2 is written as 8 hex digits");
+    QTest::newRow("hex, a digit over") << QStringLiteral(
+        "Key = 0A1B2C3D4") << QStringLiteral("Key: \"0A1B2C3D4\": a value of type 2 is written as 8 hex digits");
+    QTest::newRow("colour, a number missing")
+        << QStringLiteral("Tint = 1,2,,4,5,6,7,8,9,10,11,12")
+        << QStringLiteral("Tint: \"1,2,,4,5,6,7,8,9,10,11,12\": a colour is written as twelve numbers from 0 to "
+                          "255, separated by commas");
+}
+
+// A pasted line whose text leaves part of a value unfilled is refused for
+// what it lacks, not with the edit dialog's words about its Esc key.
+void TstClipboard::pasteLinesUnfilledValue()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, message);
+    EditorFixture f;
+    const QString path = f.Write(QStringLiteral("box.ent"),
+                                 BoxWith(IntProp("Key", 1, 2) + PackedProp("Tint", 5, QByteArray(12, '\1')), 2));
+    f.Start({path});
+    MainWindow &w = *f.Window;
+    SelectNode(w, RootNode(w));
+    const QStringList rows = ListRows(w);
+    QGuiApplication::clipboard()->setText(line);
+    f.Ui.Clear();
+    w.PasteAction->trigger();
+    QCOMPARE(f.Ui.MessageTexts(), QStringList{QStringLiteral("No value was pasted:\n") + message});
+    QCOMPARE(w.UndoStack->count(), 0);
+    QCOMPARE(ListRows(w), rows);
+}
+
 void TstClipboard::refusals_data()
 {
     QTest::addColumn<QByteArray>("json");
@@ -313,6 +359,33 @@ void TstClipboard::refusals_data()
         R"([{"name":"<entity>\u00002\u0000","type":0,"value":"","children":[]}])")
                                   << QStringLiteral("Cannot Paste 1 record: a block record has no place among the "
                                                     "records of a block.");
+    // Records the views would not show, with the reason.
+    QTest::newRow("named esbin") << QByteArray(R"([{"name":"esbin","type":3,"value":"01000000"}])")
+                                 << QStringLiteral("Cannot Paste 1 record: the list never shows a record named "
+                                                   "\"esbin\", so it would go in unseen.");
+    QTest::newRow("empty name") << QByteArray(R"([{"name":"Tag","type":3,"value":"01000000"},)"
+                                              R"({"name":"","type":3,"value":"01000000"}])")
+                                << QStringLiteral("Cannot Paste 2 records: record 2 has no name, and a file keeps no "
+                                                  "record without one.");
+    QTest::newRow("empty name, nested")
+        << QByteArray(R"([{"name":"Lid2","type":4,"value":"","children":[{"name":"<entity>\u00002\u0000","type":0,)"
+                      R"("value":"436170","children":[{"name":"","type":3,"value":"01000000"}]}]}])")
+        << QStringLiteral("Cannot Paste 1 record: a record below \"Lid2\" has no name, and a file keeps no record "
+                          "without one.");
+    // A reason that is a sentence of its own keeps one full stop.
+    QTest::newRow("wrong size") << QByteArray(R"([{"name":"Flag","type":1,"value":"0101"}])")
+                                << QStringLiteral("Cannot Paste: the records on the clipboard are not valid: 1:34: "
+                                                  "Flag: The value does not have the size of its type. The value has "
+                                                  "2 bytes; type 1 holds 1.");
+    QTest::newRow("no Windows-1252 code")
+        << QByteArray(R"([{"name":"Label","type":4,"text":"\u0100"}])")
+        << QStringLiteral("Cannot Paste: the records on the clipboard are not valid: 1:34: Label: \"\u0100\": The "
+                          "character \"\u0100\" (U+0100) cannot be stored: it has no Windows-1252 code.");
+    // The edit dialog's words about its Esc key have no place here.
+    QTest::newRow("hex text short") << QByteArray(R"([{"name":"Key","type":2,"text":"0A1B2C3"}])")
+                                    << QStringLiteral("Cannot Paste: the records on the clipboard are not valid: "
+                                                      "1:32: Key: \"0A1B2C3\": the text does not give every hex "
+                                                      "digit or colour number of the value.");
 }
 
 void TstClipboard::refusals()

@@ -3,10 +3,13 @@
 // the comparison following edits, undo, reload and its end.
 #include "EditFlows.h"
 
+#include "operations/Address.h"
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
 #include "ui/CompareDock.h"
 #include "ui/CompareJump.h"
+#include "ui/ShapeActions.h"
+#include "ui/TreeBuild.h"
 
 #include <QAction>
 #include <QApplication>
@@ -164,6 +167,8 @@ private Q_SLOTS:
     void stepsThroughDifferences();
     void takesOtherValue_data();
     void takesOtherValue();
+    void linesAfterShapeEdit_data();
+    void linesAfterShapeEdit();
 };
 
 void TstCompare::listsDifferencesByAddress_data()
@@ -602,6 +607,47 @@ void TstCompare::takesOtherValue()
     QVERIFY(MarkOf(*f.Window, name).Bold);
     f.Window->RedoAction->trigger();
     QCOMPARE(f.Window->ListModel->ValueText(f.Window->SelectedRow()), taken);
+}
+
+void TstCompare::linesAfterShapeEdit_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("line");  // the renamed row's line afterwards
+    QTest::newRow("rename") << QStringLiteral("rename") << QStringLiteral("Mag cap | only here: 9");
+    QTest::newRow("delete") << QStringLiteral("delete") << QString();
+}
+
+// A line kept across a rename or a delete of its row leads where the open
+// file is now: every line, activated, shows a node or row of the tree as it
+// is, and nothing of the tree before the change.
+void TstCompare::linesAfterShapeEdit()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, line);
+    CompareFixture f;
+    f.Compare();
+    MainWindow &w = *f.Window;
+    SelectNode(w, RootNode(w));
+    SelectRow(w, 1);
+    QCOMPARE(Selection(w), QStringLiteral("Obj | Minimum Damage"));
+    QVERIFY(change == QStringLiteral("rename") ? RenameSelected(w, TShapeTarget::Rows, QStringLiteral("Mag cap"))
+                                               : DeleteSelected(w, TShapeTarget::Rows));
+    const QStringList lines = DockLines(w);
+    QVERIFY2(lines.contains(QStringLiteral("Minimum Damage | only there: 7")), qPrintable(lines.join(u'\n')));
+    QVERIFY2(line.isEmpty() || lines.contains(line), qPrintable(lines.join(u'\n')));
+    f.Ui.Clear();
+    QTreeWidget *list = w.CompareDock->List;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        list->setCurrentItem(list->topLevelItem(i));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        const TKIVRec *shown = w.ListModel->RecordAt(w.SelectedRow());
+        const TKIVRec *node = NodeRecord(w.BlockTree->currentItem());
+        QVERIFY(node);
+        QVERIFY(shown ? !AddressOf(w.Document.Tree(), *shown).isEmpty()
+                      : node == &w.Document.Tree().front() || !AddressOf(w.Document.Tree(), *node).isEmpty());
+    }
+    QVERIFY2(f.Ui.Log.isEmpty(), qPrintable(f.Ui.Log.join(u'\n')));
 }
 
 KIVEE_GUI_TEST_MAIN(TstCompare)

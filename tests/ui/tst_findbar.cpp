@@ -3,12 +3,14 @@
 // that still select, edit and show the right record.
 #include "UiFixture.h"
 
+#include "operations/Address.h"
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
 #include "ui/FilterBar.h"
 #include "ui/FindBar.h"
 #include "ui/PropertyDialog.h"
 #include "ui/RowFilter.h"
+#include "ui/ShapeActions.h"
 #include "ui/TreeBuild.h"
 
 #include <QAction>
@@ -139,6 +141,8 @@ private Q_SLOTS:
     void filterKeepsCurrentRow();
     void filterKeepsEditedRow();
     void findShowsFilteredOutRow();
+    void stepAfterShapeEdit_data();
+    void stepAfterShapeEdit();
 };
 
 void TstFindBar::hiddenAtStart()
@@ -542,6 +546,38 @@ void TstFindBar::findShowsFilteredOutRow()
     QCOMPARE(Shown(*f.Window), QStringLiteral("Obj | Maximum Damage | 1 of 1"));
     QCOMPARE(ListRows(*f.Window).size(), 5);
     QCOMPARE(f.Window->FilterBar->Edit->text(), QString());
+}
+
+void TstFindBar::stepAfterShapeEdit_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("next");  // what the step shows
+    // From the row selected after the change: the one renamed, or the one
+    // after the row deleted (Name, itself a match).
+    QTest::newRow("rename") << QStringLiteral("rename") << QStringLiteral("Obj/Mode[0] | damage bonus | 1 of 5");
+    QTest::newRow("delete") << QStringLiteral("delete") << QStringLiteral("Obj | Maximum Damage | 5 of 5");
+}
+
+// The bar keeps no match across a rename or a delete of the one shown: the
+// next step searches the tree as it is now.
+void TstFindBar::stepAfterShapeEdit()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, next);
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("f.ent"), FindFile())});
+    MainWindow &w = *f.Window;
+    OpenFind(w, QStringLiteral("damage"));
+    QCOMPARE(Shown(w), ForwardWalk().first());
+    QVERIFY(change == QStringLiteral("rename") ? RenameSelected(w, TShapeTarget::Rows, QStringLiteral("Mag cap"))
+                                               : DeleteSelected(w, TShapeTarget::Rows));
+    w.FindBar->Edit->setFocus();
+    Step(w, QStringLiteral("Enter"));
+    QCOMPARE(Shown(w), next);
+    const TKIVRec *rec = w.ListModel->RecordAt(w.SelectedRow());
+    QVERIFY(rec);
+    QCOMPARE(w.FindBar->CountLabel->toolTip(), AddressOf(w.Document.Tree(), *rec));
+    QVERIFY(f.Ui.Messages.isEmpty());
 }
 
 KIVEE_GUI_TEST_MAIN(TstFindBar)

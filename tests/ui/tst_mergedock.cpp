@@ -7,9 +7,11 @@
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
 #include "ui/MergeDock.h"
+#include "ui/ShapeActions.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QPushButton>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -68,6 +70,8 @@ private Q_SLOTS:
     void resolve();
     void openFileAsBase();
     void shapeChangeRefused();
+    void goneAddress_data();
+    void goneAddress();
 };
 
 void TstMergeDock::mergesAsOneStep()
@@ -189,6 +193,85 @@ void TstMergeDock::shapeChangeRefused()
     QCOMPARE(Value(*f.Window, u"a"_s), u"1"_s);
     QCOMPARE(f.Window->UndoStack->count(), 0);
     QVERIFY(f.Window->MergeDock->isHidden());
+}
+
+void TstMergeDock::goneAddress_data()
+{
+    QTest::addColumn<QString>("change");  // of the conflict's property after the merge
+    QTest::addColumn<QString>("how");  // the conflict row is activated
+    QTest::addColumn<QString>("message");
+    const QString gone = u": it is no longer in this file (renamed, moved or deleted after the merge)."_s;
+    for (const QString &change : {u"rename"_s, u"delete"_s}) {
+        const QByteArray name = change.toLatin1();
+        QTest::addRow("%s, double click", name.constData())
+            << change << u"double click"_s << u"Cannot go to a"_s + gone;
+        QTest::addRow("%s, Enter", name.constData()) << change << u"enter"_s << u"Cannot go to a"_s + gone;
+        QTest::addRow("%s, Edit...", name.constData()) << change << u"edit"_s << u"Cannot edit a"_s + gone;
+        QTest::addRow("%s, Take Theirs", name.constData())
+            << change << u"take"_s << u"Cannot take the value of a from theirs.ent"_s + gone;
+    }
+}
+
+// A conflict whose property was renamed or deleted after the merge says so
+// in its row; going to it, editing it and taking theirs are refused with a
+// message, nothing else is selected, edited or stored, and Undo of the
+// change brings the conflict back.
+void TstMergeDock::goneAddress()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, how);
+    QFETCH(QString, message);
+    MergeFixture f;
+    f.MergeWithBase();
+    MainWindow &w = *f.Window;
+    TMergeDock &dock = *w.MergeDock;
+    SelectNode(w, RootNode(w));
+    SelectRow(w, 0);
+    QCOMPARE(SelectionShown(w), u"Obj: a=5"_s);
+    QVERIFY(change == u"rename" ? RenameSelected(w, TShapeTarget::Rows, u"Mag cap"_s)
+                                : DeleteSelected(w, TShapeTarget::Rows));
+    QCOMPARE(DockRow(w, 0), (QStringList{u"a"_s, u"1"_s, u"(gone)"_s, u"6"_s, u"gone"_s}));
+    QVERIFY(dock.List->topLevelItem(0)->toolTip(4).startsWith(u"a is no longer in this file"_s));
+    SelectRow(w, 1);
+    const QString selected = SelectionShown(w);
+    const int steps = w.UndoStack->count();
+    f.Ui.Clear();
+
+    bool editorOpened = false;
+    QTimer::singleShot(0, &w, [&] {
+        if (w.Editor->isVisible()) {
+            editorOpened = true;
+            w.Editor->reject();
+        }
+    });
+    QTreeWidgetItem *item = dock.List->topLevelItem(0);
+    dock.List->setCurrentItem(item);
+    if (how == u"double click") {
+        // As a window system delivers it: the second press, then the double click.
+        const QPoint at = dock.List->visualItemRect(item).center();
+        QTest::mouseClick(dock.List->viewport(), Qt::LeftButton, {}, at);
+        QTest::mousePress(dock.List->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(dock.List->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(dock.List->viewport(), Qt::LeftButton, {}, at);
+    } else if (how == u"enter") {
+        dock.List->setFocus();
+        QTest::keyClick(dock.List, Qt::Key_Return);
+    } else {
+        (how == u"edit" ? dock.EditButton : dock.TakeButton)->click();
+    }
+    QVERIFY(!editorOpened);
+    QCOMPARE(f.Ui.MessageTexts(), QStringList{message});
+    QCOMPARE(SelectionShown(w), selected);
+    QCOMPARE(w.UndoStack->count(), steps);
+    QCOMPARE(DockRow(w, 0).at(4), u"gone"_s);
+
+    // Undone, the property is back under its address: the row goes to it again.
+    w.UndoStack->undo();
+    QCOMPARE(DockRow(w, 0), (QStringList{u"a"_s, u"1"_s, u"5"_s, u"6"_s, u"open"_s}));
+    dock.List->setFocus();
+    QTest::keyClick(dock.List, Qt::Key_Return);
+    QCOMPARE(SelectionShown(w), u"Obj: a=5"_s);
+    QCOMPARE(f.Ui.Messages.size(), 1);
 }
 
 KIVEE_GUI_TEST_MAIN(TstMergeDock)

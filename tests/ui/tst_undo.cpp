@@ -3,13 +3,20 @@
 // load, and an undone edit of a derived attribute giving back the file.
 #include "EditFlows.h"
 
+#include "ui/CompareDock.h"
 #include "ui/FilterBar.h"
+#include "ui/JsonExchange.h"
+#include "ui/MergeDock.h"
 
+#include "entity/ReadFile.h"
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -41,6 +48,15 @@ QByteArray Capacity(MainWindow &w)
     return w.Document.Tree().front().Children->at(0).Value;
 }
 
+// Capacity and Range in the list, Stats a node.
+QByteArray ListFile(qint32 capacity, qint32 range = 5)
+{
+    return EntityBlock("Gun")
+        + EshBlock(3,
+                   IntProp("Capacity", capacity) + IntProp("Range", range)
+                       + NestedProp("Stats", EntityBlock("Stats") + EshBlock(1, IntProp("Level", 1))));
+}
+
 QString MenuText(const QAction *action)
 {
     return action->isEnabled() ? action->text() : QStringLiteral("(disabled)");
@@ -58,6 +74,8 @@ private Q_SLOTS:
     void loadEmptiesStack();
     void derivedAttributeUndoGivesFileBack();
     void undoShowsRowHiddenByFilter();
+    void listShowsEveryChange_data();
+    void listShowsEveryChange();
 };
 
 void TstUndo::undoRedoFollowSavedPoint_data()
@@ -222,6 +240,75 @@ void TstUndo::undoShowsRowHiddenByFilter()
     QCOMPARE(ListRows(*f.Window).at(0), QStringLiteral("Magazine capacity=30"));
     QCOMPARE(f.Window->PropertyView->currentIndex().row(), 0);
     QCOMPARE(f.Window->SelectedRow(), 0);
+}
+
+void TstUndo::listShowsEveryChange_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("opened");  // Capacity as the open file holds it
+    for (const char *how : {"dialog", "paste", "merge", "take theirs", "take value", "import"})
+        QTest::newRow(how) << QString::fromLatin1(how) << (QByteArrayView(how) == "take theirs" ? 20 : 10);
+}
+
+// Each way a value changes through the undo stack shows the value in the
+// list at once, in a row other than the one selected too, and so do its
+// undo and redo.
+void TstUndo::listShowsEveryChange()
+{
+    QFETCH(QString, how);
+    QFETCH(int, opened);
+    EditorFixture f;
+    const QString path = f.Write(QStringLiteral("gun.ent"), ListFile(opened));
+    // The other side of a merge, a comparison and the JSON: Capacity 30.
+    const QString other = f.Write(QStringLiteral("other.ent"), ListFile(30));
+    f.Start({path});
+    MainWindow &w = *f.Window;
+    SelectNode(w, RootNode(w));
+    SelectRow(w, 1);
+    const QStringList before{QStringLiteral("Capacity=%1").arg(opened), QStringLiteral("Range=5")};
+    const QStringList after{QStringLiteral("Capacity=30"), QStringLiteral("Range=5")};
+    QCOMPARE(ListRows(w), before);
+
+    if (how == QStringLiteral("dialog")) {
+        QVERIFY(CommitEdit(w, 0, QStringLiteral("30")));
+        SelectRow(w, 1);
+    } else if (how == QStringLiteral("paste")) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("Capacity = 30"));
+        w.PasteAction->trigger();
+        SelectRow(w, 1);
+    } else if (how == QStringLiteral("merge")) {
+        f.Ui.OpenAnswers.push_back(other);
+        w.MergeAction->trigger();
+    } else if (how == QStringLiteral("take theirs")) {
+        // Both sides changed Capacity from the base's 10: one conflict.
+        f.Ui.OpenAnswers.push_back(f.Write(QStringLiteral("base.ent"), ListFile(10)));
+        f.Ui.OpenAnswers.push_back(other);
+        w.MergeWithBaseAction->trigger();
+        QCOMPARE(w.MergeDock->List->topLevelItemCount(), 1);
+        w.MergeDock->List->setCurrentItem(w.MergeDock->List->topLevelItem(0));
+        w.MergeDock->TakeButton->click();
+    } else if (how == QStringLiteral("take value")) {
+        f.Ui.OpenAnswers.push_back(other);
+        w.CompareAction->trigger();
+        SelectRow(w, 0);
+        w.PropertyView->setFocus();
+        QTest::keyClick(w.PropertyView, Qt::Key_Return, Qt::AltModifier);
+        SelectRow(w, 1);
+    } else {
+        TKIVArr tree;
+        QVERIFY(!LoadEntityFile(other, tree, TEmptyTree::Refuse, TOpenFor::Reading).Failed());
+        const QString json = f.Path(QStringLiteral("other.json"));
+        QVERIFY(WriteJsonFile(json, tree));
+        f.Ui.OpenAnswers.push_back(json);
+        w.ImportJsonAction->trigger();
+    }
+    QVERIFY2(f.Ui.Messages.isEmpty(), qPrintable(f.Ui.Log.join(u'\n')));
+    QCOMPARE(w.UndoStack->count(), 1);
+    QCOMPARE(ListRows(w), after);
+    w.UndoAction->trigger();
+    QCOMPARE(ListRows(w), before);
+    w.RedoAction->trigger();
+    QCOMPARE(ListRows(w), after);
 }
 
 KIVEE_GUI_TEST_MAIN(TstUndo)

@@ -6,6 +6,7 @@
 #include "support/EntBuilder.h"
 #include "support/GuiTestMain.h"
 #include "support/OffscreenScreen.h"
+#include "ui/DiskChangeBar.h"
 #include "ui/FileDrop.h"
 #include "ui/WindowList.h"
 
@@ -126,6 +127,8 @@ private Q_SLOTS:
     void exitClosesEveryWindow();
     void openFileOpenElsewhere_data();
     void openFileOpenElsewhere();
+    void saveAsOntoFileOpenElsewhere_data();
+    void saveAsOntoFileOpenElsewhere();
 };
 
 void TstWindows::commandLineFiles_data()
@@ -396,6 +399,80 @@ void TstWindows::openFileOpenElsewhere()
         QVERIFY(opened);
         QTRY_COMPARE(opened->windowTitle(), CaptionFor(QStringLiteral("copy.ent")));
     }
+}
+
+void TstWindows::saveAsOntoFileOpenElsewhere_data()
+{
+    QTest::addColumn<bool>("otherEdited");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("yes closes that window") << false << int(mrYes);
+    QTest::newRow("yes, its edits lost") << true << int(mrYes);
+    QTest::newRow("no reloads that window, this one closes") << false << int(mrNo);
+    QTest::newRow("no, its edits lost") << true << int(mrNo);
+    QTest::newRow("cancel saves nothing") << true << int(mrCancel);
+}
+
+// Save As onto a file another window has open names that window in its
+// question; after the save one window holds the file: that window closes,
+// or it reads the saved file and this one closes. Cancel writes nothing.
+void TstWindows::saveAsOntoFileOpenElsewhere()
+{
+    QFETCH(bool, otherEdited);
+    QFETCH(int, answer);
+    WindowsFixture f;
+    const QString a = f.Write(QStringLiteral("a.ent"), FileWith(1));
+    const QString b = f.Write(QStringLiteral("b.ent"), FileWith(2));
+    f.Start({a});
+    EditA(*f.Window);
+    QPointer<MainWindow> other = f.OpenInNewWindow(b);
+    QVERIFY(other);
+    if (otherEdited) {
+        other->Document.Tree().front().Children->front().Value = BytesFromWord(50);
+        other->Document.SetModified(true);
+    }
+    f.Ui.Clear();
+    f.Ui.SaveAnswers.push_back(b);
+    f.Ui.Answers.push_back(answer);
+
+    f.Window->SaveAsAction->trigger();
+
+    const QString edits = otherEdited ? QStringLiteral(", with unsaved edits that would be lost") : QString();
+    QCOMPARE(f.Ui.MessageTexts(),
+             QStringList{QStringLiteral("b.ent is open in another window, \"") + CaptionFor(QStringLiteral("b.ent"))
+                         + u'"' + edits
+                         + QStringLiteral(". Save over it?\nYes closes that window; No shows the saved file there "
+                                          "and closes this one.")});
+    QCOMPARE(f.Ui.Messages.constFirst().Buttons, mbYes | mbNo | mbCancel);
+    QCOMPARE(ReadFileBytes(a), FileWith(1));
+    if (answer == mrCancel) {
+        QCOMPARE(ReadFileBytes(b), FileWith(2));
+        QVERIFY(f.Window->Document.Modified());
+        QCOMPARE(f.Window->windowTitle(), CaptionFor(QStringLiteral("a.ent")));
+        QVERIFY(!Deleted(other));
+        QVERIFY(other->isVisible() && other->Document.Modified());
+        return;
+    }
+    QCOMPARE(ReadFileBytes(b), FileWith(99));
+    if (answer == mrYes) {
+        QVERIFY(Deleted(other));
+        QVERIFY(f.Window->isVisible());
+        QVERIFY(!f.Window->Document.Modified());
+        QCOMPARE(f.Window->windowTitle(), CaptionFor(QStringLiteral("b.ent")));
+        QCOMPARE(f.Others(), QList<MainWindow *>());
+    } else {
+        QTRY_VERIFY(!f.Window->isVisible());
+        QVERIFY(!Deleted(other));
+        QCOMPARE(OpenMainWindows(), QList<MainWindow *>{other.data()});
+        QVERIFY(!other->Document.Modified());
+        QCOMPARE(other->Document.Tree().front().Children->front().Value, BytesFromWord(99));
+        SelectNode(*other, other->BlockTree->topLevelItem(0));
+        QCOMPARE(ListRows(*other), QStringList{QStringLiteral("A=99")});
+        // Its own reload, not another program's change: no bar comes later.
+        QTest::qWait(400);
+        QVERIFY(other->DiskChangeBar->isHidden());
+    }
+    // Nothing else was asked: no window closed with a question about its edits.
+    QCOMPARE(f.Ui.Messages.size(), 1);
 }
 
 // Room for a few windows each a step below and right of the one before.
