@@ -92,7 +92,9 @@ const Command Table[] = {
      "last of the mods changing the address wins (the mods in load order); --prefer N:\n"
      "the N-th MOD (from 1) wins where it changes the address, else the last. Mods that\n"
      "add, remove, rename or reorder records are refused (shape changes are not merged yet).\n"
-     "OUT is written by the durable save; untouched parts keep BASE's bytes.\n"
+     "OUT is written by the durable save; untouched parts keep BASE's bytes as a save of\n"
+     "BASE keeps them: sizes or headers a save normalises (check --strict names such a\n"
+     "file) change in OUT too, as they do under set.\n"
      "--dry-run: list the changes too and write nothing. --json: the result as JSON.\n"
      "Exit status: 0 merged, 1 conflicts left open, 2 a file failed or a usage error.",
      RunMerge},
@@ -103,7 +105,11 @@ const Command Table[] = {
      "a summary line per mod. --all: files only one mod ships too.\n"
      "--merge OUT_FOLDER: write every listed file without a conflict (all of them, with\n"
      "--prefer as merge takes it) below OUT_FOLDER, together by the durable save, and name\n"
-     "those left alone. Exit status: 0 no conflict, 1 a conflict or a refused file,\n"
+     "those left alone. OUT_FOLDER may not be, hold or lie inside an input folder.\n"
+     "Two names in one folder that differ only in case make their file a conflict as a whole.\n"
+     "A mod's symbolic link that leads out of its folder is not followed, and a file that\n"
+     "does not load as an entity file is neither merged nor copied: each is named and\n"
+     "counted as failed. Exit status: 0 no conflict, 1 a conflict or a refused file,\n"
      "2 a file failed or a usage error.",
      RunConflicts},
 };

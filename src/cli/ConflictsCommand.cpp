@@ -27,6 +27,29 @@ constexpr int NoConflict = 0;
 constexpr int Conflicting = 1;
 constexpr int Trouble = 2;
 
+// Where a folder that is to be written is: the real path of the nearest
+// folder of the name that is there, and the rest of the name below it, as
+// making the folders will make them.
+QString PlaceOf(const QString &name)
+{
+    // Made absolute without taking ".." away: the system resolves it after
+    // the links before it.
+    QString path = QDir::isAbsolutePath(name) ? name : QDir::currentPath() + u'/' + name;
+    QStringList rest;
+    for (;;) {
+        const QByteArray real = RealPath(path);
+        if (!real.isEmpty()) {
+            rest.prepend(QFile::decodeName(real));
+            return QDir::cleanPath(rest.join(u'/'));
+        }
+        const QFileInfo info(path);
+        if (info.path() == path)
+            return QDir::cleanPath(path);
+        rest.prepend(info.fileName());
+        path = info.path();
+    }
+}
+
 QString Count(qsizetype n, const char *one, const char *many)
 {
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
@@ -35,7 +58,11 @@ QString Count(qsizetype n, const char *one, const char *many)
 // The files of one folder by their path below it, case folded.
 struct Folder {
     QString Name;
+    QByteArray Real;  // the folder's real path: its files are read only inside it
     QMap<QString, QString> Files;  // folded relative path -> path
+    // Folded relative path -> every name below the folder that folds to it,
+    // where there are two or more: which of them the game takes is not known.
+    QMap<QString, QStringList> Alike;
 };
 
 struct FolderSet {
@@ -48,14 +75,19 @@ Folder ListOne(const QString &name, int &failed)
 {
     Folder folder;
     folder.Name = name;
+    folder.Real = RealPath(name);
     const EntityFiles found = ExpandInputs({name});
     failed += found.Failed;
     const QString prefix = name.endsWith(u'/') ? name : name + u'/';
     for (const QString &path : found.Files) {
-        // The first of two names that differ only in case is the one taken.
-        const QString key = path.mid(prefix.size()).toCaseFolded();
-        if (!folder.Files.contains(key))
+        const QString relative = path.mid(prefix.size());
+        const QString key = relative.toCaseFolded();
+        if (const auto first = folder.Files.constFind(key); first == folder.Files.cend())
             folder.Files.insert(key, path);
+        else if (QStringList &alike = folder.Alike[key]; alike.isEmpty())
+            alike = QStringList{first.value().mid(prefix.size()), relative};
+        else
+            alike.append(relative);
     }
     return folder;
 }
@@ -66,21 +98,19 @@ struct Shipped {
     QString Relative;  // as the first folder holding it spells it
     QString Base;
     std::vector<QString> Mods;  // one per mod folder
+    // Each folder holding more than one file of this name in any case: its
+    // index (-1: the base folder) and those names.
+    std::vector<std::pair<int, QStringList>> Alike;
     int ModCount() const
     {
         return int(std::count_if(Mods.begin(), Mods.end(), [](const QString &m) { return !m.isEmpty(); }));
     }
 };
 
-std::optional<QByteArray> ReadWhole(const QString &path)
+// A name as output lines show it: no name can split a line or garble it.
+QString Shown(const QString &name)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    return EscapedFileName(name);
 }
 
 struct ModTally {
@@ -91,22 +121,25 @@ struct ModTally {
 
 class ConflictsRun {
 public:
-    ConflictsRun(FolderSet folders, bool all, std::optional<TMergePreference> prefer, QString outFolder)
+    // `outFolder` as the user named it, `writeFolder` where it leads.
+    ConflictsRun(FolderSet folders, bool all, std::optional<TMergePreference> prefer, QString outFolder,
+                 QString writeFolder)
         : m_folders(std::move(folders)),
           m_all(all),
           m_prefer(prefer),
           m_outFolder(std::move(outFolder)),
+          m_writeFolder(std::move(writeFolder)),
           m_tally(m_folders.Mods.size())
     {
         for (const Folder &m : m_folders.Mods)
-            m_modNames.append(m.Name);
+            m_modNames.append(Shown(m.Name));
     }
 
     int Run()
     {
         m_failed = m_folders.Failed;
         for (const Shipped &file : ShippedFiles())
-            if (m_all || file.ModCount() >= 2)
+            if (m_all || file.ModCount() >= 2 || !file.Alike.empty())
                 Examine(file);
         Print(Totals());
         if (!m_outFolder.isEmpty())
@@ -130,8 +163,13 @@ private:
                     s.Relative = it.value().mid(prefix.size());
                     s.Base = m_folders.Base.Files.value(it.key());
                     s.Mods.resize(m_folders.Mods.size());
+                    if (const auto alike = m_folders.Base.Alike.constFind(it.key());
+                        alike != m_folders.Base.Alike.cend())
+                        s.Alike.emplace_back(-1, alike.value());
                 }
                 s.Mods[i] = it.value();
+                if (const auto alike = mod.Alike.constFind(it.key()); alike != mod.Alike.cend())
+                    s.Alike.emplace_back(int(i), alike.value());
             }
         }
         std::vector<Shipped> out;
@@ -150,23 +188,25 @@ private:
                 shipping.push_back(int(i));
         for (int m : shipping)
             ++m_tally[size_t(m)].Files;
+        if (!file.Alike.empty())
+            return NamedAlike(file, shipping);
         if (shipping.size() == 1)
             return KeepAsShipped(file, shipping.front(), QStringLiteral("only %1").arg(m_modNames[shipping.front()]));
         if (file.Base.isEmpty())
             return WithoutBase(file, shipping);
         const CommandReporting reporting;
-        std::optional<TKIVArr> base = LoadTree(file.Base, reporting, TOpenFor::Reading);
+        std::optional<TKIVArr> base = LoadTree(file.Base, reporting, TOpenFor::Reading, TEmptyTree::Refuse);
         std::vector<TKIVArr> trees;
-        bool loaded = base.has_value();
+        int failed = base ? 0 : 1;
         for (int m : shipping) {
-            std::optional<TKIVArr> tree = LoadTree(file.Mods[size_t(m)], reporting, TOpenFor::Reading);
-            loaded = loaded && tree;
+            std::optional<TKIVArr> tree = LoadMod(file, m);
+            failed += tree ? 0 : 1;
             trees.emplace_back();
             if (tree)
                 trees.back().swap(*tree);
         }
-        if (!loaded) {
-            ++m_failed;
+        if (failed != 0) {
+            m_failed += failed;
             return;
         }
         std::vector<const TKIVArr *> modTrees;
@@ -203,11 +243,17 @@ private:
         return p;
     }
 
+    // A mod's file, read only inside the mod's folder.
+    std::optional<TKIVArr> LoadMod(const Shipped &file, int mod, QByteArray *image = nullptr) const
+    {
+        return LoadInsideFolder(file.Mods[size_t(mod)], m_folders.Mods[size_t(mod)].Real, CommandReporting(), image);
+    }
+
     void Report(const Shipped &file, const TMergePlan &plan, const std::vector<int> &shipping, const QStringList &names)
     {
         const int conflicts = plan.Conflicts();
         Print(QStringLiteral("%1: %2, %3, %4")
-                  .arg(file.Relative, Count(qsizetype(shipping.size()), "mod", "mods"),
+                  .arg(Shown(file.Relative), Count(qsizetype(shipping.size()), "mod", "mods"),
                        Count(qsizetype(plan.Addresses.size()) - conflicts, "change", "changes"),
                        Count(conflicts, "conflict", "conflicts")));
         for (size_t i = 0; i < shipping.size(); ++i) {
@@ -238,53 +284,88 @@ private:
     }
 
     // A file no other mod ships, or that every mod ships alike: the mod's
-    // own bytes are the merge.
-    void KeepAsShipped(const Shipped &file, int mod, const QString &why)
+    // own bytes are the merge, once they load as an entity file.
+    void KeepAsShipped(const Shipped &file, int mod, const QString &why, std::optional<QByteArray> bytes = {})
     {
-        Print(QStringLiteral("%1: %2").arg(file.Relative, why));
+        Print(QStringLiteral("%1: %2").arg(Shown(file.Relative), why));
         if (m_outFolder.isEmpty())
             return;
-        if (std::optional<QByteArray> bytes = ReadWhole(file.Mods[size_t(mod)]))
-            m_merged.push_back({file.Relative, std::move(*bytes)});
-        else
-            Failed(file.Mods[size_t(mod)], QStringLiteral("the file cannot be read"));
+        if (!bytes) {
+            bytes.emplace();
+            if (!LoadMod(file, mod, &*bytes)) {
+                ++m_failed;
+                return;
+            }
+        }
+        m_merged.push_back({file.Relative, std::move(*bytes)});
     }
 
     void WithoutBase(const Shipped &file, const std::vector<int> &shipping)
     {
         std::optional<QByteArray> first;
         bool same = true;
+        int failed = 0;
         for (int m : shipping) {
-            const std::optional<QByteArray> bytes = ReadWhole(file.Mods[size_t(m)]);
-            if (!bytes)
-                return Failed(file.Mods[size_t(m)], QStringLiteral("the file cannot be read"));
+            QByteArray bytes;
+            if (!LoadMod(file, m, &bytes)) {
+                ++failed;
+                continue;
+            }
             if (!first)
-                first = bytes;
-            same = same && bytes == first;
+                first = std::move(bytes);
+            else
+                same = same && bytes == *first;
+        }
+        if (failed != 0) {
+            m_failed += failed;
+            return;
         }
         if (same)
             return KeepAsShipped(file, shipping.front(),
-                                 QStringLiteral("not in the base folder; every mod ships the same bytes"));
+                                 QStringLiteral("not in the base folder; every mod ships the same bytes"),
+                                 std::move(first));
         Print(QStringLiteral("%1: not in the base folder; the mods ship different files (the whole file conflicts)")
-                  .arg(file.Relative));
+                  .arg(Shown(file.Relative)));
         ++m_conflictFiles;
         for (int m : shipping)
             ++m_tally[size_t(m)].Conflicts;
         if (!m_outFolder.isEmpty())
-            m_leftAlone.append(QStringLiteral("%1 (no base file)").arg(file.Relative));
+            m_leftAlone.append(QStringLiteral("%1 (no base file)").arg(Shown(file.Relative)));
+    }
+
+    // Two or more names of one folder that differ only in case: which of
+    // them the game takes is not known, so the whole file conflicts.
+    void NamedAlike(const Shipped &file, const std::vector<int> &shipping)
+    {
+        QStringList folders;
+        for (const auto &[folder, names] : file.Alike) {
+            QStringList shown;
+            for (const QString &name : names)
+                shown.append(Shown(name));
+            folders.append(QStringLiteral("%1 holds %2 whose names differ only in case (%3)")
+                               .arg(folder < 0 ? Shown(m_folders.Base.Name) : m_modNames[folder],
+                                    Count(shown.size(), "file", "files"), shown.join(QStringLiteral(", "))));
+        }
+        for (int m : shipping)
+            ++m_tally[size_t(m)].Conflicts;
+        Print(QStringLiteral("%1: %2; the whole file conflicts")
+                  .arg(Shown(file.Relative), folders.join(QStringLiteral("; "))));
+        ++m_conflictFiles;
+        if (!m_outFolder.isEmpty())
+            m_leftAlone.append(QStringLiteral("%1 (names that differ only in case)").arg(Shown(file.Relative)));
     }
 
     void LeftAlone(const Shipped &file, const TMergePlan &plan)
     {
         m_leftAlone.append(
             plan.Refusals.empty()
-                ? QStringLiteral("%1 (%2)").arg(file.Relative, Count(plan.Open(), "conflict", "conflicts"))
-                : QStringLiteral("%1 (shape changes are not merged yet)").arg(file.Relative));
+                ? QStringLiteral("%1 (%2)").arg(Shown(file.Relative), Count(plan.Open(), "conflict", "conflicts"))
+                : QStringLiteral("%1 (shape changes are not merged yet)").arg(Shown(file.Relative)));
     }
 
     void LeftAlone(const Shipped &file, const QString &problem)
     {
-        m_leftAlone.append(QStringLiteral("%1 (%2)").arg(file.Relative, problem));
+        m_leftAlone.append(QStringLiteral("%1 (%2)").arg(Shown(file.Relative), problem));
     }
 
     void Failed(const QString &path, const QString &problem)
@@ -311,16 +392,18 @@ private:
     void WriteMerged()
     {
         std::vector<TBatchFile> batch;
+        QStringList named;  // each file of the batch as the user names it
         for (const auto &[relative, image] : m_merged) {
-            const QString path = QDir(m_outFolder).filePath(relative);
+            const QString path = QDir(m_writeFolder).filePath(relative);
             if (!QDir().mkpath(QFileInfo(path).path())) {
-                Failed(path, QStringLiteral("its folder cannot be made"));
+                Failed(QDir(m_outFolder).filePath(relative), QStringLiteral("its folder cannot be made"));
                 continue;
             }
             const QByteArrayView bytes = image;
             batch.push_back({path, bytes.size(),
                              [bytes](QIODevice &to) { return to.write(bytes.data(), bytes.size()) == bytes.size(); },
                              std::nullopt});
+            named.append(QDir(m_outFolder).filePath(relative));
         }
         const TBatchResult result = ReplaceManyFileContents(batch);
         int written = 0;
@@ -328,14 +411,17 @@ private:
             if (result.Files[i] == TBatchSaved::Saved)
                 ++written;
             else if (result.Files[i] == TBatchSaved::Failed)
-                Failed(batch[i].Path, QStringLiteral("Could not write file!"));
+                Failed(named[qsizetype(i)],
+                       result.Errors[i] != 0
+                           ? QStringLiteral("Could not write file! (%1)").arg(SystemReason(result.Errors[i]))
+                           : QStringLiteral("Could not write file!"));
             else
-                Failed(batch[i].Path, QStringLiteral("not written"));
+                Failed(named[qsizetype(i)], QStringLiteral("not written"));
         }
         for (const QString &file : m_leftAlone)
             Print(QStringLiteral("left alone: %1").arg(file));
         Print(QStringLiteral("%1: %2 written, %3 left alone")
-                  .arg(m_outFolder, Count(written, "file", "files"))
+                  .arg(Shown(m_outFolder), Count(written, "file", "files"))
                   .arg(m_leftAlone.size()));
     }
 
@@ -343,6 +429,7 @@ private:
     bool m_all = false;
     std::optional<TMergePreference> m_prefer;
     QString m_outFolder;
+    QString m_writeFolder;
     QStringList m_modNames;
     std::vector<ModTally> m_tally;
     std::vector<std::pair<QString, QByteArray>> m_merged;
@@ -378,11 +465,29 @@ int RunConflicts(const QStringList &args)
         if (!prefer)
             return UsageError(cmd, problem);
     }
+    const QString out = parser.value(mergeOption);
+    QString writeFolder;
+    if (!out.isEmpty()) {
+        writeFolder = PlaceOf(out);
+        for (const QString &f : folders) {
+            const QByteArray in = RealPath(f);
+            const QByteArray to = QFile::encodeName(writeFolder);
+            if (in == to)
+                return UsageError(cmd,
+                                  QStringLiteral("OUT_FOLDER %1 is the input folder %2").arg(Shown(out), Shown(f)));
+            if (IsInsideFolder(to, in))
+                return UsageError(
+                    cmd, QStringLiteral("OUT_FOLDER %1 lies inside the input folder %2").arg(Shown(out), Shown(f)));
+            if (IsInsideFolder(in, to))
+                return UsageError(cmd,
+                                  QStringLiteral("OUT_FOLDER %1 holds the input folder %2").arg(Shown(out), Shown(f)));
+        }
+    }
     FolderSet set;
     set.Base = ListOne(folders.front(), set.Failed);
     for (const QString &f : folders.mid(1))
         set.Mods.push_back(ListOne(f, set.Failed));
-    return ConflictsRun(std::move(set), parser.isSet(allOption), prefer, parser.value(mergeOption)).Run();
+    return ConflictsRun(std::move(set), parser.isSet(allOption), prefer, out, writeFolder).Run();
 }
 
 }  // namespace kivee::cli

@@ -3,6 +3,7 @@
 #include "CommandReporting.h"
 
 #include "entity/ReadFile.h"
+#include "files/FileKind.h"
 #include "platform/Dialogs.h"
 #include "platform/FileNames.h"
 
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -115,14 +118,77 @@ EntityFiles ExpandInputs(const QStringList &inputs)
     return result;
 }
 
-std::optional<TKIVArr> LoadTree(const QString &file, const CommandReporting &reporting, TOpenFor openFor)
+std::optional<TKIVArr> LoadTree(const QString &file, const CommandReporting &reporting, TOpenFor openFor,
+                                TEmptyTree emptyTree)
 {
     TKIVArr tree;
-    if (const TFileReport report = LoadEntityFile(file, tree, TEmptyTree::Accept, openFor); report.Failed()) {
+    if (const TFileReport report = LoadEntityFile(file, tree, emptyTree, openFor); report.Failed()) {
         reporting.Print(file, report);
         return std::nullopt;
     }
     return tree;
+}
+
+QByteArray RealPath(const QString &name)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(QFile::encodeName(name).constData(), nullptr),
+                                                           &std::free);
+    return real ? QByteArray(real.get()) : QByteArray();
+}
+
+bool IsInsideFolder(const QByteArray &path, const QByteArray &folder)
+{
+    if (folder.isEmpty() || !path.startsWith(folder))
+        return false;
+    return path.size() == folder.size() || folder.endsWith('/') || path.at(folder.size()) == '/';
+}
+
+std::optional<TKIVArr> LoadInsideFolder(const QString &file, const QByteArray &realFolder,
+                                        const CommandReporting &reporting, QByteArray *image)
+{
+    // Where the name leads now, every link resolved: the file is opened
+    // there, a link at its name not followed again.
+    const QByteArray real = RealPath(file);
+    if (!real.isEmpty() && !IsInsideFolder(real, realFolder)) {
+        reporting.Print(file, QStringLiteral("a symbolic link that leads out of its folder; not followed"));
+        return std::nullopt;
+    }
+    std::optional<TKIVArr> tree;
+    struct stat st { };
+    // Only a regular file is opened: a FIFO or a device could block or
+    // never end, and a device may act on being opened.
+    const int fd = !real.isEmpty() && ::stat(real.constData(), &st) == 0 && S_ISREG(st.st_mode)
+        ? ::open(real.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW)
+        : -1;
+    if (fd >= 0) {
+        try {
+            QByteArray bytes;
+            if (FileKindOf(fd) == TFileKind::Regular && ReadEntityImage(fd, bytes)) {
+                const bool hadBytes = !bytes.isEmpty();
+                tree.emplace();
+                if (image)
+                    *image = bytes;
+                if (!ParseEntityImage(std::move(bytes), *tree) || (hadBytes && tree->empty()))
+                    tree.reset();
+            }
+        } catch (const std::bad_alloc &) {
+            tree.reset();
+        }
+        ::close(fd);
+    }
+    if (tree)
+        return tree;
+    if (image)
+        image->clear();
+    // The loader's own report of what failed; it opens no file of another
+    // kind either.
+    TKIVArr again;
+    TFileReport report =
+        LoadEntityFile(real.isEmpty() ? file : QFile::decodeName(real), again, TEmptyTree::Refuse, TOpenFor::Reading);
+    if (!report.Failed())
+        report.Text = QStringLiteral("changed while it was read; left alone");
+    reporting.Print(file, report);
+    return std::nullopt;
 }
 
 InputFile::InputFile(const QString &path, bool regular, TReadFor readFor) : m_path(path)

@@ -35,10 +35,26 @@ struct EntityFiles {
 // name): it is reported and counted as failed, as on the command line.
 EntityFiles ExpandInputs(const QStringList &inputs);
 
-// Loads `file` into a tree of its own, opened as `openFor` says; a file that
-// fails is reported through `reporting` ("FILE: message" on standard error)
-// and gives nothing.
-std::optional<TKIVArr> LoadTree(const QString &file, const CommandReporting &reporting, TOpenFor openFor);
+// Loads `file` into a tree of its own, opened as `openFor` says, bytes that
+// give no record taken as `emptyTree` says; a file that fails is reported
+// through `reporting` ("FILE: message" on standard error) and gives nothing.
+std::optional<TKIVArr> LoadTree(const QString &file, const CommandReporting &reporting, TOpenFor openFor,
+                                TEmptyTree emptyTree = TEmptyTree::Accept);
+
+// The real path of `name` (every symbolic link resolved, "." and ".."
+// gone); empty when it cannot be found.
+QByteArray RealPath(const QString &name);
+// Whether the real path `path` is `folder` or lies below it.
+bool IsInsideFolder(const QByteArray &path, const QByteArray &folder);
+
+// Loads `file`, found below the folder whose real path is `realFolder`, as
+// the editor loads a file: a regular file only, opened without blocking,
+// read as the reader reads it, and refused as "Not a valid entity file!"
+// when its bytes give no record. A symbolic link that leads out of that
+// folder is not followed. A file that fails is reported through `reporting`
+// and gives nothing. With `image`, the bytes read: the whole file, for a copy.
+std::optional<TKIVArr> LoadInsideFolder(const QString &file, const QByteArray &realFolder,
+                                        const CommandReporting &reporting, QByteArray *image = nullptr);
 
 // A file of the inputs, read for a search or a change: opened once, it tells
 // which file it is (two names of one file are one) and loads as LoadTree

@@ -9,6 +9,7 @@
 
 #include "entity/WriteFile.h"
 #include "exchange/MergeJson.h"
+#include "platform/FileNames.h"
 
 #include <cstdio>
 
@@ -67,13 +68,14 @@ private:
     {
         const CommandReporting reporting;
         int failed = 0;
-        std::optional<TKIVArr> loaded = LoadTree(m_args.Base, reporting, TOpenFor::Reading);
+        // As the editor loads a file: bytes that give no record are no entity file.
+        std::optional<TKIVArr> loaded = LoadTree(m_args.Base, reporting, TOpenFor::Reading, TEmptyTree::Refuse);
         if (loaded)
             base.swap(*loaded);
         else
             ++failed;
         for (const QString &mod : m_args.Mods) {
-            std::optional<TKIVArr> tree = LoadTree(mod, reporting, TOpenFor::Reading);
+            std::optional<TKIVArr> tree = LoadTree(mod, reporting, TOpenFor::Reading, TEmptyTree::Refuse);
             failed += tree ? 0 : 1;
             mods.emplace_back();
             if (tree)
@@ -89,7 +91,7 @@ private:
     int Decide(TKIVArr &base)
     {
         if (!m_plan.Refusals.empty()) {
-            std::fputs(RefusalLines(m_plan, m_args.Mods).toLocal8Bit().constData(), stderr);
+            std::fputs(RefusalLines(m_plan, ShownMods()).toLocal8Bit().constData(), stderr);
             m_report.Problem = QStringLiteral("shape changes are not merged yet");
             Complain(QStringLiteral("nothing written: %1").arg(m_report.Problem));
             return Trouble;
@@ -125,11 +127,12 @@ private:
         if (m_args.Json) {
             out = MergeJson(m_report, m_plan);
         } else {
+            const QStringList mods = ShownMods();
             for (const TMergeAddress &a : m_plan.Addresses) {
                 if (a.Conflict)
-                    out += ConflictLine(a, m_args.Mods).toUtf8() + '\n';
+                    out += ConflictLine(a, mods).toUtf8() + '\n';
                 else if (m_args.DryRun)
-                    out += ChangeLine(a, m_args.Mods).toUtf8() + '\n';
+                    out += ChangeLine(a, mods).toUtf8() + '\n';
             }
             if (m_report.Written)
                 out += Summary().toUtf8() + '\n';
@@ -139,12 +142,21 @@ private:
         return code;
     }
 
+    // The mods' names as output lines show them: none can split a line.
+    QStringList ShownMods() const
+    {
+        QStringList mods;
+        for (const QString &mod : m_args.Mods)
+            mods.append(EscapedFileName(mod));
+        return mods;
+    }
+
     QString Summary() const
     {
         const int changes = int(m_plan.Addresses.size()) - m_plan.Conflicts();
-        QString line =
-            QStringLiteral("%1: %2 merged from %3")
-                .arg(m_args.Out, Count(changes, "change", "changes"), Count(int(m_args.Mods.size()), "mod", "mods"));
+        QString line = QStringLiteral("%1: %2 merged from %3")
+                           .arg(EscapedFileName(m_args.Out), Count(changes, "change", "changes"),
+                                Count(int(m_args.Mods.size()), "mod", "mods"));
         if (const int decided = m_plan.Conflicts())
             line += QStringLiteral(", %1 decided by --prefer").arg(Count(decided, "conflict", "conflicts"));
         return line;

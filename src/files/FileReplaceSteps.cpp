@@ -443,6 +443,21 @@ bool IsRefusal(int err)
     return err == EACCES || err == EPERM;
 }
 
+// A target that is never written. Where it is there but of another kind
+// than a regular file, errno tells so as a failed call would, for the failed
+// save's message; otherwise it holds the failed call's own reason.
+void NeverWritten(TTarget &t, TFileKind kind)
+{
+    t.Route = TRoute::Never;
+    if (kind != TFileKind::Other)
+        return;
+    const mode_t type = t.Old.st_mode & S_IFMT;
+    if (type == S_IFDIR)
+        errno = EISDIR;
+    else if (type == S_IFIFO || type == S_IFCHR || type == S_IFBLK || type == S_IFSOCK)
+        errno = EOPNOTSUPP;
+}
+
 TTarget TargetIn(int folder, const TReadState &read)
 {
     TTarget t;
@@ -452,7 +467,7 @@ TTarget TargetIn(int folder, const TReadState &read)
     if (kind == TFileKind::Missing)
         t.Route = TRoute::Create;
     else if (kind != TFileKind::Regular || ::faccessat(folder, name.constData(), W_OK, AT_EACCESS) != 0)
-        t.Route = TRoute::Never;
+        NeverWritten(t, kind);
     else
         t.Route = t.Old.st_nlink == 1 ? TRoute::Rename : TRoute::InPlace;
     return t;
@@ -470,7 +485,7 @@ TTarget TargetOf(const QString &path)
     // Only a regular file, and only one this process may write: a device or
     // FIFO is not swapped for a file, nor written into (that can block).
     else if (kind != TFileKind::Regular || ::faccessat(AT_FDCWD, t.File.constData(), W_OK, AT_EACCESS) != 0)
-        t.Route = TRoute::Never;
+        NeverWritten(t, kind);
     // A file with other names must stay the file those names see.
     else
         t.Route = t.Old.st_nlink == 1 ? TRoute::Rename : TRoute::InPlace;

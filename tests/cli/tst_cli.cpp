@@ -289,7 +289,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("reason");  // after the message, when the system gave one
         QTest::newRow("missing folder") << QStringLiteral("nowhere/out.ent") << QByteArray() << 0
                                         << QByteArray(" (No such file or directory)");
-        QTest::newRow("a directory") << QString() << QByteArray() << 0 << QByteArray();
+        QTest::newRow("a directory") << QString() << QByteArray() << 0 << QByteArray(" (Is a directory)");
         QTest::newRow("over the file size limit")
             << QStringLiteral("limited.ent") << QByteArray("precious") << 100 << QByteArray(" (File too large)");
     }

@@ -5,12 +5,20 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace kivee::test;
 using namespace Qt::StringLiterals;
@@ -41,6 +49,40 @@ QByteArray Added()
 }
 
 const QByteArray OldOut = "what OUT held";
+
+// Writes `bytes` to `path`, its folders made.
+bool Put(const QString &path, const QByteArray &bytes)
+{
+    return QDir().mkpath(QFileInfo(path).path()) && WriteFileBytes(path, bytes);
+}
+
+// Everything below `root`: each name (links not followed) with the bytes
+// of a file, the target of a link, or "folder".
+QMap<QString, QByteArray> Snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> all;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info = it.nextFileInfo();
+        const QString name = QDir(root).relativeFilePath(info.filePath());
+        if (info.isSymLink())
+            all.insert(name, "-> " + QFile::encodeName(info.symLinkTarget()));
+        else if (info.isDir())
+            all.insert(name, "folder");
+        else if (info.isFile())
+            all.insert(name, ReadFileBytes(info.filePath()));
+        else
+            all.insert(name, "other");
+    }
+    return all;
+}
+
+// The line kivee-ent gives for a file it could not write.
+QByteArray WriteFailure(const QByteArray &file, int error)
+{
+    return file + ": Could not write file! (" + QByteArray(std::strerror(error)) + ")\n";
+}
 
 }  // namespace
 
@@ -220,6 +262,241 @@ private Q_SLOTS:
         QVERIFY2(all.Out.contains("all: 4 files written, 0 left alone\n"), (all.Out).constData());
         QCOMPARE(ReadFileBytes(u"all/a.ENT"_s), Mod(6, 2, 3));
         QCOMPARE(ReadFileBytes(u"all/D.ent"_s), Mod(5, 2, 3));
+    }
+
+    // A mod's symbolic link that leads out of its folder is not followed
+    // and a file that is no entity file not copied, each named and counted
+    // as failed; a link inside the folder is followed. Written files take
+    // the mode the umask gives a new file.
+    void conflictsStayInsideModFolders()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(Put(u"secret.ent"_s, Mod(7, 7, 7)));  // an entity file, and outside every folder
+        QVERIFY(QFile::setPermissions(u"secret.ent"_s, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(Put(u"game/rifle.ent"_s, Base()));
+        QVERIFY(Put(u"modA/rifle.ent"_s, Mod(5, 2, 3)));
+        QVERIFY(Put(u"modB/rifle.ent"_s, Mod(1, 7, 3)));
+        QVERIFY(QFile::link(u"../secret.ent"_s, u"modA/leak.ent"_s));
+        QVERIFY(QFile::link(dir.filePath(u"secret.ent"_s), u"modA/keys.ent"_s));
+        QVERIFY(QFile::link(u"../secret.ent"_s, u"modB/keys.ent"_s));
+        QVERIFY(QFile::link(u"../game/rifle.ent"_s, u"modB/base.ent"_s));  // into another input folder
+        QVERIFY(Put(u"modA/notes.ent"_s, "not an entity file"));
+        QVERIFY(Put(u"modA/parts/pistol.ent"_s, Mod(9, 9, 9)));
+        QVERIFY(QFile::link(u"parts/pistol.ent"_s, u"modA/pistol.ent"_s));  // inside its folder
+
+        const KiveeEntResult r =
+            RunKiveeEnt({u"conflicts"_s, u"--all"_s, u"--merge"_s, u"out"_s, u"game"_s, u"modA"_s, u"modB"_s},
+                        [] { ::umask(027); });
+        QVERIFY2(r.Code == 2, (r.Out + r.Err).constData());
+        const QByteArray outside = ": a symbolic link that leads out of its folder; not followed\n";
+        for (const char *name : {"modA/leak.ent", "modA/keys.ent", "modB/keys.ent", "modB/base.ent"})
+            QVERIFY2(r.Err.contains(name + outside), r.Err.constData());
+        QVERIFY2(r.Err.contains("modA/notes.ent: Not a valid entity file!\n"), r.Err.constData());
+        QVERIFY2(!r.Err.contains("pistol"), r.Err.constData());
+        QVERIFY2(r.Out.contains("0 files with conflicts, 0 refused, 5 failed\n"), r.Out.constData());
+        QVERIFY2(r.Out.contains("out: 3 files written, 0 left alone\n"), r.Out.constData());
+        for (const char *name : {"out/leak.ent", "out/keys.ent", "out/base.ent", "out/notes.ent"})
+            QVERIFY2(!QFileInfo::exists(QString::fromLatin1(name)), name);
+        QCOMPARE(ReadFileBytes(u"out/rifle.ent"_s), Mod(5, 7, 3));
+        QCOMPARE(ReadFileBytes(u"out/pistol.ent"_s), Mod(9, 9, 9));
+        QCOMPARE(ReadFileBytes(u"out/parts/pistol.ent"_s), Mod(9, 9, 9));
+        for (const char *name : {"out/rifle.ent", "out/pistol.ent", "out/parts/pistol.ent"}) {
+            struct stat st { };
+            QCOMPARE(::stat(name, &st), 0);
+            QCOMPARE(st.st_mode & 0777, mode_t(0640));
+        }
+    }
+
+    // conflicts and merge read a file as check does: a regular file only,
+    // and bytes that give no record are no entity file. Nothing hangs,
+    // nothing is read whole without bound, nothing is copied.
+    void filesOfOtherKinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << u"fifo"_s;
+        QTest::newRow("character device") << u"device"_s;
+        QTest::newRow("sparse file of 1.5 GB of zeros") << u"sparse"_s;
+    }
+    void filesOfOtherKinds()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(Put(u"game/rifle.ent"_s, Base()));
+        for (const QString &mod : {u"modA"_s, u"modB"_s}) {
+            QVERIFY(QDir().mkpath(mod));
+            const QByteArray name = QFile::encodeName(mod + u"/f.ent"_s);
+            int made = 0;
+            if (kind == u"fifo"_s) {
+                made = ::mkfifo(name.constData(), 0600);
+            } else if (kind == u"device"_s) {
+                made = ::mknod(name.constData(), S_IFCHR | 0600, makedev(1, 5));  // a zero device
+            } else {
+                QFile sparse(QFile::decodeName(name));
+                QVERIFY(sparse.open(QIODevice::WriteOnly));
+                QVERIFY(sparse.resize(qint64(1536) << 20));
+            }
+            if (made != 0)
+                QSKIP(qPrintable(u"cannot make the node: "_s + QString::fromLocal8Bit(std::strerror(errno))));
+            QVERIFY(QFile::copy(u"game/rifle.ent"_s, mod + u"/rifle.ent"_s));
+        }
+        const KiveeEntResult r = RunKiveeEnt({u"conflicts"_s, u"--merge"_s, u"out"_s, u"game"_s, u"modA"_s, u"modB"_s});
+        QVERIFY2(r.Code == 2, (r.Out + r.Err).constData());
+        QCOMPARE(r.Err, QByteArray("modA/f.ent: Not a valid entity file!\nmodB/f.ent: Not a valid entity file!\n"));
+        QVERIFY2(!r.Out.contains("same bytes"), r.Out.constData());
+        QVERIFY2(r.Out.contains("2 failed\n"), r.Out.constData());
+        QVERIFY(!QFileInfo::exists(u"out/f.ent"_s));
+        QCOMPARE(ReadFileBytes(u"out/rifle.ent"_s), Base());
+
+        const KiveeEntResult merged =
+            RunKiveeEnt({u"merge"_s, u"game/rifle.ent"_s, u"modA/f.ent"_s, u"modB/rifle.ent"_s, u"-o"_s, u"m.ent"_s});
+        QVERIFY2(merged.Code == 2, (merged.Out + merged.Err).constData());
+        QVERIFY2(merged.Err.startsWith("modA/f.ent: Not a valid entity file!\n"), merged.Err.constData());
+        QVERIFY(!QFileInfo::exists(u"m.ent"_s));
+    }
+
+    // An OUT_FOLDER that is, holds or lies inside an input folder, however
+    // it is named, is refused before anything is read or written.
+    void conflictsOutFolderAmongInputs_data()
+    {
+        QTest::addColumn<QString>("out");
+        QTest::newRow("the base folder") << u"game"_s;
+        QTest::newRow("a mod folder") << u"modA"_s;
+        QTest::newRow("a mod folder, spelt otherwise") << u"./modB/"_s;
+        QTest::newRow("inside a mod folder") << u"modA/merged"_s;
+        QTest::newRow("inside a mod folder, not there yet") << u"modB/new/merged"_s;
+        QTest::newRow("a mod folder through a folder not there yet") << u"new/../modA"_s;
+        QTest::newRow("a link to a mod folder") << u"link"_s;
+        QTest::newRow("below a link to a mod folder") << u"link/merged"_s;
+        QTest::newRow("holds the input folders") << u"."_s;
+        QTest::newRow("holds the input folders, by its full name") << u"FULL"_s;
+    }
+    void conflictsOutFolderAmongInputs()
+    {
+        QFETCH(QString, out);
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        if (out == u"FULL"_s)
+            out = dir.path();
+        QVERIFY(Put(u"game/rifle.ent"_s, Base()));
+        QVERIFY(Put(u"modA/rifle.ent"_s, Mod(5, 2, 3)));
+        QVERIFY(Put(u"modB/rifle.ent"_s, Mod(1, 7, 3)));
+        QVERIFY(Put(u"modA/merged/rifle.ent"_s, Mod(1, 2, 4)));
+        QVERIFY(QFile::link(u"modA"_s, u"link"_s));
+        const QMap<QString, QByteArray> before = Snapshot(dir.path());
+        const KiveeEntResult r =
+            RunKiveeEnt({u"conflicts"_s, u"--prefer"_s, u"last"_s, u"--merge"_s, out, u"game"_s, u"modA"_s, u"modB"_s});
+        QVERIFY2(r.Code == 2, (r.Out + r.Err).constData());
+        QVERIFY2(r.Err.contains("OUT_FOLDER"), r.Err.constData());
+        QCOMPARE(r.Out, QByteArray());
+        QCOMPARE(Snapshot(dir.path()), before);
+    }
+
+    // Two names in one folder that differ only in case: the file is a
+    // conflict within that folder, named with both names, never merged.
+    void conflictsNamesDifferingInCase()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(Put(u"game/rifle.ent"_s, Base()));
+        QVERIFY(Put(u"game/pistol.ent"_s, Base()));
+        QVERIFY(Put(u"modA/RIFLE.ent"_s, Mod(5, 2, 3)));
+        QVERIFY(Put(u"modA/rifle.ent"_s, Mod(1, 7, 3)));
+        QVERIFY(Put(u"modB/Rifle.ENT"_s, Mod(1, 2, 9)));
+        QVERIFY(Put(u"modB/PISTOL.ent"_s, Mod(1, 2, 8)));  // only modB ships it, twice
+        QVERIFY(Put(u"modB/sub/pistol.ent"_s, Mod(1, 2, 8)));
+        QVERIFY(Put(u"modB/SUB/pistol.ent"_s, Mod(1, 2, 7)));
+
+        const KiveeEntResult r = RunKiveeEnt(
+            {u"conflicts"_s, u"--prefer"_s, u"last"_s, u"--merge"_s, u"out"_s, u"game"_s, u"modA"_s, u"modB"_s});
+        QVERIFY2(r.Code == 1, (r.Out + r.Err).constData());
+        const QByteArray expected =
+            "RIFLE.ent: modA holds 2 files whose names differ only in case (RIFLE.ent, rifle.ent); the whole file "
+            "conflicts\n"
+            "SUB/pistol.ent: modB holds 2 files whose names differ only in case (SUB/pistol.ent, sub/pistol.ent); "
+            "the whole file conflicts\n"
+            "modA: 1 file, 0 changes, 1 in conflict\n"
+            "modB: 2 files, 0 changes, 2 in conflict\n"
+            "2 files with conflicts, 0 refused, 0 failed\n"
+            "left alone: RIFLE.ent (names that differ only in case)\n"
+            "left alone: SUB/pistol.ent (names that differ only in case)\n"
+            "out: 0 files written, 2 left alone\n";
+        QCOMPARE(r.Out, expected);
+        QCOMPARE(r.Err, QByteArray());
+        QVERIFY(!QFileInfo::exists(u"out/rifle.ent"_s));
+        QVERIFY(!QFileInfo::exists(u"out/RIFLE.ent"_s));
+    }
+
+    // File and folder names are shown escaped, as find and set show them:
+    // no name forges an output line.
+    void conflictsNamesEscaped()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const QString forged = u"x.ent: 2 mods, 0 changes, 0 conflicts\nrifle.ent"_s;
+        QVERIFY(Put(u"game/"_s + forged, Base()));
+        QVERIFY(Put(u"mod\none/"_s + forged, Mod(5, 2, 3)));
+        QVERIFY(Put(u"two/"_s + forged, Mod(1, 7, 3)));
+        const KiveeEntResult r =
+            RunKiveeEnt({u"conflicts"_s, u"--merge"_s, u"o\nut"_s, u"game"_s, u"mod\none"_s, u"two"_s});
+        QVERIFY2(r.Code == 0, (r.Out + r.Err).constData());
+        const QByteArray expected =
+            "x.ent: 2 mods, 0 changes, 0 conflicts\\nrifle.ent: 2 mods, 2 changes, 0 conflicts\n"
+            "  mod\\none: a\n"
+            "  two: b\n"
+            "mod\\none: 1 file, 1 change, 0 in conflict\n"
+            "two: 1 file, 1 change, 0 in conflict\n"
+            "0 files with conflicts, 0 refused, 0 failed\n"
+            "o\\nut: 1 file written, 0 left alone\n";
+        QCOMPARE(r.Out, expected);
+        QCOMPARE(ReadFileBytes(u"o\nut/"_s + forged), Mod(5, 7, 3));
+    }
+
+    // A save that fails names its reason after "Could not write file!".
+    void writeFailureReasons()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QVERIFY(Put(u"base.ent"_s, Base()));
+        QVERIFY(Put(u"m1.ent"_s, Mod(5, 2, 3)));
+        QVERIFY(QDir().mkpath(u"folder"_s));
+        KiveeEntResult r = RunKiveeEnt({u"merge"_s, u"base.ent"_s, u"m1.ent"_s, u"-o"_s, u"folder"_s});
+        QCOMPARE(r.Code, 2);
+        QCOMPARE(r.Err, WriteFailure("folder", EISDIR));
+        r = RunKiveeEnt({u"merge"_s, u"base.ent"_s, u"m1.ent"_s, u"-o"_s, u"/dev/null"_s});
+        QCOMPARE(r.Code, 2);
+        QCOMPARE(r.Err, WriteFailure("/dev/null", EOPNOTSUPP));
+
+        // A folder where conflicts --merge would put a file.
+        QVERIFY(Put(u"game/a.ent"_s, Base()));
+        QVERIFY(Put(u"one/a.ent"_s, Mod(5, 2, 3)));
+        QVERIFY(Put(u"two/a.ent"_s, Mod(1, 7, 3)));
+        QVERIFY(QDir().mkpath(u"out/a.ent"_s));
+        r = RunKiveeEnt({u"conflicts"_s, u"--merge"_s, u"out"_s, u"game"_s, u"one"_s, u"two"_s});
+        QCOMPARE(r.Code, 2);
+        QCOMPARE(r.Err, WriteFailure("out/a.ent", EISDIR));
+        QVERIFY2(r.Out.endsWith("out: 0 files written, 0 left alone\n"), r.Out.constData());
+    }
+
+    // Untouched parts keep BASE's bytes as a save of BASE keeps them: a
+    // header the writer normalises changes as it does under set.
+    void mergeOverANormalisedBase()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const auto file = [](int a) {
+            return EntityBlock("Obj") + EshBlock(2, IntProp("a", a) + IntProp("b", 2), '7');
+        };
+        QVERIFY(Put(u"base.ent"_s, file(1)));
+        QVERIFY(Put(u"mod.ent"_s, file(5)));
+        QVERIFY(Put(u"set.ent"_s, file(1)));
+        QCOMPARE(RunKiveeEnt({u"merge"_s, u"base.ent"_s, u"mod.ent"_s, u"-o"_s, u"out.ent"_s}).Code, 0);
+        QCOMPARE(RunKiveeEnt({u"set"_s, u"-e"_s, u"a=5"_s, u"set.ent"_s}).Code, 0);
+        const QByteArray merged = ReadFileBytes(u"out.ent"_s);
+        QCOMPARE(merged, ReadFileBytes(u"set.ent"_s));
+        QCOMPARE(merged.size(), file(5).size());
+        QVERIFY(merged != file(5));  // the <esh> version byte
     }
 
     void conflictsUsage()

@@ -274,7 +274,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing folder") << QStringLiteral("nowhere/out.ent")
                                         << QStringLiteral("No such file or directory");
-        QTest::newRow("a directory") << QStringLiteral("folder") << QString();
+        QTest::newRow("a directory") << QStringLiteral("folder") << QStringLiteral("Is a directory");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo.ent") << QStringLiteral("Operation not supported");
         QTest::newRow("empty path") << QString() << QStringLiteral("No such file or directory");
     }
     void saveFails()
@@ -282,6 +283,9 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, reason);
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder")));
+        const QString fifo = dir.filePath(QStringLiteral("fifo.ent"));
+        if (!QFileInfo::exists(fifo))
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         const QString path = name.isEmpty() ? QString() : dir.filePath(name);
         VerifySaveFails(path, reason);
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
