@@ -3,6 +3,7 @@
 #include "CompareJump.h"
 #include "CompareNodeMarks.h"
 #include "FileReportBox.h"
+#include "LongText.h"
 #include "MainWindow.h"
 #include "PropertyList.h"
 #include "entity/ReadFile.h"
@@ -37,7 +38,7 @@ QString TypeLabel(qint32 code)
 
 QString Shown(const TKIVRec *rec)
 {
-    return rec ? VisibleText(FormatValue(*rec)) : QString();
+    return rec ? BoundedVisibleText(FormatValue(*rec)) : QString();
 }
 
 QString Properties(int n)
@@ -314,7 +315,7 @@ void TCompareDock::Fill()
     for (size_t i = 0; i < n; ++i) {
         auto *item = new QTreeWidgetItem({AddressText(Diff.Entries[i]), ChangeText(Diff.Entries[i])});
         item->setData(0, EntryRole, int(i));
-        item->setToolTip(1, item->text(1));
+        item->setToolTip(1, WrappedTip(item->text(1)));
         items.append(item);
     }
     List->addTopLevelItems(items);

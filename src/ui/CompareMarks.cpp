@@ -1,5 +1,6 @@
 #include "CompareMarks.h"
 
+#include "LongText.h"
 #include "values/HelpTable.h"
 #include "values/ValueDisplay.h"
 #include "values/Win1252.h"
@@ -16,7 +17,7 @@ QString TypeLabel(qint32 code)
 // As the list draws a value: control characters made visible.
 QString Shown(const TKIVRec *rec)
 {
-    return VisibleText(FormatValue(*rec));
+    return BoundedVisibleText(FormatValue(*rec));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "MergeDock.h"
 
 #include "FileReportBox.h"
+#include "LongText.h"
 #include "MainWindow.h"
 #include "MergeEditCommand.h"
 #include "PropertyList.h"
@@ -31,7 +32,7 @@ QString Shown(const TMergeValue &v, qint32 baseType)
 {
     if (v.Removed)
         return QStringLiteral("(removed)");
-    const QString text = VisibleText(ToWin1252(v.Text).value_or(QByteArray()));
+    const QString text = BoundedVisibleText(ToWin1252(v.Text).value_or(QByteArray()));
     if (v.Type == baseType)
         return text;
     return QStringLiteral("%1 [%2]").arg(text, TypeName(v.Type).value_or(QStringLiteral("type %1").arg(v.Type)));
@@ -239,11 +240,11 @@ void TMergeDock::Fill()
         static const char *const states[] = {"open", "kept", "taken", "edited", "gone"};
         auto *item = new QTreeWidgetItem(
             {c.Address.Address, Shown(c.Address.Base, c.Address.Base.Type),
-             resolved.Record ? VisibleText(FormatValue(*resolved.Record)) : QStringLiteral("(gone)"),
+             resolved.Record ? BoundedVisibleText(FormatValue(*resolved.Record)) : QStringLiteral("(gone)"),
              Shown(c.Address.Sides.back().Value, c.Address.Base.Type), QLatin1String(states[int(StateOf(c))])});
         item->setData(0, RowRole, int(i));
         for (int col = 0; col < 4; ++col)
-            item->setToolTip(col, item->text(col));
+            item->setToolTip(col, WrappedTip(item->text(col)));
         if (!resolved.Record)
             item->setToolTip(4, QStringLiteral("%1 is %2: %3").arg(c.Address.Address, GoneText(), resolved.Message));
         List->addTopLevelItem(item);

@@ -193,6 +193,14 @@ void TstCompare::listsDifferencesByAddress_data()
                                   << (EntityBlock("Obj") + EshBlock(1, StrProp("Count", "one")))
                                   << QStringList{QStringLiteral("Count | one [Custom string] \u2192 1 [Integer]")}
                                   << QStringLiteral("Compare with orig.ent: 1 difference");
+    // Values of megabytes are shown by their first 1,000 characters, as the list shows them.
+    const QString shownA = QString(1000, u'a') + QChar(0x2026);
+    const QString shownB = QString(1000, u'b') + QChar(0x2026);
+    QTest::newRow("long values") << (EntityBlock("Obj") + EshBlock(1, StrProp("Name", QByteArray(1 << 20, 'a'))))
+                                 << (EntityBlock("Obj") + EshBlock(1, StrProp("Name", QByteArray(1001, 'b'))))
+                                 << QStringList{QStringLiteral("Name | ") + shownB + QStringLiteral(" \u2192 ")
+                                                + shownA}
+                                 << QStringLiteral("Compare with orig.ent: 1 difference");
 }
 
 void TstCompare::listsDifferencesByAddress()
