@@ -407,8 +407,12 @@ PatchRead ReadPatchJson(const QByteArray &json)
             return read;
         }
         std::vector<ValueChange> changes;
+        sj::array list = Must(changesValue.get_array());
+        // Counted first (a pass over the index alone), so that the list is
+        // made once at its size.
+        changes.reserve(Must(list.count_elements()));
         qsizetype i = 0;
-        for (auto element : Must(changesValue.get_array())) {
+        for (auto element : list) {
             ++i;
             sj::value item = Must(std::move(element));
             TChangeFields fields;

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace kivee {
@@ -23,9 +24,13 @@ struct TItem {
 };
 
 // Rows match rows and nodes nodes: a row that became a node is two records.
-QByteArray MatchKey(const TKIVRec &rec)
+// For each name, the counts (or the records) of the rows and of the nodes.
+template <typename T>
+using TByKind = QHash<QByteArray, std::array<T, 2>>;
+
+int KindOf(const TKIVRec &rec)
 {
-    return rec.Name + (IsAddressNode(rec) ? '\1' : '\0');
+    return IsAddressNode(rec) ? 1 : 0;
 }
 
 std::vector<TItem> Items(const TKIVArr *level, const QString *prefix)
@@ -33,20 +38,28 @@ std::vector<TItem> Items(const TKIVArr *level, const QString *prefix)
     std::vector<TItem> items;
     if (!level)
         return items;
-    QHash<QByteArray, int> counts;
+    // Per name: how many records carry it, how many are passed, and of those
+    // how many rows and nodes.
+    struct TCounts {
+        int All = 0;
+        int Seen = 0;
+        int SeenOfKind[2] = {0, 0};
+    };
+    QHash<QByteArray, TCounts> counts;
+    counts.reserve(qsizetype(level->size()));
     for (const TKIVRec &rec : *level)
         if (IsAddressRow(rec) || IsAddressNode(rec))
-            ++counts[rec.Name];
-    QHash<QByteArray, int> seen;
-    QHash<QByteArray, int> seenOfKind;
+            ++counts[rec.Name].All;
+    items.reserve(level->size());
     for (const TKIVRec &rec : *level) {
         if (!IsAddressRow(rec) && !IsAddressNode(rec))
             continue;
-        const int k = ++seen[rec.Name];
+        TCounts &c = counts[rec.Name];
+        const int k = ++c.Seen;
         QString step = EscapeAddressStep(rec.Name);
-        if (counts.value(rec.Name) > 1)
+        if (c.All > 1)
             step += QLatin1Char('#') + QString::number(k);
-        items.push_back({&rec, prefix ? *prefix + QLatin1Char('/') + step : step, ++seenOfKind[MatchKey(rec)]});
+        items.push_back({&rec, prefix ? *prefix + QLatin1Char('/') + step : step, ++c.SeenOfKind[KindOf(rec)]});
     }
     return items;
 }
@@ -214,18 +227,21 @@ public:
 
         // B's items of each name and kind, in order: a row matches a row, a
         // node a node.
-        QHash<QByteArray, std::vector<int>> byName;
+        TByKind<std::vector<int>> byName;
         for (size_t j = 0; j < itemsB.size(); ++j)
-            byName[MatchKey(*itemsB[j].Rec)].push_back(int(j));
+            byName[itemsB[j].Rec->Name][size_t(KindOf(*itemsB[j].Rec))].push_back(int(j));
         std::vector<int> match(itemsA.size(), -1);
         std::vector<bool> matched(itemsB.size(), false);
         bool reordered = false;
         int last = -1;
         for (size_t i = 0; i < itemsA.size(); ++i) {
-            const auto it = byName.constFind(MatchKey(*itemsA[i].Rec));
-            if (it == byName.cend() || size_t(itemsA[i].Occurrence) > it->size())
+            const auto found = byName.constFind(itemsA[i].Rec->Name);
+            if (found == byName.cend())
                 continue;
-            const int j = (*it)[size_t(itemsA[i].Occurrence - 1)];
+            const std::vector<int> &ofKind = (*found)[size_t(KindOf(*itemsA[i].Rec))];
+            if (size_t(itemsA[i].Occurrence) > ofKind.size())
+                continue;
+            const int j = ofKind[size_t(itemsA[i].Occurrence - 1)];
             match[i] = j;
             matched[size_t(j)] = true;
             reordered = reordered || j < last;

@@ -33,12 +33,6 @@ std::vector<size_t> ListedOf(const TKIVArr &level)
     return out;
 }
 
-// Rows match rows and nodes nodes: a row that became a node is two records.
-QByteArray MatchKey(const TKIVRec &rec)
-{
-    return rec.Name + (IsAddressNode(rec) ? '\1' : '\0');
-}
-
 bool SameChildren(const TKIVRec &a, const TKIVRec &b)
 {
     if (!a.Children || !b.Children)
@@ -155,31 +149,25 @@ public:
     {
         const std::vector<size_t> lw = ListedOf(w);
         const std::vector<size_t> lb = ListedOf(b);
-        // Names and keys (name and kind) as ids.
+        // Names as ids, and keys (name and kind: rows match rows, nodes
+        // nodes) as twice the name's id, and one more for a node.
         m_nameIds.clear();
         m_escaped.clear();
-        QHash<QByteArray, int> keyIds;
-        const auto keyOf = [&keyIds](const TKIVRec &rec) {
-            const QByteArray key = MatchKey(rec);
-            auto it = keyIds.constFind(key);
-            if (it == keyIds.cend())
-                it = keyIds.insert(key, int(keyIds.size()));
-            return *it;
-        };
+        m_nameIds.reserve(qsizetype(std::max(lw.size(), lb.size())));
         std::vector<int> wName(lw.size());
         std::vector<int> wKey(lw.size());
         std::vector<int> bName(lb.size());
         std::vector<int> bKey(lb.size());
         for (size_t p = 0; p < lw.size(); ++p) {
             wName[p] = NameId(w[lw[p]].Name);
-            wKey[p] = keyOf(w[lw[p]]);
+            wKey[p] = 2 * wName[p] + (IsAddressNode(w[lw[p]]) ? 1 : 0);
         }
         for (size_t j = 0; j < lb.size(); ++j) {
             bName[j] = NameId(b[lb[j]].Name);
-            bKey[j] = keyOf(b[lb[j]]);
+            bKey[j] = 2 * bName[j] + (IsAddressNode(b[lb[j]]) ? 1 : 0);
         }
-        const size_t keys = size_t(keyIds.size());
         const size_t names = m_escaped.size();
+        const size_t keys = 2 * names;
         std::vector<int> countB(keys, 0);
         std::vector<int> rankB(lb.size());
         for (size_t j = 0; j < lb.size(); ++j)
