@@ -25,8 +25,7 @@ struct TItem {
 
 // Rows match rows and nodes nodes: a row that became a node is two records.
 // For each name, the counts (or the records) of the rows and of the nodes.
-template <typename T>
-using TByKind = QHash<QByteArray, std::array<T, 2>>;
+template <typename T> using TByKind = QHash<QByteArray, std::array<T, 2>>;
 
 int KindOf(const TKIVRec &rec)
 {
