@@ -495,8 +495,26 @@ struct TTreeChanger::TState : TNameLookup {
         return *held;
     }
 
+    // Whether a level is scanned rather than taken up as a list: while only
+    // values change (a few lookups in a level cost less than its list), and
+    // not once it has been looked up often.
+    bool Scanned(const TKIVArr &level)
+    {
+        return !Hold && Levels.find(&level) == Levels.end() && ++Lookups[&level] <= ScansBeforeList;
+    }
+
     int Count(const TKIVArr &level, const QByteArray &name) override
     {
+        if (Scanned(level)) {
+            ScanLevel = &level;
+            ScanName = name;
+            ScanMatches.clear();
+            for (const TKIVRec &rec : level)
+                if (IsAddressRecord(rec) && rec.Name == name)
+                    ScanMatches.push_back(&rec);
+            return int(ScanMatches.size());
+        }
+        ScanLevel = nullptr;
         const TLevelList &l = Held(level);
         const auto it = l.Named.constFind(name);
         return it == l.Named.cend() ? 0 : int(it->size());
@@ -504,11 +522,25 @@ struct TTreeChanger::TState : TNameLookup {
 
     const TKIVRec *At(const TKIVArr &level, const QByteArray &name, int index) override
     {
+        // Asked right after Count, for the same level and name.
+        if (ScanLevel == &level && ScanName == name) {
+            LastLevel = nullptr;
+            return ScanMatches[size_t(index)];
+        }
         TLevelList &l = Held(level);
         Last = l.Named[name][size_t(index)];
         LastLevel = &l;
         return &Last->Rec;
     }
+
+    // Shape changes take every level they reach up as a list; value changes
+    // scan a level at first.
+    bool Hold = true;
+    static constexpr int ScansBeforeList = 16;
+    std::unordered_map<const TKIVArr *, int> Lookups;
+    const TKIVArr *ScanLevel = nullptr;
+    QByteArray ScanName;
+    std::vector<const TKIVRec *> ScanMatches;
 
     // The levels below `arr` and itself put back in their arrays: before
     // records are compared, copied or dropped whole.
@@ -759,7 +791,11 @@ TTreeChanger::~TTreeChanger()
 
 TResolvedAddress TTreeChanger::Resolve(const QString &address)
 {
-    return ResolveAddress(m_state->Tree, address, *m_state);
+    m_state->Hold = false;
+    const TResolvedAddress resolved = ResolveAddress(m_state->Tree, address, *m_state);
+    m_state->Hold = true;
+    m_state->ScanLevel = nullptr;
+    return resolved;
 }
 
 TShapeOutcome TTreeChanger::Apply(const TShapeChange &change, bool force)
