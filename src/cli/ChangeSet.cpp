@@ -57,6 +57,70 @@ std::function<void()> &BetweenPhases()
 // The worse of a file's outcomes wins.
 enum class Verdict { Ok, LeftAlone, Failed };
 
+// One change of a value made in a tree in memory.
+struct MadeChange {
+    Verdict Result = Verdict::Ok;
+    QString Problem;  // unless Ok: what is wrong, for people
+    bool Changed = false;  // the value is another now
+    QString Before;  // with `texts`: the value shown before and after
+    QString After;
+};
+
+// A patch (`patch`) leaves a file where an address is missing or holds
+// another type or old value alone rather than failing; `force` replaces an
+// old value that differs all the same.
+MadeChange MakeValueChange(TTreeChanger &tree, const ValueChange &change, bool patch, bool force, bool texts)
+{
+    MadeChange made;
+    const auto refuse = [&made](Verdict verdict, const QString &problem) {
+        made.Result = verdict;
+        made.Problem = problem;
+        return made;
+    };
+    const TResolvedAddress resolved = tree.Resolve(change.Address);
+    TKIVRec *rec = const_cast<TKIVRec *>(resolved.Record);
+    if (!rec) {
+        const bool leftAlone = patch && resolved.Error == TAddressError::Missing;
+        return refuse(leftAlone ? Verdict::LeftAlone : Verdict::Failed,
+                      leftAlone ? resolved.Message + QStringLiteral("; file left alone") : resolved.Message);
+    }
+    if (change.Type && rec->ValueType != *change.Type)
+        return refuse(Verdict::LeftAlone,
+                      QStringLiteral("the property has type %1, the change is for type %2; file left alone")
+                          .arg(rec->ValueType)
+                          .arg(*change.Type));
+    QByteArray bytes;
+    if (change.NewValue) {
+        bytes = *change.NewValue;
+    } else {
+        const TextValue value = ValueFromLine(*rec, change.NewText);
+        if (!value.Accepted || !value.Value)
+            return refuse(Verdict::Failed,
+                          QStringLiteral("\"%1\": %2%3").arg(change.NewText, value.Message, EntryName(value)));
+        bytes = *value.Value;
+    }
+    // A value that already is the new one is no conflict: the change is
+    // there.
+    const bool holdsOld = change.OldValue ? rec->Value == *change.OldValue
+        : change.OldText                  ? Shown(*rec) == *change.OldText
+                                          : true;
+    if (!holdsOld && rec->Value != bytes && !force)
+        return refuse(Verdict::LeftAlone,
+                      QStringLiteral("conflict: the file holds %1, the patch expects %2; "
+                                     "file left alone (--force applies it)")
+                          .arg(Shown(*rec), change.OldText.value_or(QString::fromLatin1(change.OldValue->toHex()))));
+    // The texts only for a dry run, which prints them.
+    if (texts)
+        made.Before = Shown(*rec);
+    const SetValueResult result = SetValue(*rec, bytes);
+    if (!ValueStored(result))
+        return refuse(Verdict::Failed, RefusalText(result));
+    made.Changed = result == SetValueResult::Changed;
+    if (texts)
+        made.After = Shown(*rec);
+    return made;
+}
+
 class ChangeRun {
 public:
     ChangeRun(const std::vector<ValueChange> &changes, const ChangeOptions &options)
@@ -163,10 +227,13 @@ private:
         bool changed = false;
         bool shaped = false;
         QByteArray lines;
-        for (const ValueChange &change : m_changes) {
-            const Verdict v = change.Shape ? ApplyShape(file, tree, *change.Shape, shaped, lines)
-                                           : Apply(file, tree, change, changed, lines);
-            verdict = std::max(verdict, v);
+        {
+            TTreeChanger changer(tree);
+            for (const ValueChange &change : m_changes) {
+                const Verdict v = change.Shape ? ApplyShape(file, changer, *change.Shape, shaped, lines)
+                                               : Apply(file, changer, change, changed, lines);
+                verdict = std::max(verdict, v);
+            }
         }
         changed = changed || shaped;
         // A tree whose shape changed is saved as it loads back, or not at all.
@@ -197,67 +264,30 @@ private:
             TooLarge(file);
     }
 
-    Verdict Apply(const QString &file, TKIVArr &tree, const ValueChange &change, bool &changed, QByteArray &lines)
+    Verdict Apply(const QString &file, TTreeChanger &tree, const ValueChange &change, bool &changed, QByteArray &lines)
     {
-        TResolvedAddress resolved;
-        TKIVRec *rec = ResolveAddressForChange(tree, change.Address, &resolved);
-        if (!rec) {
-            const bool leftAlone = m_options.Patch && resolved.Error == TAddressError::Missing;
-            Say(file, change.Address,
-                leftAlone ? resolved.Message + QStringLiteral("; file left alone") : resolved.Message);
-            return leftAlone ? Verdict::LeftAlone : Verdict::Failed;
+        const MadeChange made = MakeValueChange(tree, change, m_options.Patch, m_options.Force, m_options.DryRun);
+        if (made.Result != Verdict::Ok) {
+            Say(file, change.Address, made.Problem);
+            return made.Result;
         }
-        if (change.Type && rec->ValueType != *change.Type) {
-            Say(file, change.Address,
-                QStringLiteral("the property has type %1, the change is for type %2; file left alone")
-                    .arg(rec->ValueType)
-                    .arg(*change.Type));
-            return Verdict::LeftAlone;
-        }
-        QByteArray bytes;
-        if (change.NewValue) {
-            bytes = *change.NewValue;
-        } else {
-            const TextValue value = ValueFromLine(*rec, change.NewText);
-            if (!value.Accepted || !value.Value) {
-                Say(file, change.Address,
-                    QStringLiteral("\"%1\": %2%3").arg(change.NewText, value.Message, EntryName(value)));
-                return Verdict::Failed;
-            }
-            bytes = *value.Value;
-        }
-        // A value that already is the new one is no conflict: the change is
-        // there.
-        const bool holdsOld = change.OldValue ? rec->Value == *change.OldValue
-            : change.OldText                  ? Shown(*rec) == *change.OldText
-                                              : true;
-        if (!holdsOld && rec->Value != bytes && !m_options.Force) {
-            Say(file, change.Address,
-                QStringLiteral("conflict: the file holds %1, the patch expects %2; "
-                               "file left alone (--force applies it)")
-                    .arg(Shown(*rec), change.OldText.value_or(QString::fromLatin1(change.OldValue->toHex()))));
-            return Verdict::LeftAlone;
-        }
-        // The texts only for a dry run, which prints them.
-        const QString before = m_options.DryRun ? Shown(*rec) : QString();
-        const SetValueResult result = SetValue(*rec, bytes);
-        if (!ValueStored(result)) {
-            Say(file, change.Address, RefusalText(result));
-            return Verdict::Failed;
-        }
-        if (result == SetValueResult::Changed) {
+        if (made.Changed) {
             changed = true;
             if (m_options.DryRun)
                 lines += QStringLiteral("%1: %2: %3 -> %4\n")
-                             .arg(EscapedFileName(file), change.Address, before, Shown(*rec))
+                             .arg(EscapedFileName(file), change.Address, made.Before, made.After)
                              .toUtf8();
         }
         return Verdict::Ok;
     }
 
-    Verdict ApplyShape(const QString &file, TKIVArr &tree, const TShapeChange &change, bool &shaped, QByteArray &lines)
+    Verdict ApplyShape(const QString &file, TTreeChanger &tree, const TShapeChange &change, bool &shaped,
+                       QByteArray &lines)
     {
-        const TShapeOutcome outcome = ApplyShapeChange(tree, change, m_options.Force);
+        const TShapeOutcome outcome = tree.Apply(change, m_options.Force);
+        // A change the file holds already is no change and no conflict.
+        if (outcome.Result == TShapeResult::AlreadyDone)
+            return Verdict::Ok;
         if (outcome.Result != TShapeResult::Done) {
             Say(file, change.Address, outcome.Message + QStringLiteral("; file left alone"));
             return Verdict::LeftAlone;
@@ -347,6 +377,35 @@ private:
 };
 
 }  // namespace
+
+QStringList ApplyPatchInMemory(TKIVArr &tree, const std::vector<ValueChange> &changes)
+{
+    QStringList problems;
+    bool shaped = false;
+    {
+        TTreeChanger changer(tree);
+        for (const ValueChange &change : changes) {
+            if (change.Shape) {
+                const TShapeOutcome outcome = changer.Apply(*change.Shape, false);
+                if (outcome.Result == TShapeResult::Done)
+                    shaped = true;
+                else if (outcome.Result != TShapeResult::AlreadyDone)
+                    problems.append(change.Shape->Address + QStringLiteral(": ") + outcome.Message);
+            } else if (const MadeChange made = MakeValueChange(changer, change, true, false, false);
+                       made.Result != Verdict::Ok) {
+                problems.append(change.Address + QStringLiteral(": ") + made.Problem);
+            }
+        }
+    }
+    if (problems.isEmpty() && shaped) {
+        TSettledTree settled = SettleTree(tree);
+        if (settled.Tree)
+            tree = std::move(*settled.Tree);
+        else
+            problems.append(settled.Refusal);
+    }
+    return problems;
+}
 
 int ApplyChanges(const QStringList &inputs, const std::vector<ValueChange> &changes, const ChangeOptions &options)
 {

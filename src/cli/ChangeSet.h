@@ -36,6 +36,11 @@ struct ChangeOptions {
 // 1 otherwise.
 int ApplyChanges(const QStringList &inputs, const std::vector<ValueChange> &changes, const ChangeOptions &options);
 
+// Makes a patch's changes in `tree` in memory, as patch apply makes them in a
+// file (without --force), and settles a tree whose shape changed. The
+// problems, "ADDRESS: PROBLEM", empty when every change was made.
+QStringList ApplyPatchInMemory(TKIVArr &tree, const std::vector<ValueChange> &changes);
+
 // Called between the phases of a run that saves: after every file was read
 // and before any is saved. Unset in the program; tests change files there.
 void SetBetweenPhasesHook(std::function<void()> hook);

@@ -65,13 +65,17 @@ const Command Table[] = {
      RunDiff},
     {"patch", "make A B | apply [--force] [--dry-run] PATCH.json FILE_OR_FOLDER...",
      "make: print the values that differ from A to B, and the records added, removed, renamed\n"
-     "and moved, as a patch (JSON).\n"
+     "and moved, as a patch (JSON). The patch is made in A in memory first: where it would not\n"
+     "give B's bytes (a type changed, a block's header, records no address names), no patch is\n"
+     "printed, what it cannot carry is named and the exit status is 1.\n"
      "apply: make a patch's changes in every file where each address exists with the same type\n"
      "(PATCH.json \"-\": standard input).\n"
      "A file holding another old value is a conflict and left alone (--force: changed all the\n"
      "same); a file without an address is left alone. So is one where the place of a record to\n"
      "add or move is gone, or a record to remove, rename or move is gone or changed (--force:\n"
      "a changed record all the same, a record without its place at the end of its level).\n"
+     "A change a file holds already (a value, a record added or moved to its place, a record\n"
+     "renamed) is no conflict, and a file that holds them all is not rewritten.\n"
      "--dry-run: print the changes, write nothing.",
      RunPatch},
     {"build", "[--base ORIGINAL.ent] FILE.json OUT.ent",

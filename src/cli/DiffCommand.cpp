@@ -1,6 +1,7 @@
 // kivee-ent diff: two files compared field by field, by address, as lines
 // for people or JSON for tools; the exit status as diff's.
 #include "Commands.h"
+#include "DiffLines.h"
 #include "Inputs.h"
 #include "Options.h"
 #include "Output.h"
@@ -50,7 +51,9 @@ QString Rows(int n)
     return n == 1 ? QStringLiteral("{1 property}") : QStringLiteral("{%1 properties}").arg(n);
 }
 
-QString TextLine(const TDiffEntry &e)
+}  // namespace
+
+QString DiffTextLine(const TDiffEntry &e)
 {
     switch (e.Kind) {
     case TDiffKind::Changed:
@@ -72,6 +75,8 @@ QString TextLine(const TDiffEntry &e)
     }
     return QString();
 }
+
+namespace {
 
 const char *KindName(TDiffKind kind)
 {
@@ -190,7 +195,7 @@ QByteArray TextReport(const TTreeDiff &diff, const std::vector<TShapeChange> &sh
 {
     QByteArray out;
     for (const TDiffEntry &e : diff.Entries)
-        out += TextLine(e).toUtf8() + '\n';
+        out += DiffTextLine(e).toUtf8() + '\n';
     for (const TShapeChange &c : shapes)
         out += ShapeLine(c).toUtf8() + '\n';
     return out;

@@ -23,12 +23,15 @@ void PatchProblem(const QString &patch, const QString &problem)
 std::optional<std::vector<ValueChange>> ReadPatch(const QString &path)
 {
     // Read whole, a file or a stream alike.
-    const TWholeInput patch = ReadWholeInput(path);
+    TWholeInput patch = ReadWholeInput(path);
     if (!patch.Error.isEmpty()) {
         PatchProblem(path, patch.Error);
         return std::nullopt;
     }
+    // Room for the JSON reader to read past the end, so that it needs no copy.
+    patch.Bytes.reserve(patch.Bytes.size() + 64);
     PatchRead read = ReadPatchJson(patch.Bytes);
+    patch.Bytes.clear();
     if (!read.Changes)
         PatchProblem(path, read.Problem);
     return std::move(read.Changes);

@@ -336,7 +336,54 @@ QString AddressOf(const TKIVArr &root, const TKIVRec &rec)
     return path;
 }
 
+namespace {
+
+// The records of a level found by scanning it.
+class TScan : public TNameLookup {
+public:
+    int Count(const TKIVArr &level, const QByteArray &name) override
+    {
+        Fill(level, name);
+        return int(m_matches.size());
+    }
+    const TKIVRec *At(const TKIVArr &level, const QByteArray &name, int index) override
+    {
+        Fill(level, name);
+        return m_matches[size_t(index)];
+    }
+
+private:
+    void Fill(const TKIVArr &level, const QByteArray &name)
+    {
+        if (m_level == &level && m_name == name)
+            return;
+        m_level = &level;
+        m_name = name;
+        m_matches.clear();
+        for (const TKIVRec &rec : level)
+            if (IsAddressable(rec) && rec.Name == name)
+                m_matches.push_back(&rec);
+    }
+
+    const TKIVArr *m_level = nullptr;
+    QByteArray m_name;
+    std::vector<const TKIVRec *> m_matches;
+};
+
+}  // namespace
+
 TResolvedAddress ResolveAddress(const TKIVArr &root, const QString &address)
+{
+    TScan scan;
+    return ResolveAddress(root, address, scan);
+}
+
+bool IsAddressRecord(const TKIVRec &rec)
+{
+    return IsAddressable(rec);
+}
+
+TResolvedAddress ResolveAddress(const TKIVArr &root, const QString &address, TNameLookup &lookup)
 {
     TResolvedAddress result;
     if (address.isEmpty()) {
@@ -357,12 +404,7 @@ TResolvedAddress ResolveAddress(const TKIVArr &root, const QString &address)
         const TStep &step = (*steps)[s];
         const bool last = s + 1 == steps->size();
         const QString *prefix = s == 0 ? nullptr : &resolved;
-        std::vector<const TKIVRec *> matches;
-        if (level && step.Encodable)
-            for (const TKIVRec &rec : *level)
-                if (IsAddressable(rec) && rec.Name == step.Name)
-                    matches.push_back(&rec);
-        const int count = int(matches.size());
+        const int count = level && step.Encodable ? lookup.Count(*level, step.Name) : 0;
         if (count == 0 || step.Index > count) {
             result.Error = TAddressError::Missing;
             const QString where = prefix ? QStringLiteral("in '%1'").arg(*prefix) : QStringLiteral("at the top");
@@ -386,7 +428,7 @@ TResolvedAddress ResolveAddress(const TKIVArr &root, const QString &address)
             return result;
         }
         const int index = step.Index == 0 ? 1 : step.Index;
-        const TKIVRec &rec = *matches[size_t(index - 1)];
+        const TKIVRec &rec = *lookup.At(*level, step.Name, index - 1);
         resolved = Join(prefix, Step(step.Name, index, count));
         if (last) {
             result.Record = &rec;

@@ -57,6 +57,19 @@ struct TResolvedAddress {
 // nested block. Names match byte for byte, case-sensitively.
 TResolvedAddress ResolveAddress(const TKIVArr &root, const QString &address);
 
+// How a resolve finds the records a level lists under a name: how many there
+// are, and the one at `index` (from 0, in the level's order).
+class TNameLookup {
+public:
+    virtual ~TNameLookup() = default;
+    virtual int Count(const TKIVArr &level, const QByteArray &name) = 0;
+    virtual const TKIVRec *At(const TKIVArr &level, const QByteArray &name, int index) = 0;
+};
+// The same, the levels read through `lookup` (an index kept over changes).
+TResolvedAddress ResolveAddress(const TKIVArr &root, const QString &address, TNameLookup &lookup);
+// Whether a record is a listed row or a tree node: one an address names.
+bool IsAddressRecord(const TKIVRec &rec);
+
 // The same for a tree about to be changed.
 inline TKIVRec *ResolveAddressForChange(TKIVArr &root, const QString &address, TResolvedAddress *result = nullptr)
 {

@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace kivee {
@@ -19,27 +20,45 @@ namespace {
 struct TItem {
     const TKIVRec *Rec;
     QString Address;
-    int Occurrence;  // 1-based, among the level's addressable records of its name
+    int Occurrence;  // 1-based, among the level's rows (or nodes) of its name
 };
+
+// Rows match rows and nodes nodes: a row that became a node is two records.
+// For each name, the counts (or the records) of the rows and of the nodes.
+template <typename T> using TByKind = QHash<QByteArray, std::array<T, 2>>;
+
+int KindOf(const TKIVRec &rec)
+{
+    return IsAddressNode(rec) ? 1 : 0;
+}
 
 std::vector<TItem> Items(const TKIVArr *level, const QString *prefix)
 {
     std::vector<TItem> items;
     if (!level)
         return items;
-    QHash<QByteArray, int> counts;
+    // Per name: how many records carry it, how many are passed, and of those
+    // how many rows and nodes.
+    struct TCounts {
+        int All = 0;
+        int Seen = 0;
+        int SeenOfKind[2] = {0, 0};
+    };
+    QHash<QByteArray, TCounts> counts;
+    counts.reserve(qsizetype(level->size()));
     for (const TKIVRec &rec : *level)
         if (IsAddressRow(rec) || IsAddressNode(rec))
-            ++counts[rec.Name];
-    QHash<QByteArray, int> seen;
+            ++counts[rec.Name].All;
+    items.reserve(level->size());
     for (const TKIVRec &rec : *level) {
         if (!IsAddressRow(rec) && !IsAddressNode(rec))
             continue;
-        const int k = ++seen[rec.Name];
+        TCounts &c = counts[rec.Name];
+        const int k = ++c.Seen;
         QString step = EscapeAddressStep(rec.Name);
-        if (counts.value(rec.Name) > 1)
+        if (c.All > 1)
             step += QLatin1Char('#') + QString::number(k);
-        items.push_back({&rec, prefix ? *prefix + QLatin1Char('/') + step : step, k});
+        items.push_back({&rec, prefix ? *prefix + QLatin1Char('/') + step : step, ++c.SeenOfKind[KindOf(rec)]});
     }
     return items;
 }
@@ -150,6 +169,50 @@ QStringList UnlistedDifferences(const TKIVArr *a, const TKIVArr *b)
     return out;
 }
 
+// For each unlisted record of a level, in file order, the index (among the
+// level's listed records) of the nearest listed record before it that both
+// trees hold, or -1.
+std::vector<int> UnlistedAfter(const TKIVArr *level, const std::vector<bool> &held)
+{
+    std::vector<int> out;
+    int listed = 0;
+    int last = -1;
+    if (level)
+        for (const TKIVRec &rec : *level) {
+            if (IsAddressRow(rec) || IsAddressNode(rec)) {
+                if (held[size_t(listed)])
+                    last = listed;
+                ++listed;
+            } else {
+                out.push_back(last);
+            }
+        }
+    return out;
+}
+
+// Unlisted records that are the same in both levels but follow another
+// record of the two in B than in A (`match`: A's listed records to B's).
+QStringList UnlistedPlaces(const TKIVArr *a, const TKIVArr *b, const std::vector<int> &match,
+                           const std::vector<bool> &matchedB)
+{
+    const std::vector<const TKIVRec *> ua = Unlisted(a);
+    const std::vector<const TKIVRec *> ub = Unlisted(b);
+    if (ua.empty() || ub.empty())
+        return {};
+    std::vector<bool> matchedA(match.size());
+    for (size_t i = 0; i < match.size(); ++i)
+        matchedA[i] = match[i] >= 0;
+    const std::vector<int> afterA = UnlistedAfter(a, matchedA);
+    const std::vector<int> afterB = UnlistedAfter(b, matchedB);
+    QStringList out;
+    for (size_t i = 0; i < std::min(ua.size(), ub.size()); ++i) {
+        const int expected = afterA[i] < 0 ? -1 : match[size_t(afterA[i])];
+        if (expected != afterB[i] && SameRecord(*ua[i], *ub[i]))
+            out.append(QStringLiteral("unlisted record %1 moved among the listed records").arg(Quoted(ua[i]->Name)));
+    }
+    return out;
+}
+
 class TDiffer {
 public:
     explicit TDiffer(std::vector<TDiffEntry> &out) : m_out(out) { }
@@ -161,18 +224,23 @@ public:
         const std::vector<TItem> itemsA = Items(a, nodeA ? &nodeA->Address : nullptr);
         const std::vector<TItem> itemsB = Items(b, nodeB ? &nodeB->Address : nullptr);
 
-        QHash<QByteArray, std::vector<int>> byName;  // B's items of each name, in order
+        // B's items of each name and kind, in order: a row matches a row, a
+        // node a node.
+        TByKind<std::vector<int>> byName;
         for (size_t j = 0; j < itemsB.size(); ++j)
-            byName[itemsB[j].Rec->Name].push_back(int(j));
+            byName[itemsB[j].Rec->Name][size_t(KindOf(*itemsB[j].Rec))].push_back(int(j));
         std::vector<int> match(itemsA.size(), -1);
         std::vector<bool> matched(itemsB.size(), false);
         bool reordered = false;
         int last = -1;
         for (size_t i = 0; i < itemsA.size(); ++i) {
-            const auto it = byName.constFind(itemsA[i].Rec->Name);
-            if (it == byName.cend() || size_t(itemsA[i].Occurrence) > it->size())
+            const auto found = byName.constFind(itemsA[i].Rec->Name);
+            if (found == byName.cend())
                 continue;
-            const int j = (*it)[size_t(itemsA[i].Occurrence - 1)];
+            const std::vector<int> &ofKind = (*found)[size_t(KindOf(*itemsA[i].Rec))];
+            if (size_t(itemsA[i].Occurrence) > ofKind.size())
+                continue;
+            const int j = ofKind[size_t(itemsA[i].Occurrence - 1)];
             match[i] = j;
             matched[size_t(j)] = true;
             reordered = reordered || j < last;
@@ -182,6 +250,8 @@ public:
         if (reordered)
             Block(TDiffKind::Reordered, nodeA, nodeB, QStringLiteral("the same records in another order"));
         for (const QString &detail : UnlistedDifferences(a, b))
+            Block(TDiffKind::BlockChanged, nodeA, nodeB, detail);
+        for (const QString &detail : UnlistedPlaces(a, b, match, matched))
             Block(TDiffKind::BlockChanged, nodeA, nodeB, detail);
 
         size_t nextB = 0;
@@ -260,15 +330,8 @@ private:
 
     void Pair(const TItem &a, const TItem &b)
     {
+        // Matched by kind: both rows or both nodes.
         const bool rowA = IsAddressRow(*a.Rec);
-        const bool rowB = IsAddressRow(*b.Rec);
-        if (rowA != rowB) {
-            // A value became a nested block or the other way round: two
-            // different records at one address.
-            OnlyIn(a, true);
-            OnlyIn(b, false);
-            return;
-        }
         if (!rowA) {
             if (a.Rec->ValueType != b.Rec->ValueType || a.Rec->Value != b.Rec->Value)
                 Block(TDiffKind::BlockChanged, &a, &b,

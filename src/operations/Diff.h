@@ -1,8 +1,10 @@
 // Two trees compared field by field, by address: what kivee-ent diff prints,
 // what patch make keeps of it, and what the editor's compare view lists.
 //
-// Records are matched level by level by name and occurrence: the k-th record
-// of a name in A with the k-th of that name in B, wherever it stands. So a
+// Records are matched level by level by name, kind and occurrence: the k-th
+// row (or nested block) of a name in A with the k-th row (or nested block) of
+// that name in B, wherever it stands; a value that became a nested block is
+// one record gone and another come. So a
 // record moved among others of other names is still the same field, and its
 // value is compared; the level is then reported as reordered. Among records
 // of one name, order is their identity: two duplicates that swap values are

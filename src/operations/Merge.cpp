@@ -115,13 +115,19 @@ public:
     void AddMod(int mod, const TKIVArr &tree)
     {
         if (const std::optional<TRowPairs> changed = ChangedRowsOfOneShape(m_base, tree)) {
+            std::vector<std::pair<QString, const TKIVRec *>> listed;
             if (!changed->isEmpty())
                 ForEachAddress(
                     m_base, [&changed](const TKIVRec &rec) { return changed->contains(&rec); },
-                    [&](const QString &address, const TKIVRec &rec) {
-                        Entry(address, rec).Sides.push_back({mod, ValueOf(*changed->value(&rec))});
-                    });
-            return;
+                    [&listed](const QString &address, const TKIVRec &rec) { listed.emplace_back(address, &rec); });
+            // A changed record no address names (a block record, a value
+            // outside the listed levels) is no value change: the diff below
+            // names it.
+            if (listed.size() == size_t(changed->size())) {
+                for (const auto &[address, rec] : listed)
+                    Entry(address, *rec).Sides.push_back({mod, ValueOf(*changed->value(rec))});
+                return;
+            }
         }
         const TTreeDiff diff = DiffTrees(m_base, tree);
         for (const TDiffEntry &e : diff.Entries) {

@@ -7,20 +7,24 @@
 // level, in this order:
 //   renamed  a record of A and one of B that match nothing, stand at the same
 //            place among the level's listed records and hold the same type,
-//            value and records below: only the name changed;
+//            value and records below, and as many records of the new name
+//            stand before each: only the name changed;
 //   removed  every other record of A that matches nothing;
 //   added    every record of B that matches nothing, with its whole content;
 //   moved    the fewest matched records that, put after their predecessor in
 //            B, give B's order (the others keep their order).
-// Each change is worked out on the tree as the changes before it left it, so
-// its addresses are those patch apply meets when it makes the changes in
-// order. Then the same for the levels below the nodes both trees hold.
+// Each change's addresses are those of the tree as the changes before it
+// leave it: those patch apply meets when it makes the changes in order. Then
+// the same for the levels below the nodes both trees hold.
 #pragma once
+
+#include "Address.h"
 
 #include "entity/EntityTree.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,6 +56,7 @@ std::vector<TShapeChange> ShapeChanges(const TKIVArr &a, const TKIVArr &b);
 
 enum class TShapeResult {
     Done,
+    AlreadyDone,  // the file holds the change already: nothing was changed
     Missing,  // the record to remove, rename or move, or the level, is not there
     Differs,  // the record to remove or rename holds other content
     PlaceGone,  // neither neighbour of the place is there
@@ -62,9 +67,38 @@ struct TShapeOutcome {
     QString Message;  // what is wrong, for people
 };
 
-// Makes `change` in `tree`. With `force` a record that differs is removed or
-// renamed all the same, and a record whose place is gone goes to the end of
-// its level; a missing record or level stays a conflict.
-TShapeOutcome ApplyShapeChange(TKIVArr &tree, const TShapeChange &change, bool force);
+// Changes made one after another in one tree, each at the addresses the
+// changes before it leave, as patch apply makes a patch's changes. Values are
+// changed through the records Resolve gives, shapes by Apply.
+//
+// A level a change reaches is held as a list indexed by name until Finish
+// (or the end of the object), so that finding a record and putting one in
+// its place cost no walk of the level: until then the tree is read and
+// changed only through this object.
+class TTreeChanger {
+public:
+    explicit TTreeChanger(TKIVArr &tree);
+    ~TTreeChanger();
+    TTreeChanger(const TTreeChanger &) = delete;
+    TTreeChanger &operator=(const TTreeChanger &) = delete;
+
+    // The record an address names now, as ResolveAddress finds it.
+    TResolvedAddress Resolve(const QString &address);
+
+    // Makes `change`. With `force` a record that differs is removed or
+    // renamed all the same, and a record whose place is gone goes to the end
+    // of its level; a missing record or level stays a conflict. A change the
+    // tree holds already (the record added stands after the record before
+    // its place, the record moved stands there, the record renamed carries
+    // the new name) is AlreadyDone and changes nothing.
+    TShapeOutcome Apply(const TShapeChange &change, bool force);
+
+    // Puts the tree back together.
+    void Finish();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> m_state;
+};
 
 }  // namespace kivee

@@ -219,11 +219,21 @@ void TestDiffCommand::json()
 void TestDiffCommand::patchKeepsValuesAndRecords()
 {
     const QString a = Write("a.ent", AllKindsA());
-    const KiveeEntResult r =
+    // A patch cannot carry the type change and the entity type: none is
+    // written, and both are named.
+    const KiveeEntResult all =
         RunKiveeEnt({QStringLiteral("patch"), QStringLiteral("make"), a, Write("b.ent", AllKindsB())});
+    QCOMPARE(all.Code, 1);
+    QCOMPARE(all.Out, QByteArray());
+    QVERIFY2(all.Err.contains("  t [Integer -> Custom string]: 7 -> 7\n")
+                 && all.Err.contains("  ! (top): entity type 'Obj' -> 'Obk'\n"),
+             all.Err.constData());
+    // Without them, the rest is the patch.
+    const QByteArray carried = EntityBlock("Obj")
+        + EshBlock(4, IntProp("x", 2) + StrProp("Name", "Cafe") + IntProp("t", 7) + IntProp("new", 4));
+    const KiveeEntResult r = RunKiveeEnt({QStringLiteral("patch"), QStringLiteral("make"), a, Write("b.ent", carried)});
     QCOMPARE(r.Code, 0);
-    // The type change and the entity type are left out.
-    QVERIFY2(r.Err.contains("2 differences are not a changed value or record"), r.Err.constData());
+    QCOMPARE(r.Err, QByteArray());
     QJsonParseError error;
     const QJsonObject top = QJsonDocument::fromJson(r.Out, &error).object();
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));

@@ -1,8 +1,13 @@
 // The patch JSON: a change written as patch make writes it reads back as the
 // same change, and a patch that cannot be applied is refused with the reason.
+#include "entity/BlockDepth.h"
 #include "exchange/PatchJson.h"
+#include "exchange/TreeJson.h"
 
 #include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace kivee;
 
@@ -70,6 +75,41 @@ private Q_SLOTS:
         QTest::newRow("not hex") << change("\"address\":\"A\",\"oldValue\":\"zz\",\"new\":\"1\"")
                                  << QStringLiteral("change 1: \"oldValue\" is not a hex string");
     }
+    // A record of a patch is read as build reads a tree, by its depth rule:
+    // one nested deeper than an entity file may be is refused for that, with
+    // the tree reader's words, though the patch's JSON nests deeper still.
+    void recordTooDeep()
+    {
+        TKIVArr tree;
+        TKIVRec *rec = &tree.emplace_back();
+        for (int level = 0; level < MaxBlockDepth + 5; ++level) {
+            rec->Name = "n";
+            rec->ValueType = 4;
+            rec->Children = std::make_unique<TKIVArr>();
+            rec = &rec->Children->emplace_back();
+        }
+        rec->Name = "x";
+        rec->ValueType = 3;
+        rec->Value = BytesFromWord(1);
+        char *data = nullptr;
+        size_t size = 0;
+        FILE *out = open_memstream(&data, &size);
+        QVERIFY(out);
+        const bool written = WriteTreeJson(out, tree);
+        std::fclose(out);
+        const QByteArray json(data, qsizetype(size));
+        std::free(data);
+        QVERIFY(written);
+        const QByteArray patch = R"({"format":"kivee-patch","version":2,"changes":[{"kind":"added","address":"n",)"
+                                 R"("in":"","after":null,"before":null,"record":)"
+            + json.trimmed().mid(1).chopped(1) + "}]}";
+        const PatchRead read = ReadPatchJson(patch);
+        QVERIFY(!read.Changes);
+        QVERIFY2(read.Problem.startsWith(QStringLiteral("change 1: \"record\": "))
+                     && read.Problem.contains(QStringLiteral("nested too deeply")),
+                 qPrintable(read.Problem));
+    }
+
     void refused()
     {
         QFETCH(QByteArray, json);

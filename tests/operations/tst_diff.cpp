@@ -159,6 +159,12 @@ void TestDiff::entries_data()
                                      << QByteArrayList{"block : entity type 'Obj' -> 'Obk'"};
     QTest::newRow("block version") << File(three, 3) << EntityBlock("Obj", '3') + EshBlock(3, three)
                                    << QByteArrayList{"block : block <entity> v2 -> <entity> v3"};
+    // A row matches a row and a node a node: a block renamed to the name of
+    // a row leaves the row's own change in sight.
+    QTest::newRow("block takes a row's name")
+        << File(NestedProp("Mode", EshBlock(1, IntProp("Cost", 1))) + IntProp("Damage", 42), 2)
+        << File(NestedProp("Damage", EshBlock(1, IntProp("Cost", 1))) + IntProp("Damage", 99), 2)
+        << QByteArrayList{"-block Mode (1)", "+block Damage#1 (1)", "changed Damage (B: Damage#2): 42 -> 99"};
     QTest::newRow("value becomes a block")
         << File(IntProp("F", 3), 1) << File(NestedProp("F", EshBlock(1, IntProp("v", 1))), 1)
         << QByteArrayList{"- F = 3", "+block F (1)"};
@@ -185,6 +191,15 @@ void TestDiff::entries_data()
     QTest::newRow("unlisted nested actor")
         << File(NestedProp("Act", ActorBlock("pay")), 1) << File(NestedProp("Act", ActorBlock("pax")), 1)
         << QByteArrayList{"block : unlisted record 'Act' differs"};
+    // An unlisted record that stands among other listed records is a difference.
+    QTest::newRow("unlisted record moved")
+        << File(NestedProp("Act", ActorBlock("pay")) + IntProp("x", 1) + IntProp("y", 2), 3)
+        << File(IntProp("x", 1) + IntProp("y", 9) + NestedProp("Act", ActorBlock("pay")), 3)
+        << QByteArrayList{"block : unlisted record 'Act' moved among the listed records", "changed y: 2 -> 9"};
+    QTest::newRow("unlisted record stays beside its records")
+        << File(IntProp("x", 1) + NestedProp("Act", ActorBlock("pay")) + IntProp("y", 2), 3)
+        << File(IntProp("x", 1) + NestedProp("Act", ActorBlock("pay")) + IntProp("w", 0) + IntProp("y", 2), 4)
+        << QByteArrayList{"+ w = 0"};
 }
 
 void TestDiff::entries()

@@ -194,6 +194,25 @@ private Q_SLOTS:
             QCOMPARE(m.Rows, m.Expected);
     }
 
+    // A change to a record no address names (the payload of an actor block a
+    // property holds) is refused by the record's name, never lost; another
+    // mod's value change is still planned.
+    void unlistedChangeRefused()
+    {
+        const auto file = [](const QByteArray &payload, qint32 a) {
+            return EntityBlock("Obj") + EshBlock(2, IntProp("a", a) + NestedProp("Act", ActorBlock(payload)));
+        };
+        const TKIVArr base = Tree(file("pay", 1));
+        const TKIVArr actor = Tree(file("pax", 1));
+        const TKIVArr value = Tree(file("pay", 5));
+        const TMergePlan plan = PlanMerge(base, {&actor, &value});
+        QCOMPARE(plan.Refusals.size(), size_t(1));
+        QCOMPARE(plan.Refusals.front().Mod, 0);
+        QCOMPARE(plan.Refusals.front().Reason, u"unlisted record 'Act' differs"_s);
+        QCOMPARE(plan.Addresses.size(), size_t(1));
+        QCOMPARE(plan.Addresses.front().Address, u"a"_s);
+    }
+
     // An edit whose address the tree does not hold, or whose bytes do not
     // fit the type, says why and leaves the record as it was.
     void editRefused()
