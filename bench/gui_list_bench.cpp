@@ -26,6 +26,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -34,9 +35,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
-#include <QUndoStack>
-#include <QItemSelectionModel>
 #include <QTreeWidget>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <cstdio>
@@ -290,6 +290,15 @@ bool TimeShape(MainWindow &w, int count, int rounds)
     return true;
 }
 
+// How many rows are selected, from the selection's ranges.
+qsizetype SelectedCount(MainWindow &w)
+{
+    qsizetype n = 0;
+    for (const QItemSelectionRange &range : w.PropertyView->selectionModel()->selection())
+        n += range.height();
+    return n;
+}
+
 // Selects every `every`-th row of the list from `first` (the first current);
 // with `every` 0, every row (Ctrl+A).
 void SelectSpread(MainWindow &w, int first, int every)
@@ -302,8 +311,8 @@ void SelectSpread(MainWindow &w, int first, int every)
     }
     QItemSelection rows;
     for (int row = first; row < model->rowCount(); row += every)
-        rows.select(model->index(row, 0), model->index(row, 1));
-    w.PropertyView->selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        rows.select(model->index(row, 0), model->index(row, model->columnCount() - 1));
+    w.PropertyView->selectionModel()->select(rows, QItemSelectionModel::Select);
 }
 
 // The shape edits on many selected rows of the root node's `count` rows:
@@ -317,8 +326,7 @@ bool TimeManyRows(MainWindow &w, int count, int rounds)
     for (int r = 0; r < rounds; ++r) {
         SelectSpread(w, 7, every);
         move.Time([&] { MoveSelected(w, TShapeTarget::Rows, 1); });
-        if (!Check(w.PropertyView->selectionModel()->selectedRows().size() == 1000 && w.SelectedRow() == 8,
-                   "1,000 rows moved, still selected"))
+        if (!Check(SelectedCount(w) == 1000 && w.SelectedRow() == 8, "1,000 rows moved, still selected"))
             return false;
         undo.Time([&] { w.UndoAction->trigger(); });
         SelectSpread(w, 7, every);
@@ -328,8 +336,7 @@ bool TimeManyRows(MainWindow &w, int count, int rounds)
         undo.Time([&] { w.UndoAction->trigger(); });
         SelectSpread(w, 0, 0);
         all.Time([&] { DuplicateSelected(w, TShapeTarget::Rows); });
-        if (!Check(ListedRows(w) == 2 * count && w.PropertyView->selectionModel()->selectedRows().size() == count,
-                   "every row twice, the copies selected"))
+        if (!Check(ListedRows(w) == 2 * count && SelectedCount(w) == count, "every row twice, the copies selected"))
             return false;
         undo.Time([&] { w.UndoAction->trigger(); });
         SelectSpread(w, 0, 0);
@@ -337,8 +344,7 @@ bool TimeManyRows(MainWindow &w, int count, int rounds)
         if (!Check(ListedRows(w) == 0, "every row deleted"))
             return false;
         undo.Time([&] { w.UndoAction->trigger(); });
-        if (!Check(ListedRows(w) == count && w.PropertyView->selectionModel()->selectedRows().size() == count,
-                   "every row back and selected"))
+        if (!Check(ListedRows(w) == count && SelectedCount(w) == count, "every row back and selected"))
             return false;
     }
     PrintHeader("Shape edits of many rows", count, rounds);

@@ -47,14 +47,9 @@ QTreeWidgetItem *SelectedNode(const MainWindow &form)
 // The selected rows of the list in their order, else its current row.
 std::vector<const TKIVRec *> SelectedRecords(const MainWindow &form)
 {
-    QModelIndexList indexes = form.PropertyView->selectionModel()->selectedRows();
-    if (indexes.isEmpty() && form.PropertyView->currentIndex().isValid())
-        indexes.append(form.PropertyView->currentIndex());
-    std::vector<int> rows;
-    for (const QModelIndex &index : indexes)
-        rows.push_back(form.ListFilter->mapToSource(index).row());
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<int> rows = SelectedSourceRows(form);
+    if (rows.empty() && form.PropertyView->currentIndex().isValid())
+        rows.push_back(form.ListFilter->mapToSource(form.PropertyView->currentIndex()).row());
     std::vector<const TKIVRec *> records;
     for (int row : rows)
         if (const TKIVRec *rec = form.ListModel->RecordAt(row))

@@ -8,6 +8,7 @@
 #include "operations/Address.h"
 
 #include <QItemSelectionModel>
+#include <QSignalBlocker>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -32,12 +33,10 @@ TKeptSelection KeepSelection(const MainWindow &form, const TKIVArr &shown)
     const int current = form.SelectedRow();
     if (const TKIVRec *row = form.ListModel->RecordAt(current))
         kept.RowAddress = AddressOf(shown, *row);
-    for (const QModelIndex &index : form.PropertyView->selectionModel()->selectedRows()) {
-        const int row = form.ListFilter->mapToSource(index).row();
+    for (const int row : SelectedSourceRows(form))
         if (row != current)
             if (const TKIVRec *rec = form.ListModel->RecordAt(row))
                 kept.MoreRowAddresses.append(AddressOf(shown, *rec));
-    }
     return kept;
 }
 
@@ -83,6 +82,17 @@ void RestoreSelection(MainWindow &form, const TKeptSelection &kept)
     form.BlockTree->scrollToItem(node);
 }
 
+std::vector<int> SelectedSourceRows(const MainWindow &form)
+{
+    std::vector<int> rows;
+    for (const QItemSelectionRange &range : form.PropertyView->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(form.ListFilter->mapToSource(form.ListFilter->index(row, 0)).row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 TRecordPlace NodePlace(const QTreeWidgetItem *node)
 {
     if (!node || !node->parent())
@@ -121,12 +131,10 @@ TPlaceSelection KeepPlaces(const MainWindow &form)
         kept.Rows.push_back(size_t(row - first));
     if (kept.Rows.empty())
         return kept;
-    for (const QModelIndex &index : form.PropertyView->selectionModel()->selectedRows()) {
-        const int row = form.ListFilter->mapToSource(index).row();
+    for (const int row : SelectedSourceRows(form))
         if (row != current)
             if (const TKIVRec *rec = form.ListModel->RecordAt(row))
                 kept.Rows.push_back(size_t(rec - first));
-    }
     return kept;
 }
 
@@ -143,9 +151,10 @@ void SelectMoreRecords(MainWindow &form, std::vector<const TKIVRec *> records)
     QItemSelection rows;
     int runFirst = -1;
     int runLast = -1;
+    const int lastColumn = form.ListFilter->columnCount() - 1;
     const auto endRun = [&] {
         if (runFirst >= 0)
-            rows.select(form.ListFilter->index(runFirst, 0), form.ListFilter->index(runLast, 1));
+            rows.select(form.ListFilter->index(runFirst, 0), form.ListFilter->index(runLast, lastColumn));
     };
     const int count = form.ListModel->rowCount();
     for (int source = 0; source < count; ++source) {
@@ -164,8 +173,15 @@ void SelectMoreRecords(MainWindow &form, std::vector<const TKIVRec *> records)
     endRun();
     if (rows.isEmpty())
         return;
-    form.PropertyView->selectionModel()->select(rows, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    // The panel shows the current row, not the last one added.
+    // The ranges span whole rows already: with Rows, Qt would merge them
+    // one by one, each against all before it. Unsignalled: the view would
+    // measure every range and the window show every row in its panel, where
+    // the panel shows the current row, and the list is painted once.
+    {
+        const QSignalBlocker quiet(form.PropertyView->selectionModel());
+        form.PropertyView->selectionModel()->select(rows, QItemSelectionModel::Select);
+    }
+    form.PropertyView->viewport()->update();
     form.PropertyViewSelectItem(form.SelectedRow(), true);
 }
 
@@ -187,8 +203,8 @@ void RestorePlaces(MainWindow &form, const TPlaceSelection &kept)
             return;
         }
     }
-    QTreeWidgetItem *node = kept.NodeRecord.Level ? NodeOf(form.BlockTree, kept.NodeRecord.Record())
-                                                  : form.BlockTree->topLevelItem(0);
+    QTreeWidgetItem *node =
+        kept.NodeRecord.Level ? NodeOf(form.BlockTree, kept.NodeRecord.Record()) : form.BlockTree->topLevelItem(0);
     if (!node)
         return;
     form.BlockTree->setCurrentItem(node);

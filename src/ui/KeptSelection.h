@@ -40,6 +40,11 @@ struct TPlaceSelection {
     std::vector<size_t> Rows;  // the selected rows, the current one first; empty: none
 };
 
+// The list's selected rows (rows of its model, not of the filter's),
+// ascending: read from the selection's ranges, in one pass over them (Qt's
+// selectedRows() looks through every range for every row).
+std::vector<int> SelectedSourceRows(const MainWindow &form);
+
 // The place of the record that `node`, a node of the window's block tree,
 // shows; empty for the root.
 TRecordPlace NodePlace(const QTreeWidgetItem *node);

@@ -188,13 +188,14 @@ bool TMergeDock::Store(const std::vector<TMergeEdit> &edits, const QString &text
     }
     Form->Document.SetModified(true);
     MainWindow *form = Form;
-    Form->UndoStack->push(new TMergeEditCommand(tree, std::move(steps), text, [form](const std::vector<TKIVRec *> &recs) {
-        for (TKIVRec *rec : recs)
-            if (const int row = form->ListModel->RowOf(rec); row >= 0)
-                form->ListModel->SetValueText(row, FormatValue(*rec));
-        if (!recs.empty())
-            ShowRecord(*form, recs.front());
-    }));
+    Form->UndoStack->push(
+        new TMergeEditCommand(tree, std::move(steps), text, [form](const std::vector<TKIVRec *> &recs) {
+            for (TKIVRec *rec : recs)
+                if (const int row = form->ListModel->RowOf(rec); row >= 0)
+                    form->ListModel->SetValueText(row, FormatValue(*rec));
+            if (!recs.empty())
+                ShowRecord(*form, recs.front());
+        }));
     return true;
 }
 

@@ -82,8 +82,8 @@ std::optional<TPick> PickRows(MainWindow &form)
     TPick pick;
     pick.Level = shown->Children.get();
     pick.Owner = pick.Node = SelectedNode(form);
-    for (const QModelIndex &index : form.PropertyView->selectionModel()->selectedRows())
-        if (const TKIVRec *rec = form.ListModel->RecordAt(form.ListFilter->mapToSource(index).row()))
+    for (const int row : SelectedSourceRows(form))
+        if (const TKIVRec *rec = form.ListModel->RecordAt(row))
             pick.Picked.push_back(IndexIn(*pick.Level, *rec));
     if (pick.Picked.empty())
         return std::nullopt;

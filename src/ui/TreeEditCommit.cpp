@@ -70,7 +70,7 @@ private:
 
 class TRenameChange : public TShapeChange {
 public:
-    TRenameChange(TKIVArr &level, size_t index, QByteArray name) : Level(level), Index(index), Name(std::move(name)) {}
+    TRenameChange(TKIVArr &level, size_t index, QByteArray name) : Level(level), Index(index), Name(std::move(name)) { }
     void Apply() override { Level[Index].Name.swap(Name); }
     void Revert() override { Level[Index].Name.swap(Name); }
 
@@ -104,7 +104,10 @@ class TShapeCommand : public QUndoCommand {
 public:
     TShapeCommand(MainWindow &form, std::unique_ptr<TShapeChange> change, std::vector<TSettledValue> settled,
                   const QString &text, TPlaceSelection before, TPlaceSelection after)
-        : Form(form), Change(std::move(change)), Settled(std::move(settled)), Before(std::move(before)),
+        : Form(form),
+          Change(std::move(change)),
+          Settled(std::move(settled)),
+          Before(std::move(before)),
           After(std::move(after))
     {
         setText(text);

@@ -222,17 +222,16 @@ void TreeEditTest::changesTakeBack_data()
                          << QByteArrayList{"0", "1", "2", "3", "4", "4", "5", "6", "7"}
                          << QByteArrayList{"0", "1", "4", "3", "2", "5", "6", "7"}
                          << QByteArrayList{"0", "1", "2", "3", "5", "4", "6", "7"};
-    QTest::newRow("a run and one apart")
-        << QList<int>{1, 2, 5} << QByteArrayList{"0", "3", "4", "6", "7"}
-        << QByteArrayList{"0", "1", "1", "2", "2", "3", "4", "5", "5", "6", "7"}
-        << QByteArrayList{"1", "2", "0", "3", "5", "4", "6", "7"}
-        << QByteArrayList{"0", "4", "1", "3", "2", "7", "6", "5"};
+    QTest::newRow("a run and one apart") << QList<int>{1, 2, 5} << QByteArrayList{"0", "3", "4", "6", "7"}
+                                         << QByteArrayList{"0", "1", "1", "2", "2", "3", "4", "5", "5", "6", "7"}
+                                         << QByteArrayList{"1", "2", "0", "3", "5", "4", "6", "7"}
+                                         << QByteArrayList{"0", "4", "1", "3", "2", "7", "6", "5"};
     QTest::newRow("first and last") << QList<int>{0, 7} << QByteArrayList{"1", "2", "3", "4", "5", "6"}
                                     << QByteArrayList{"0", "0", "1", "2", "3", "4", "5", "6", "7", "7"}
                                     << QByteArrayList() << QByteArrayList();
     QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7} << QByteArrayList()
-                         << QByteArrayList{"0", "0", "1", "1", "2", "2", "3", "3", "4", "4", "5", "5", "6", "6",
-                                           "7", "7"}
+                         << QByteArrayList{"0", "0", "1", "1", "2", "2", "3", "3",
+                                           "4", "4", "5", "5", "6", "6", "7", "7"}
                          << QByteArrayList() << QByteArrayList();
 }
 

@@ -312,6 +312,11 @@ void TstShapeEdit::refusals_data()
         SelectRow(w, 0);
         return DeleteSelected(w, TShapeTarget::Rows);
     }) << u"Cannot Delete strength: the file would not load back as shown (at Stats/perception)."_s;
+    // Refused after the copy went in: the list is shown again without it.
+    QTest::newRow("duplicate a derived attribute") << onNode(u"Gun/Stats"_s, [](MainWindow &w) {
+        SelectRow(w, 0);
+        return DuplicateSelected(w, TShapeTarget::Rows);
+    }) << u"Cannot Duplicate strength: the file would not load back as shown (at Stats/strength#2)."_s;
 }
 
 void TstShapeEdit::refusals()
@@ -414,10 +419,10 @@ void TstShapeEdit::multiRowEditsUndoExactly_data()
                                   << u"B: B"_s;
     QTest::newRow("duplicate three") << QList<int>{1, 2, 4} << dup << u"Undo Duplicate 3 rows"_s
                                      << u"A B B M0 C C D M1 E E F"_s << u"B: B C E"_s;
-    QTest::newRow("move three up") << QList<int>{1, 2, 4} << up << u"Undo Move Up 3 rows"_s
-                                   << u"B C M0 A E M1 D F"_s << u"B: B C E"_s;
-    QTest::newRow("move two down") << QList<int>{0, 3} << down << u"Undo Move Down 2 rows"_s
-                                   << u"B A M0 C E M1 D F"_s << u"A: A D"_s;
+    QTest::newRow("move three up") << QList<int>{1, 2, 4} << up << u"Undo Move Up 3 rows"_s << u"B C M0 A E M1 D F"_s
+                                   << u"B: B C E"_s;
+    QTest::newRow("move two down") << QList<int>{0, 3} << down << u"Undo Move Down 2 rows"_s << u"B A M0 C E M1 D F"_s
+                                   << u"A: A D"_s;
     QTest::newRow("delete all") << QList<int>{} << del << u"Undo Delete 6 rows"_s << u"M0 M1"_s << u"-: "_s;
     QTest::newRow("duplicate all") << QList<int>{} << dup << u"Undo Duplicate 6 rows"_s
                                    << u"A A B B M0 C C D D M1 E E F F"_s << u"A: A B C D E F"_s;
