@@ -26,6 +26,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -35,12 +36,15 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace kivee;
 
@@ -286,6 +290,110 @@ bool TimeShape(MainWindow &w, int count, int rounds)
     return true;
 }
 
+// How many rows are selected, from the selection's ranges.
+qsizetype SelectedCount(MainWindow &w)
+{
+    qsizetype n = 0;
+    for (const QItemSelectionRange &range : w.PropertyView->selectionModel()->selection())
+        n += range.height();
+    return n;
+}
+
+// Selects every `every`-th row of the list from `first` (the first current);
+// with `every` 0, every row (Ctrl+A).
+void SelectSpread(MainWindow &w, int first, int every)
+{
+    QAbstractItemModel *model = w.PropertyView->model();
+    w.PropertyView->setCurrentIndex(model->index(first, 0));
+    if (every == 0) {
+        w.PropertyView->selectAll();
+        return;
+    }
+    QItemSelection rows;
+    for (int row = first; row < model->rowCount(); row += every)
+        rows.select(model->index(row, 0), model->index(row, model->columnCount() - 1));
+    w.PropertyView->selectionModel()->select(rows, QItemSelectionModel::Select);
+}
+
+// The shape edits on many selected rows of the root node's `count` rows:
+// 1,000 rows spread over the block moved down and duplicated, and every
+// row (Ctrl+A) duplicated and deleted; each undone.
+bool TimeManyRows(MainWindow &w, int count, int rounds)
+{
+    TSteps move{w, "1,000 rows: Move Down"}, dup{w, "1,000 rows: Duplicate"}, all{w, "all rows: Duplicate"},
+        del{w, "all rows: Delete"}, undo{w, "many rows: Undo"};
+    const int every = count / 1000;
+    for (int r = 0; r < rounds; ++r) {
+        SelectSpread(w, 7, every);
+        move.Time([&] { MoveSelected(w, TShapeTarget::Rows, 1); });
+        if (!Check(SelectedCount(w) == 1000 && w.SelectedRow() == 8, "1,000 rows moved, still selected"))
+            return false;
+        undo.Time([&] { w.UndoAction->trigger(); });
+        SelectSpread(w, 7, every);
+        dup.Time([&] { DuplicateSelected(w, TShapeTarget::Rows); });
+        if (!Check(ListedRows(w) == count + 1000, "1,000 rows more"))
+            return false;
+        undo.Time([&] { w.UndoAction->trigger(); });
+        SelectSpread(w, 0, 0);
+        all.Time([&] { DuplicateSelected(w, TShapeTarget::Rows); });
+        if (!Check(ListedRows(w) == 2 * count && SelectedCount(w) == count, "every row twice, the copies selected"))
+            return false;
+        undo.Time([&] { w.UndoAction->trigger(); });
+        SelectSpread(w, 0, 0);
+        del.Time([&] { DeleteSelected(w, TShapeTarget::Rows); });
+        if (!Check(ListedRows(w) == 0, "every row deleted"))
+            return false;
+        undo.Time([&] { w.UndoAction->trigger(); });
+        if (!Check(ListedRows(w) == count && SelectedCount(w) == count, "every row back and selected"))
+            return false;
+    }
+    PrintHeader("Shape edits of many rows", count, rounds);
+    for (const TSteps *s : {&move, &dup, &all, &del, &undo})
+        s->Print();
+    std::fflush(stdout);
+    return true;
+}
+
+// The process's resident memory now, in MB.
+double ResidentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / 1048576.0 : -1;
+}
+
+// The memory the undo history takes: resident memory after the file was
+// opened, and after 50 shape edits of 1,000 rows each (moves, copies and
+// deletions in turn), each kept for undo.
+bool TimeHistoryMemory(MainWindow &w, int count)
+{
+    const double opened = ResidentMb();
+    const int every = count / 1000;
+    for (int edit = 0; edit < 50; ++edit) {
+        SelectSpread(w, 3 + edit, every);
+        switch (edit % 3) {
+        case 0:
+            MoveSelected(w, TShapeTarget::Rows, 1);
+            break;
+        case 1:
+            DuplicateSelected(w, TShapeTarget::Rows);
+            break;
+        default:
+            DeleteSelected(w, TShapeTarget::Rows);
+            break;
+        }
+        QApplication::processEvents();
+    }
+    if (!Check(w.UndoStack->count() == 50, "50 steps to undo"))
+        return false;
+    std::printf("Undo history, %d properties: resident %.0f MB after opening, %.0f MB after 50 shape edits (%.2fx)\n",
+                count, opened, ResidentMb(), ResidentMb() / opened);
+    std::fflush(stdout);
+    return true;
+}
+
 // 1,000 records of the block itself on the clipboard, as another window
 // would offer them, pasted after a row in the middle of the root node's
 // `count` rows; and the paste undone.
@@ -385,7 +493,13 @@ int main(int argc, char *argv[])
         const int blockRounds = count > 200000 ? 1 : rounds;
         if (!TimeFilter(w, count, blockRounds) || !TimeFind(w, count, blockRounds))
             return 1;
-        if (count <= 200000 && (!TimeShape(w, count, rounds) || !TimePaste(w, count, rounds)))
+        if (!TimeShape(w, count, blockRounds) || !TimePaste(w, count, blockRounds)
+            || !TimeManyRows(w, count, blockRounds))
+            return 1;
+        // The history measured from a file just opened.
+        w.OpenTriggered();
+        w.BlockTree->setCurrentItem(w.BlockTree->topLevelItem(0));
+        if (!TimeHistoryMemory(w, count))
             return 1;
     }
     SetPlatformUi(nullptr);

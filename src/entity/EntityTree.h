@@ -33,8 +33,8 @@ struct TKIVRec {
     ~TKIVRec();
 };
 
-// One level of the tree. Records never move once a load has finished, so the
-// views may keep plain pointers into it until the next load.
+// One level of the tree. Only a change of the tree's shape moves records, and
+// the views are built anew after it; undo steps keep an array and an index.
 //
 // A loaded tree's names and values are not copied out of the file's image:
 // they are QByteArray::fromRawData views of it, and the top array of the

@@ -77,6 +77,21 @@ QString NearestAddress(const TKIVArr &tree, TRecordPath path)
     return {};
 }
 
+// Takes the "<attribs>" payloads of `reread` that differ from those of
+// `tree`, a tree of the same records.
+void TakeReloadedPayloads(TKIVArr &tree, const TKIVArr &reread, std::vector<TSettledValue> &changed)
+{
+    for (size_t i = 0; i < tree.size(); ++i) {
+        TKIVRec &rec = tree[i];
+        if (IsAttribsBlock(rec) && rec.Value != reread[i].Value) {
+            changed.push_back({{&tree, i}, rec.Value, OwnBytes(reread[i].Value)});
+            rec.Value = changed.back().After;
+        }
+        if (rec.Children)
+            TakeReloadedPayloads(*rec.Children, *reread[i].Children, changed);
+    }
+}
+
 }  // namespace
 
 TKIVRec DetachedCopy(const TKIVRec &rec)
@@ -168,6 +183,21 @@ TSettledTree SettleTree(const TKIVArr &edited)
     }
     settled.Tree = std::move(reread);
     return settled;
+}
+
+TSettledInPlace SettleInPlace(TKIVArr &tree)
+{
+    TSettledInPlace result;
+    TSettledTree settled = SettleTree(tree);
+    if (!settled.Tree) {
+        result.Refusal = settled.Refusal;
+        return result;
+    }
+    // The reload holds the same records as `tree` (SettleTree checked it), but
+    // for the payloads of "<attribs>" blocks.
+    TakeReloadedPayloads(tree, *settled.Tree, result.Changed);
+    result.Settled = true;
+    return result;
 }
 
 }  // namespace kivee

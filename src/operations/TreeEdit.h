@@ -5,6 +5,7 @@
 // that would not load back as it was made is refused, with the reason.
 #pragma once
 
+#include "ShapeEdit.h"
 #include "entity/EntityTree.h"
 
 #include <QString>
@@ -41,5 +42,22 @@ struct TSettledTree {
 // its bytes. Refused when a record is too large for the file's fields or the
 // image would load as other records than `edited` holds.
 TSettledTree SettleTree(const TKIVArr &edited);
+
+// A value a settle changed in place: an "<attribs>" block's payload as the
+// reload gives it (its bytes its own).
+struct TSettledValue {
+    TRecordPlace Place;
+    QByteArray Before;
+    QByteArray After;
+};
+struct TSettledInPlace {
+    bool Settled = false;
+    QString Refusal;  // when not settled, as SettleTree gives it
+    std::vector<TSettledValue> Changed;  // when settled
+};
+// Settles a changed tree where it stands, without a tree of its own: refused
+// as SettleTree refuses `tree`, else `tree` is made what SettleTree gives
+// (the values a reload gives otherwise are set, and returned).
+TSettledInPlace SettleInPlace(TKIVArr &tree);
 
 }  // namespace kivee

@@ -50,14 +50,9 @@ QTreeWidgetItem *SelectedNode(const MainWindow &form)
 // The selected rows of the list in their order, else its current row.
 std::vector<const TKIVRec *> SelectedRecords(const MainWindow &form)
 {
-    QModelIndexList indexes = form.PropertyView->selectionModel()->selectedRows();
-    if (indexes.isEmpty() && form.PropertyView->currentIndex().isValid())
-        indexes.append(form.PropertyView->currentIndex());
-    std::vector<int> rows;
-    for (const QModelIndex &index : indexes)
-        rows.push_back(form.ListFilter->mapToSource(index).row());
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<int> rows = SelectedSourceRows(form);
+    if (rows.empty() && form.PropertyView->currentIndex().isValid())
+        rows.push_back(form.ListFilter->mapToSource(form.PropertyView->currentIndex()).row());
     std::vector<const TKIVRec *> records;
     for (int row : rows)
         if (const TKIVRec *rec = form.ListModel->RecordAt(row))
@@ -189,21 +184,32 @@ QString PasteProblem(const TKIVArr &records)
     return QString();
 }
 
-// What is selected once the records are in: the last of them, as a row or
-// as a node; the selection as it is for a record that is neither.
-TKeptSelection SelectionAfterPaste(const MainWindow &form, const TKIVArr &edited, const TKIVRec &last)
+// What is selected once `count` records are in at `at` of `level`: the
+// last of them, as a row or as a node; the selection as it is for a record
+// that is neither.
+TPlaceSelection SelectionAfterPaste(const MainWindow &form, TKIVArr &level, size_t at, size_t count,
+                                    const TKIVRec &last)
 {
-    TKeptSelection kept = KeepSelection(form, form.Document.Tree());
-    const QString address = AddressOf(edited, last);
-    if (address.isEmpty())
+    TPlaceSelection kept = KeepPlaces(form);
+    const TRecordPlace lastPlace{&level, at + count - 1};
+    if (IsAddressRow(last) || IsAddressNode(last)) {
+        kept.Node = true;
+        if (IsAddressRow(last)) {
+            kept.RowLevel = &level;
+            kept.Rows = {lastPlace.Index};
+        } else {
+            kept.NodeRecord = lastPlace;
+            kept.Rows.clear();
+        }
         return kept;
-    kept.Node = true;
-    if (IsAddressRow(last)) {
-        kept.RowAddress = address;
-    } else {
-        kept.NodeAddress = address;
-        kept.RowAddress.clear();
     }
+    // The records selected now stand after the pasted ones where they follow them.
+    if (kept.NodeRecord.Level == &level && kept.NodeRecord.Index >= at)
+        kept.NodeRecord.Index += count;
+    if (kept.RowLevel == &level)
+        for (size_t &row : kept.Rows)
+            if (row >= at)
+                row += count;
     return kept;
 }
 
@@ -230,22 +236,23 @@ void PasteRecords(MainWindow &form, TClipView view, const QByteArray &json)
     const TPastePlace place = PastePlace(form, view);
     if (!place.Found)
         return;
-    TKIVArr edited = SharedCopy(form.Document.Tree());
-    TKIVArr *level = Receiving(edited, place.Holder);
+    TKIVArr *level = Receiving(form.Document.Tree(), place.Holder);
     if (!level || place.Index > level->size())
         return;
     const size_t count = read.Tree.size();
-    level->insert(level->begin() + std::ptrdiff_t(place.Index), std::make_move_iterator(read.Tree.begin()),
-                  std::make_move_iterator(read.Tree.end()));
-    const TKeptSelection after = SelectionAfterPaste(form, edited, (*level)[place.Index + count - 1]);
-    CommitTreeEdit(form, edited, text, after);
+    const TPlaceSelection after = SelectionAfterPaste(form, *level, place.Index, count, read.Tree.back());
+    std::vector<size_t> at(count);
+    for (size_t i = 0; i < count; ++i)
+        at[i] = place.Index + i;
+    std::vector<TKIVRec> records(std::make_move_iterator(read.Tree.begin()), std::make_move_iterator(read.Tree.end()));
+    CommitShapeChange(form, InsertChange(*level, std::move(at), std::move(records)), text, after);
 }
 
 // Values set by one paste of lines, undone and redone together.
 class TPasteValuesCommand : public QUndoCommand {
 public:
     struct TChange {
-        TKIVRec *Record;
+        TKIVRec *Record;  // while the paste runs; the command keeps its place
         QByteArray Before;
         QByteArray After;
     };
@@ -253,12 +260,18 @@ public:
     TPasteValuesCommand(MainWindow &form, std::vector<TChange> changes) : Form(form), Changes(std::move(changes))
     {
         setText(QStringLiteral("Paste ") + CountText(qsizetype(Changes.size()), "value", "values"));
+        // A change of the tree's shape may move the records; their places stay.
+        std::vector<const TKIVRec *> records;
+        records.reserve(Changes.size());
+        for (const TChange &change : Changes)
+            records.push_back(change.Record);
+        Places = PlacesOf(Form.Document.Tree(), records);
     }
 
     void undo() override
     {
-        for (auto change = Changes.rbegin(); change != Changes.rend(); ++change)
-            Put(*change->Record, change->Before);
+        for (size_t i = Changes.size(); i-- > 0;)
+            Put(*Places[i].Record(), Changes[i].Before);
         Show();
     }
 
@@ -269,18 +282,18 @@ public:
             Pushed = true;
             return;
         }
-        for (const TChange &change : Changes)
-            Put(*change.Record, change.After);
+        for (size_t i = 0; i < Changes.size(); ++i)
+            Put(*Places[i].Record(), Changes[i].After);
         Show();
     }
 
     // The rows listed show their new values; the first changed is shown.
     void Show()
     {
-        for (const TChange &change : Changes)
-            if (const int row = Form.ListModel->RowOf(change.Record); row >= 0)
-                Form.ListModel->SetValueText(row, FormatValue(*change.Record));
-        Form.ShowEditedRecord(*Changes.front().Record);
+        for (const TRecordPlace &place : Places)
+            if (const int row = Form.ListModel->RowOf(place.Record()); row >= 0)
+                Form.ListModel->SetValueText(row, FormatValue(*place.Record()));
+        Form.ShowEditedRecord(*Places.front().Record());
     }
 
 private:
@@ -293,6 +306,7 @@ private:
 
     MainWindow &Form;
     std::vector<TChange> Changes;
+    std::vector<TRecordPlace> Places;
     bool Pushed = false;
 };
 

@@ -1085,7 +1085,8 @@ void MainWindow::RecordCommit(TKIVRec *rec, const QByteArray &before)
     // OK marks the document modified even when the value stayed the same.
     Document.SetModified(true);
     UndoStack->push(new TSetValueCommand(
-        *rec, before, [this](TKIVRec &changed) { ShowEditedRecord(changed); }, ListModel->RowOf(rec) + 1));
+        Document.Tree(), *rec, before, [this](TKIVRec &changed) { ShowEditedRecord(changed); },
+        ListModel->RowOf(rec) + 1));
 }
 
 void MainWindow::ShowEditedRecord(TKIVRec &rec)

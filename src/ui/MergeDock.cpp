@@ -186,7 +186,7 @@ bool TMergeDock::Store(const std::vector<TMergeEdit> &edits, const QString &text
         const QString problem = ApplyMergeEdit(tree, e);
         if (!problem.isEmpty()) {
             // What was stored goes back: the merge is one step or none.
-            TMergeEditCommand undoSteps(std::move(steps), QString(), {});
+            TMergeEditCommand undoSteps(tree, std::move(steps), QString(), {});
             undoSteps.undo();
             Refuse(QStringLiteral("%1: %2").arg(e.Address, problem));
             return false;
@@ -195,13 +195,14 @@ bool TMergeDock::Store(const std::vector<TMergeEdit> &edits, const QString &text
     }
     Form->Document.SetModified(true);
     MainWindow *form = Form;
-    Form->UndoStack->push(new TMergeEditCommand(std::move(steps), text, [form](const std::vector<TKIVRec *> &recs) {
-        for (TKIVRec *rec : recs)
-            if (const int row = form->ListModel->RowOf(rec); row >= 0)
-                form->ListModel->SetValueText(row, FormatValue(*rec));
-        if (!recs.empty())
-            ShowRecord(*form, recs.front());
-    }));
+    Form->UndoStack->push(
+        new TMergeEditCommand(tree, std::move(steps), text, [form](const std::vector<TKIVRec *> &recs) {
+            for (TKIVRec *rec : recs)
+                if (const int row = form->ListModel->RowOf(rec); row >= 0)
+                    form->ListModel->SetValueText(row, FormatValue(*rec));
+            if (!recs.empty())
+                ShowRecord(*form, recs.front());
+        }));
     return true;
 }
 

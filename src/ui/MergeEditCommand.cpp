@@ -4,10 +4,15 @@
 
 namespace kivee {
 
-TMergeEditCommand::TMergeEditCommand(std::vector<TMergeStep> steps, const QString &text, TShow show)
+TMergeEditCommand::TMergeEditCommand(TKIVArr &root, std::vector<TMergeStep> steps, const QString &text, TShow show)
     : Steps(std::move(steps)), Show(std::move(show))
 {
     setText(text);
+    std::vector<const TKIVRec *> records;
+    records.reserve(Steps.size());
+    for (const TMergeStep &s : Steps)
+        records.push_back(s.Record);
+    Places = PlacesOf(root, records);
 }
 
 void TMergeEditCommand::undo()
@@ -27,11 +32,15 @@ void TMergeEditCommand::redo()
 void TMergeEditCommand::Put(bool after)
 {
     std::vector<TKIVRec *> changed;
-    for (TMergeStep &s : Steps) {
-        s.Record->ValueType = after ? s.TypeAfter : s.TypeBefore;
+    for (size_t i = 0; i < Steps.size(); ++i) {
+        const TMergeStep &s = Steps[i];
+        TKIVRec *rec = Places[i].Record();
+        if (!rec)
+            continue;
+        rec->ValueType = after ? s.TypeAfter : s.TypeBefore;
         // Both values were held by the record with its type.
-        SetValue(*s.Record, after ? s.After : s.Before);
-        changed.push_back(s.Record);
+        SetValue(*rec, after ? s.After : s.Before);
+        changed.push_back(rec);
     }
     if (Show)
         Show(changed);

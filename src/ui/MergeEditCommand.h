@@ -3,6 +3,7 @@
 #pragma once
 
 #include "entity/EntityTree.h"
+#include "operations/ShapeEdit.h"
 
 #include <QByteArray>
 #include <QUndoCommand>
@@ -25,9 +26,10 @@ public:
     // Called after every undo and redo with the records changed.
     using TShow = std::function<void(const std::vector<TKIVRec *> &)>;
 
-    // Made after the steps were stored; the records must stay where they are
-    // while the command lives (the stack is emptied by every load).
-    TMergeEditCommand(std::vector<TMergeStep> steps, const QString &text, TShow show);
+    // Made after the steps were stored in records of `root`; the command
+    // keeps their places, which changes of the tree's shape undone in order
+    // leave as they are (the stack is emptied by every load).
+    TMergeEditCommand(TKIVArr &root, std::vector<TMergeStep> steps, const QString &text, TShow show);
 
     void undo() override;
     void redo() override;
@@ -36,6 +38,7 @@ private:
     void Put(bool after);
 
     std::vector<TMergeStep> Steps;
+    std::vector<TRecordPlace> Places;  // of each step's record
     TShow Show;
     // The push calls redo once more; the merge has done that step already.
     bool Pushed = false;

@@ -16,8 +16,9 @@ public:
     // the tree shown until then, which the views still point into.
     using TShow = std::function<void(const TKIVArr &before)>;
 
-    // Records never move in a swap of the two arrays, so the other commands
-    // on the stack still point at theirs, in whichever tree holds them.
+    // A swap of the two arrays moves no record and no array below the top,
+    // so the places the other commands on the stack keep (an array and an
+    // index) lead to their records again whenever their tree is the document's.
     // `document` is the document's tree, which the command swaps with `tree`.
     TReplaceTreeCommand(TKIVArr &document, TKIVArr tree, const QString &text, TShow show);
 

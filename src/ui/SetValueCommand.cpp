@@ -14,8 +14,8 @@ constexpr qsizetype ShownValueLength = 40;
 
 }  // namespace
 
-TSetValueCommand::TSetValueCommand(TKIVRec &record, QByteArray before, TShow show, int row)
-    : Record(&record), Before(std::move(before)), After(record.Value), Show(std::move(show))
+TSetValueCommand::TSetValueCommand(TKIVArr &root, TKIVRec &record, QByteArray before, TShow show, int row)
+    : Place(PlaceOf(root, record)), Before(std::move(before)), After(record.Value), Show(std::move(show))
 {
     const QString change = ChangeText(record, row);
     // Before the newline: the action's text, where "&" would mark a key.
@@ -43,10 +43,11 @@ void TSetValueCommand::Put(const QByteArray &bytes)
 {
     // Both values have been held by this record: read from the file (whose
     // reader keeps the same sizes) or stored by SetValue.
-    [[maybe_unused]] const SetValueResult set = SetValue(*Record, bytes);
+    TKIVRec &record = *Place.Record();
+    [[maybe_unused]] const SetValueResult set = SetValue(record, bytes);
     Q_ASSERT(ValueStored(set));
     if (Show)
-        Show(*Record);
+        Show(record);
 }
 
 void TSetValueCommand::undo()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "entity/EntityTree.h"
+#include "operations/ShapeEdit.h"
 
 #include <QByteArray>
 #include <QUndoCommand>
@@ -16,11 +17,12 @@ public:
     using TShow = std::function<void(TKIVRec &)>;
 
     // Made after the commit stored the new Value through SetValue: `before`
-    // is what the record held until then. The record must stay where it is
-    // while the command lives: the stack is emptied by every load. `row`:
-    // the record's 1-based row in its block's list, naming a row whose name
-    // is blank (0: not known).
-    TSetValueCommand(TKIVRec &record, QByteArray before, TShow show, int row = 0);
+    // is what the record of `root` held until then. The command keeps the
+    // record's place, which changes of the tree's shape undone in order leave
+    // as it is; the stack is emptied by every load. `row`: the record's
+    // 1-based row in its block's list, naming a row whose name is blank (0:
+    // not known).
+    TSetValueCommand(TKIVArr &root, TKIVRec &record, QByteArray before, TShow show, int row = 0);
 
     void undo() override;
     void redo() override;
@@ -32,7 +34,7 @@ public:
 private:
     void Put(const QByteArray &bytes);
 
-    TKIVRec *Record;
+    TRecordPlace Place;
     QByteArray Before;
     QByteArray After;
     TShow Show;

@@ -9,7 +9,6 @@
 #include "TreeEditCommit.h"
 #include "operations/Address.h"
 #include "operations/ShapeEdit.h"
-#include "operations/TreeEdit.h"
 #include "platform/Dialogs.h"
 #include "values/Win1252.h"
 
@@ -27,13 +26,15 @@ namespace kivee {
 namespace {
 
 // The records an edit works on: indices of one level of the document's
-// tree, the level being the Children of the record at `Owner`.
+// tree, the Children of the record whose node lists them.
 struct TPick {
-    TRecordPath Owner;
-    const TKIVArr *Level = nullptr;
+    TKIVArr *Level = nullptr;
     std::vector<size_t> Picked;  // ascending
     std::vector<size_t> Slots;  // the level's records the view lists, ascending
     size_t Current = 0;  // the picked record a one-record edit takes
+    // The node that lists the level, and the one selected (the same for rows).
+    const QTreeWidgetItem *Owner = nullptr;
+    const QTreeWidgetItem *Node = nullptr;
 };
 
 void Refuse(const QString &text, const QString &why)
@@ -80,8 +81,9 @@ std::optional<TPick> PickRows(MainWindow &form)
         return std::nullopt;
     TPick pick;
     pick.Level = shown->Children.get();
-    for (const QModelIndex &index : form.PropertyView->selectionModel()->selectedRows())
-        if (const TKIVRec *rec = form.ListModel->RecordAt(form.ListFilter->mapToSource(index).row()))
+    pick.Owner = pick.Node = SelectedNode(form);
+    for (const int row : SelectedSourceRows(form))
+        if (const TKIVRec *rec = form.ListModel->RecordAt(row))
             pick.Picked.push_back(IndexIn(*pick.Level, *rec));
     if (pick.Picked.empty())
         return std::nullopt;
@@ -91,7 +93,6 @@ std::optional<TPick> PickRows(MainWindow &form)
     for (size_t i = 0; i < pick.Level->size(); ++i)
         if (IsAddressRow((*pick.Level)[i]))
             pick.Slots.push_back(i);
-    pick.Owner = PathOf(form.Document.Tree(), *shown);
     return pick;
 }
 
@@ -108,12 +109,13 @@ std::optional<TPick> PickNode(MainWindow &form, const QString &verb)
     TKIVRec *shown = MainWindow::ShownRecord(NodeRecord(node->parent()));
     TPick pick;
     pick.Level = shown->Children.get();
+    pick.Owner = node->parent();
+    pick.Node = node;
     pick.Current = IndexIn(*pick.Level, *NodeRecord(node));
     pick.Picked = {pick.Current};
     for (size_t i = 0; i < pick.Level->size(); ++i)
         if (IsAddressNode((*pick.Level)[i]))
             pick.Slots.push_back(i);
-    pick.Owner = PathOf(form.Document.Tree(), *shown);
     return pick;
 }
 
@@ -122,47 +124,25 @@ std::optional<TPick> Pick(MainWindow &form, TShapeTarget target, const QString &
     return target == TShapeTarget::Rows ? PickRows(form) : PickNode(form, verb);
 }
 
-TKIVArr &EditedLevel(TKIVArr &edited, const TPick &pick)
-{
-    return *RecordAt(edited, pick.Owner)->Children;
-}
-
-QString NodeAddressIn(const TKIVArr &tree, const TKIVRec *node)
-{
-    // The root entity has no address: an empty one selects the root.
-    return node && !IsBlockRecord(*node) ? AddressOf(tree, *node) : QString();
-}
-
 // The selection after a change of the selected node's rows: the node, and
-// the rows at `rows` of the edited level (the first of them current).
-TKeptSelection RowsAfter(MainWindow &form, const TKIVArr &edited, const TKIVArr &level, const std::vector<size_t> &rows)
+// the rows at `rows` of the changed level (the first of them current).
+TPlaceSelection RowsAfter(const TPick &pick, std::vector<size_t> rows)
 {
-    TKeptSelection after;
+    TPlaceSelection after;
     after.Node = true;
-    const TRecordPath nodePath = PathOf(form.Document.Tree(), *NodeRecord(SelectedNode(form)));
-    after.NodeAddress = NodeAddressIn(edited, RecordAt(const_cast<TKIVArr &>(edited), nodePath));
-    for (size_t row : rows) {
-        const QString address = AddressOf(edited, level[row]);
-        if (after.RowAddress.isEmpty())
-            after.RowAddress = address;
-        else
-            after.MoreRowAddresses.append(address);
-    }
+    after.NodeRecord = NodePlace(pick.Node);
+    after.RowLevel = pick.Level;
+    after.Rows = std::move(rows);
     return after;
 }
 
-// The selection after a change of a node: the node at `index` of the edited
-// level, or with none the node that lists the level.
-TKeptSelection NodeAfter(const TKIVArr &edited, const TPick &pick, std::optional<size_t> index)
+// The selection after a change of a node: the node at `index` of the
+// changed level, or with none the node that lists the level.
+TPlaceSelection NodeAfter(const TPick &pick, std::optional<size_t> index)
 {
-    TKeptSelection after;
+    TPlaceSelection after;
     after.Node = true;
-    TKIVArr &tree = const_cast<TKIVArr &>(edited);
-    const TKIVRec *owner = RecordAt(tree, pick.Owner);
-    // A nested entity record is listed by the property that holds it.
-    if (owner && IsBlockRecord(*owner) && pick.Owner.size() > 1)
-        owner = RecordAt(tree, TRecordPath(pick.Owner.begin(), pick.Owner.end() - 1));
-    after.NodeAddress = index ? AddressOf(edited, EditedLevel(tree, pick)[*index]) : NodeAddressIn(edited, owner);
+    after.NodeRecord = index ? TRecordPlace{pick.Level, *index} : NodePlace(pick.Owner);
     return after;
 }
 
@@ -174,8 +154,6 @@ bool DeleteSelected(MainWindow &form, TShapeTarget target)
     if (!pick)
         return false;
     const QString text = EditText(QStringLiteral("Delete"), *pick);
-    TKIVArr edited = SharedCopy(form.Document.Tree());
-    TKIVArr &level = EditedLevel(edited, *pick);
     // The row after the last one deleted takes the selection, else the one before.
     const std::vector<size_t> &picked = pick->Picked;
     std::optional<size_t> next;
@@ -187,13 +165,10 @@ bool DeleteSelected(MainWindow &form, TShapeTarget target)
     for (auto it = pick->Slots.rbegin(); !next && it != pick->Slots.rend(); ++it)
         if (*it < pick->Picked.front())
             next = *it;
-    EraseRecords(level, pick->Picked);
-    TKeptSelection after;
-    if (target == TShapeTarget::Node)
-        after = NodeAfter(edited, *pick, std::nullopt);
-    else
-        after = RowsAfter(form, edited, level, next ? std::vector<size_t>{*next} : std::vector<size_t>{});
-    return CommitTreeEdit(form, edited, text, after);
+    const TPlaceSelection after = target == TShapeTarget::Node
+        ? NodeAfter(*pick, std::nullopt)
+        : RowsAfter(*pick, next ? std::vector<size_t>{*next} : std::vector<size_t>{});
+    return CommitShapeChange(form, RemoveChange(*pick->Level, pick->Picked), text, after);
 }
 
 bool DuplicateSelected(MainWindow &form, TShapeTarget target)
@@ -202,12 +177,13 @@ bool DuplicateSelected(MainWindow &form, TShapeTarget target)
     if (!pick)
         return false;
     const QString text = EditText(QStringLiteral("Duplicate"), *pick);
-    TKIVArr edited = SharedCopy(form.Document.Tree());
-    TKIVArr &level = EditedLevel(edited, *pick);
-    const std::vector<size_t> copies = DuplicateRecords(level, pick->Picked);
-    const TKeptSelection after = target == TShapeTarget::Node ? NodeAfter(edited, *pick, copies.front())
-                                                              : RowsAfter(form, edited, level, copies);
-    return CommitTreeEdit(form, edited, text, after);
+    std::vector<TKIVRec> copies;
+    copies.reserve(pick->Picked.size());
+    for (size_t index : pick->Picked)
+        copies.push_back(SharedRecordCopy((*pick->Level)[index]));
+    std::vector<size_t> at = CopiesAt(pick->Picked);
+    const TPlaceSelection after = target == TShapeTarget::Node ? NodeAfter(*pick, at.front()) : RowsAfter(*pick, at);
+    return CommitShapeChange(form, InsertChange(*pick->Level, std::move(at), std::move(copies)), text, after);
 }
 
 bool MoveSelected(MainWindow &form, TShapeTarget target, int step)
@@ -217,9 +193,7 @@ bool MoveSelected(MainWindow &form, TShapeTarget target, int step)
     if (!pick)
         return false;
     const QString text = EditText(verb, *pick);
-    TKIVArr edited = SharedCopy(form.Document.Tree());
-    TKIVArr &level = EditedLevel(edited, *pick);
-    const std::optional<std::vector<size_t>> moved = MoveRecords(level, pick->Slots, pick->Picked, step);
+    const std::optional<std::vector<size_t>> moved = MovedSlots(pick->Slots, pick->Picked, step);
     if (!moved) {
         const QString what = target == TShapeTarget::Node ? QStringLiteral("block") : QStringLiteral("row");
         Refuse(text,
@@ -227,9 +201,10 @@ bool MoveSelected(MainWindow &form, TShapeTarget target, int step)
                         : QStringLiteral("the last %1 cannot move down").arg(what));
         return false;
     }
-    const TKeptSelection after = target == TShapeTarget::Node ? NodeAfter(edited, *pick, moved->front())
-                                                              : RowsAfter(form, edited, level, *moved);
-    return CommitTreeEdit(form, edited, text, after);
+    const TPlaceSelection after =
+        target == TShapeTarget::Node ? NodeAfter(*pick, moved->front()) : RowsAfter(*pick, *moved);
+    return CommitShapeChange(form, MoveChange(*pick->Level, target == TShapeTarget::Node, pick->Picked, step), text,
+                             after);
 }
 
 bool RenameSelected(MainWindow &form, TShapeTarget target, const QString &text)
@@ -244,12 +219,10 @@ bool RenameSelected(MainWindow &form, TShapeTarget target, const QString &text)
         Refuse(what, name.Problem);
         return false;
     }
-    TKIVArr edited = SharedCopy(form.Document.Tree());
-    TKIVArr &level = EditedLevel(edited, *pick);
-    level[pick->Current].Name = *name.Name;
-    const TKeptSelection after = target == TShapeTarget::Node ? NodeAfter(edited, *pick, pick->Current)
-                                                              : RowsAfter(form, edited, level, {pick->Current});
-    return CommitTreeEdit(form, edited, what + QStringLiteral(" to ") + VisibleText(*name.Name), after);
+    const TPlaceSelection after =
+        target == TShapeTarget::Node ? NodeAfter(*pick, pick->Current) : RowsAfter(*pick, {pick->Current});
+    return CommitShapeChange(form, RenameChange(*pick->Level, pick->Current, *name.Name),
+                             what + QStringLiteral(" to ") + VisibleText(*name.Name), after);
 }
 
 bool AddProperty(MainWindow &form, TKIVRec rec)
@@ -257,16 +230,15 @@ bool AddProperty(MainWindow &form, TKIVRec rec)
     TKIVRec *shown = ShownOfSelectedNode(form);
     if (!shown || !shown->Children)
         return false;
-    const TKIVArr &shownLevel = *shown->Children;
-    const TKIVRec *current = form.ListModel->RecordAt(form.SelectedRow());
-    const size_t at = current ? IndexIn(shownLevel, *current) + 1 : shownLevel.size();
-    const QString text = QStringLiteral("Add Property ") + NameOf(rec);
     TPick pick;
-    pick.Owner = PathOf(form.Document.Tree(), *shown);
-    TKIVArr edited = SharedCopy(form.Document.Tree());
-    TKIVArr &level = EditedLevel(edited, pick);
-    level.insert(level.begin() + std::ptrdiff_t(at), std::move(rec));
-    return CommitTreeEdit(form, edited, text, RowsAfter(form, edited, level, {at}));
+    pick.Level = shown->Children.get();
+    pick.Owner = pick.Node = SelectedNode(form);
+    const TKIVRec *current = form.ListModel->RecordAt(form.SelectedRow());
+    const size_t at = current ? IndexIn(*pick.Level, *current) + 1 : pick.Level->size();
+    const QString text = QStringLiteral("Add Property ") + NameOf(rec);
+    std::vector<TKIVRec> added;
+    added.push_back(std::move(rec));
+    return CommitShapeChange(form, InsertChange(*pick.Level, {at}, std::move(added)), text, RowsAfter(pick, {at}));
 }
 
 TShapeActions::TShapeActions(MainWindow &form) : QObject(&form), Form(form)

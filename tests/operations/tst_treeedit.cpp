@@ -4,11 +4,13 @@
 #include "entity/ReadFile.h"
 #include "entity/WriteFile.h"
 #include "operations/Address.h"
+#include "operations/ShapeEdit.h"
 #include "operations/TreeEdit.h"
 #include "support/EntBuilder.h"
 
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace kivee;
@@ -63,6 +65,11 @@ class TreeEditTest : public QObject {
 private Q_SLOTS:
     void settles_data();
     void settles();
+    void settlesInPlace_data() { settles_data(); }
+    void settlesInPlace();
+    void changesTakeBack_data();
+    void changesTakeBack();
+    void placesLeadBack();
     void pathsLeadBack();
     void detachedCopyOutlivesItsTree();
 };
@@ -132,6 +139,169 @@ void TreeEditTest::settles()
         QCOMPARE(SerialiseArray(*settled.Tree), image);
     // The original is untouched by a change made on its copy.
     QCOMPARE(SerialiseArray(original), Fixture());
+}
+
+// The tree settled where it stands is the tree SettleTree gives, and the
+// values it set go back.
+void TreeEditTest::settlesInPlace()
+{
+    QFETCH(TEdit, edit);
+    QFETCH(QByteArray, image);
+    QFETCH(QString, refusal);
+
+    TKIVArr tree = Load(Fixture());
+    edit(tree);
+    const TSettledTree copy = SettleTree(tree);
+    const QByteArray stats = refusal.isEmpty() ? At(tree, "Stats").Value : QByteArray();
+    const TSettledInPlace settled = SettleInPlace(tree);
+    QCOMPARE(settled.Refusal, refusal);
+    QCOMPARE(settled.Settled, refusal.isEmpty());
+    if (!settled.Settled)
+        return;
+    QCOMPARE(SerialiseArray(tree), image);
+    // Record by record what SettleTree gives, the payload of "<attribs>" included.
+    const std::function<void(const TKIVArr &, const TKIVArr &)> same = [&](const TKIVArr &a, const TKIVArr &b) {
+        QCOMPARE(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            QCOMPARE(a[i].Name, b[i].Name);
+            QCOMPARE(a[i].Value, b[i].Value);
+            QCOMPARE(a[i].ValueType, b[i].ValueType);
+            QCOMPARE(a[i].Kind, b[i].Kind);
+            QCOMPARE(bool(a[i].Children), bool(b[i].Children));
+            if (a[i].Children)
+                same(*a[i].Children, *b[i].Children);
+        }
+    };
+    same(tree, *copy.Tree);
+    for (auto it = settled.Changed.rbegin(); it != settled.Changed.rend(); ++it)
+        it->Place.Record()->Value = it->Before;
+    QCOMPARE(At(tree, "Stats").Value, stats);
+}
+
+namespace {
+
+// A level of records named "0", "1", ...; those named in `nodes` hold a block.
+TKIVArr Level(int size, const QList<int> &nodes)
+{
+    TKIVArr level;
+    for (int i = 0; i < size; ++i) {
+        TKIVRec &rec = level.emplace_back();
+        rec.Name = QByteArray::number(i);
+        rec.ValueType = 3;
+        rec.Value = BytesFromWord(i);
+        if (nodes.contains(i)) {
+            rec.Children = std::make_unique<TKIVArr>();
+            rec.Children->emplace_back().Name = "Inner";
+        }
+    }
+    return level;
+}
+
+QByteArrayList Names(const TKIVArr &level)
+{
+    QByteArrayList names;
+    for (const TKIVRec &rec : level)
+        names.append(rec.Name);
+    return names;
+}
+
+}  // namespace
+
+// Each change of a level's records, and its inverse, in one pass: what
+// stands where afterwards, and everything back where it was.
+void TreeEditTest::changesTakeBack_data()
+{
+    QTest::addColumn<QList<int>>("picked");
+    QTest::addColumn<QByteArrayList>("afterTake");
+    QTest::addColumn<QByteArrayList>("afterDuplicate");
+    QTest::addColumn<QByteArrayList>("afterUp");
+    QTest::addColumn<QByteArrayList>("afterDown");
+
+    // Eight records; 3 and 6 hold blocks, which a move of rows passes over.
+    QTest::newRow("one") << QList<int>{4} << QByteArrayList{"0", "1", "2", "3", "5", "6", "7"}
+                         << QByteArrayList{"0", "1", "2", "3", "4", "4", "5", "6", "7"}
+                         << QByteArrayList{"0", "1", "4", "3", "2", "5", "6", "7"}
+                         << QByteArrayList{"0", "1", "2", "3", "5", "4", "6", "7"};
+    QTest::newRow("a run and one apart") << QList<int>{1, 2, 5} << QByteArrayList{"0", "3", "4", "6", "7"}
+                                         << QByteArrayList{"0", "1", "1", "2", "2", "3", "4", "5", "5", "6", "7"}
+                                         << QByteArrayList{"1", "2", "0", "3", "5", "4", "6", "7"}
+                                         << QByteArrayList{"0", "4", "1", "3", "2", "7", "6", "5"};
+    QTest::newRow("first and last") << QList<int>{0, 7} << QByteArrayList{"1", "2", "3", "4", "5", "6"}
+                                    << QByteArrayList{"0", "0", "1", "2", "3", "4", "5", "6", "7", "7"}
+                                    << QByteArrayList() << QByteArrayList();
+    QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4, 5, 6, 7} << QByteArrayList()
+                         << QByteArrayList{"0", "0", "1", "1", "2", "2", "3", "3",
+                                           "4", "4", "5", "5", "6", "6", "7", "7"}
+                         << QByteArrayList() << QByteArrayList();
+}
+
+void TreeEditTest::changesTakeBack()
+{
+    QFETCH(QList<int>, picked);
+    QFETCH(QByteArrayList, afterTake);
+    QFETCH(QByteArrayList, afterDuplicate);
+    QFETCH(QByteArrayList, afterUp);
+    QFETCH(QByteArrayList, afterDown);
+
+    const QList<int> nodes{3, 6};
+    const QByteArrayList original = Names(Level(8, nodes));
+    const std::vector<size_t> indices(picked.begin(), picked.end());
+
+    TKIVArr level = Level(8, nodes);
+    std::vector<TKIVRec> taken = TakeRecords(level, indices);
+    QCOMPARE(Names(level), afterTake);
+    QCOMPARE(taken.size(), indices.size());
+    PutRecords(level, indices, std::move(taken));
+    QCOMPARE(Names(level), original);
+    QVERIFY(level[3].Children && level[6].Children && !level[4].Children);
+
+    const std::vector<size_t> copies = DuplicateRecords(level, indices);
+    QCOMPARE(Names(level), afterDuplicate);
+    QCOMPARE(copies, CopiesAt(indices));
+    for (size_t i = 0; i < copies.size(); ++i)
+        QCOMPARE(level[copies[i]].Name, level[copies[i] - 1].Name);
+    TakeRecords(level, copies);
+    QCOMPARE(Names(level), original);
+
+    // Rows: the records without a block.
+    std::vector<size_t> slots;
+    for (size_t i = 0; i < level.size(); ++i)
+        if (!level[i].Children)
+            slots.push_back(i);
+    const bool rowsOnly = std::all_of(indices.begin(), indices.end(), [&](size_t i) { return !level[i].Children; });
+    for (int step : {-1, 1}) {
+        const QByteArrayList expected = step < 0 ? afterUp : afterDown;
+        const std::optional<std::vector<size_t>> where = MovedSlots(slots, indices, step);
+        const std::optional<std::vector<size_t>> moved = MoveRecords(level, slots, indices, step);
+        QCOMPARE(where, moved);
+        QCOMPARE(moved.has_value(), rowsOnly && !expected.isEmpty());
+        if (!moved)
+            continue;
+        QCOMPARE(Names(level), expected);
+        QVERIFY(MoveRecords(level, slots, *moved, -step));
+        QCOMPARE(Names(level), original);
+    }
+}
+
+// Places of records found in one walk, at every depth.
+void TreeEditTest::placesLeadBack()
+{
+    TKIVArr tree = Load(Fixture());
+    const std::vector<const char *> addresses{"Last", "Mode[0]/Inner/Deep", "Count", "Stats/age", "Mode[0]/Damage"};
+    std::vector<const TKIVRec *> records;
+    for (const char *address : addresses)
+        records.push_back(&At(tree, address));
+    const TKIVArr other = Load(Fixture());
+    records.push_back(&At(const_cast<TKIVArr &>(other), "Count"));
+    const std::vector<TRecordPlace> places = PlacesOf(tree, records);
+    QCOMPARE(places.size(), records.size());
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        QVERIFY2(places[i].Level, addresses[i]);
+        QCOMPARE(places[i].Record(), records[i]);
+    }
+    QCOMPARE(places.back().Level, nullptr);
+    QCOMPARE(places.back().Record(), nullptr);
+    QCOMPARE(PlaceOf(tree, At(tree, "Mode[0]/Inner/Deep")).Index, size_t(0));
 }
 
 void TreeEditTest::pathsLeadBack()

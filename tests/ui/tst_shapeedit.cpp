@@ -108,6 +108,9 @@ private Q_SLOTS:
     void refusals_data();
     void refusals();
     void multiSelectionKeepsRowsSelected();
+    void multiRowEditsUndoExactly_data();
+    void multiRowEditsUndoExactly();
+    void valueEditsOutliveShapeEdits();
     void duplicatedBlockIsShownAsReloaded();
     void addPropertyDialog();
     void keysReachTheViews();
@@ -309,6 +312,11 @@ void TstShapeEdit::refusals_data()
         SelectRow(w, 0);
         return DeleteSelected(w, TShapeTarget::Rows);
     }) << u"Cannot Delete strength: the file would not load back as shown (at Stats/perception)."_s;
+    // Refused after the copy went in: the list is shown again without it.
+    QTest::newRow("duplicate a derived attribute") << onNode(u"Gun/Stats"_s, [](MainWindow &w) {
+        SelectRow(w, 0);
+        return DuplicateSelected(w, TShapeTarget::Rows);
+    }) << u"Cannot Duplicate strength: the file would not load back as shown (at Stats/strength#2)."_s;
 }
 
 void TstShapeEdit::refusals()
@@ -364,6 +372,134 @@ void TstShapeEdit::multiSelectionKeepsRowsSelected()
     QCOMPARE(Image(w), OriginalFile());
     QCOMPARE(SelectedRowTexts(w), (QStringList{u"Speed"_s, u"Flag"_s}));
     QCOMPARE(w.PropertyNameText->text(), QStringLiteral("Speed"));
+}
+
+namespace {
+
+// Rows A..F, blocks M0 and M1 between them, named by letter in `tokens`.
+QByteArray LetterFile(const QString &tokens)
+{
+    QList<QByteArray> records;
+    for (const QString &token : tokens.split(u' ', Qt::SkipEmptyParts)) {
+        if (token == u"M0"_s)
+            records.append(Mode0());
+        else if (token == u"M1"_s)
+            records.append(Mode1());
+        else
+            records.append(IntProp(token.toLatin1(), token.at(0).unicode() - 'A'));
+    }
+    return ShapeFile(records);
+}
+
+// The selected rows' names in list order, the current one first.
+QString SelectedRowsShown(MainWindow &w)
+{
+    const QModelIndex current = w.PropertyView->model()->index(w.SelectedRow(), 0);
+    return (current.isValid() ? current.data().toString() : u"-"_s) + u": "_s + SelectedRowTexts(w).join(u' ');
+}
+
+}  // namespace
+
+// Shape edits of several rows, the whole list among them: the exact bytes
+// after the edit, the file's own bytes after its undo, and the selection of
+// each state back with it.
+void TstShapeEdit::multiRowEditsUndoExactly_data()
+{
+    QTest::addColumn<QList<int>>("picked");  // empty: every row (Ctrl+A)
+    QTest::addColumn<TEdit>("edit");
+    QTest::addColumn<QString>("undoText");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("selected");
+
+    const TEdit del = [](MainWindow &w) { return DeleteSelected(w, TShapeTarget::Rows); };
+    const TEdit dup = [](MainWindow &w) { return DuplicateSelected(w, TShapeTarget::Rows); };
+    const TEdit up = [](MainWindow &w) { return MoveSelected(w, TShapeTarget::Rows, -1); };
+    const TEdit down = [](MainWindow &w) { return MoveSelected(w, TShapeTarget::Rows, 1); };
+    QTest::newRow("delete three") << QList<int>{0, 2, 5} << del << u"Undo Delete 3 rows"_s << u"B M0 D M1 E"_s
+                                  << u"B: B"_s;
+    QTest::newRow("duplicate three") << QList<int>{1, 2, 4} << dup << u"Undo Duplicate 3 rows"_s
+                                     << u"A B B M0 C C D M1 E E F"_s << u"B: B C E"_s;
+    QTest::newRow("move three up") << QList<int>{1, 2, 4} << up << u"Undo Move Up 3 rows"_s << u"B C M0 A E M1 D F"_s
+                                   << u"B: B C E"_s;
+    QTest::newRow("move two down") << QList<int>{0, 3} << down << u"Undo Move Down 2 rows"_s << u"B A M0 C E M1 D F"_s
+                                   << u"A: A D"_s;
+    QTest::newRow("delete all") << QList<int>{} << del << u"Undo Delete 6 rows"_s << u"M0 M1"_s << u"-: "_s;
+    QTest::newRow("duplicate all") << QList<int>{} << dup << u"Undo Duplicate 6 rows"_s
+                                   << u"A A B B M0 C C D D M1 E E F F"_s << u"A: A B C D E F"_s;
+}
+
+void TstShapeEdit::multiRowEditsUndoExactly()
+{
+    QFETCH(QList<int>, picked);
+    QFETCH(TEdit, edit);
+    QFETCH(QString, undoText);
+    QFETCH(QString, expected);
+    QFETCH(QString, selected);
+
+    const QByteArray original = LetterFile(u"A B M0 C D M1 E F"_s);
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("gun.ent"), original)});
+    MainWindow &w = *f.Window;
+    if (picked.isEmpty()) {
+        SelectRows(w, {0});
+        w.PropertyView->selectAll();
+    } else {
+        SelectRows(w, picked);
+    }
+    const QString before = SelectedRowsShown(w);
+
+    QVERIFY(edit(w));
+    QVERIFY(f.Ui.Messages.isEmpty());
+    QCOMPARE(w.UndoAction->text().remove(u'&'), undoText);
+    QCOMPARE(Image(w), LetterFile(expected));
+    QCOMPARE(SelectedRowsShown(w), selected);
+    QCOMPARE(SelectionShown(w).section(u':', 0, 0), u"Gun"_s);
+
+    w.UndoAction->trigger();
+    QCOMPARE(Image(w), original);
+    QCOMPARE(SelectedRowsShown(w), before);
+    w.RedoAction->trigger();
+    QCOMPARE(Image(w), LetterFile(expected));
+    QCOMPARE(SelectedRowsShown(w), selected);
+    w.UndoAction->trigger();
+    QCOMPARE(Image(w), original);
+    QCOMPARE(SelectedRowsShown(w), before);
+}
+
+// A value edit undone after shape edits of its level undone: the edit
+// finds its record again, though the level grew and shrank in between.
+void TstShapeEdit::valueEditsOutliveShapeEdits()
+{
+    const QByteArray original = LetterFile(u"A B M0 C D M1 E F"_s);
+    EditorFixture f;
+    f.Start({f.Write(QStringLiteral("gun.ent"), original)});
+    MainWindow &w = *f.Window;
+    SelectNode(w, RootNode(w));
+    QVERIFY(CommitEdit(w, 4, QStringLiteral("40")));  // E
+    for (int round = 0; round < 3; ++round) {
+        SelectRows(w, {0});
+        w.PropertyView->selectAll();
+        QVERIFY(DuplicateSelected(w, TShapeTarget::Rows));
+    }
+    QCOMPARE(ListRows(w).size(), 48);
+    QVERIFY(CommitEdit(w, 47, QStringLiteral("50")));  // the last copy of F
+    SelectRows(w, {0, 1, 2});
+    QVERIFY(DeleteSelected(w, TShapeTarget::Rows));
+    QCOMPARE(ListRows(w).size(), 45);
+
+    w.UndoAction->trigger();
+    QCOMPARE(ListRows(w).at(47), u"F=50"_s);
+    for (int step = 0; step < 4; ++step)
+        w.UndoAction->trigger();
+    QCOMPARE(ListRows(w).at(4), u"E=40"_s);
+    w.UndoAction->trigger();
+    QCOMPARE(Image(w), original);
+    QVERIFY(!w.Document.Modified());
+    for (int step = 0; step < 6; ++step)
+        w.RedoAction->trigger();
+    QCOMPARE(ListRows(w).size(), 45);
+    QCOMPARE(ListRows(w).at(44), u"F=50"_s);
+    QCOMPARE(ListRows(w).filter(u"E=40"_s).size(), 8);
 }
 
 // A copy of Mode[0] is another record named Mode[0]: its address and its
