@@ -8,6 +8,7 @@
 #include "entity/WriteFile.h"
 #include "files/BatchReplace.h"
 #include "operations/Address.h"
+#include "operations/ChangeLine.h"
 #include "operations/ShapeChange.h"
 #include "operations/TreeEdit.h"
 #include "platform/Dialogs.h"
@@ -200,7 +201,15 @@ private:
     Verdict Apply(const QString &file, TKIVArr &tree, const ValueChange &change, bool &changed, QByteArray &lines)
     {
         TResolvedAddress resolved;
-        TKIVRec *rec = ResolveAddressForChange(tree, change.Address, &resolved);
+        TKIVRec *rec = nullptr;
+        if (m_options.Patch) {
+            rec = ResolveAddressForChange(tree, change.Address, &resolved);
+        } else {
+            // A line of set: its [TYPE], if any, must be the record's.
+            const TLineTarget target = ResolveChangeLine(tree, {change.Address, change.NewText, change.LineType});
+            rec = target.Record;
+            resolved.Message = target.Message;
+        }
         if (!rec) {
             const bool leftAlone = m_options.Patch && resolved.Error == TAddressError::Missing;
             Say(file, change.Address,

@@ -54,6 +54,9 @@ const Command Table[] = {
      "Set values in every file (folders: every *.ent below them), TEXT read as the edit dialog reads it.\n"
      "Nothing is written unless every file loads and every change can be made; files whose\n"
      "values are already the new ones are not rewritten. An \"=\" in a name is written \"\\=\".\n"
+     "-e also takes the line get, find and dump --paths print, ADDRESS [TYPE] = TEXT: with a\n"
+     "blank each side of \"=\" those two blanks belong to neither part, and a [TYPE] after the\n"
+     "address must be the property's type. ADDRESS=TEXT takes its parts as they stand.\n"
      "--dry-run: print FILE: ADDRESS: OLD -> NEW for each change and write nothing.",
      RunSet},
     {"diff", "[--json] A B",
