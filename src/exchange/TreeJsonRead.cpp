@@ -1085,20 +1085,30 @@ void JudgeDropped(QByteArrayView json, qsizetype skip, TDroppedRecords judge, TJ
     ForEachDroppedRecord(result.Tree, [&dropped](const TKIVRec &rec, TDropReason why) { dropped.insert(&rec, why); });
     if (dropped.isEmpty())
         return;
-    std::vector<DroppedRecord> records;
+    std::vector<DroppedRecord> records;  // in the order of the JSON
     TPath path;
     size_t number = 0;
     NumberDropped(result.Tree, dropped, path, number, records);
-    std::sort(records.begin(), records.end(),
-              [](const DroppedRecord &a, const DroppedRecord &b) { return a.Number < b.Number; });
     std::vector<size_t> numbers;
     for (const DroppedRecord &d : records)
         numbers.push_back(d.Number);
     const QByteArrayView body = json.sliced(skip);
     const std::vector<qsizetype> starts = JsonReader::RecordStarts(body.data(), body.size(), numbers);
+    // Line and column counted on from one record to the next: the JSON is
+    // gone through once, however many records there are.
+    TJsonImport at;
+    at.Line = 1;
+    at.Column = 1;
+    qsizetype counted = 0;
     for (size_t i = 0; i < records.size() && i < starts.size(); ++i) {
-        TJsonImport at;
-        Locate(json, skip + starts[i], at);
+        for (const qsizetype to = skip + starts[i]; counted < to; ++counted) {
+            if (json[counted] == '\n') {
+                ++at.Line;
+                at.Column = 1;
+            } else if ((quint8(json[counted]) & 0xC0) != 0x80) {  // as Locate counts
+                ++at.Column;
+            }
+        }
         const QString address = AddressOfPath(records[i].Path);
         const QString problem = DroppedProblem(records[i]);
         if (judge == TDroppedRecords::Listed) {
