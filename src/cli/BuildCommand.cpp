@@ -36,7 +36,9 @@ int RunBuild(const QStringList &args)
     const Command &cmd = FindCommand("build");
     QCommandLineParser parser;
     const QCommandLineOption baseOption(QStringLiteral("base"), QString(), QStringLiteral("ORIGINAL"));
+    const QCommandLineOption lossyOption(QStringLiteral("lossy"));
     parser.addOption(baseOption);
+    parser.addOption(lossyOption);
     if (const std::optional<int> bad = ParseOptions(cmd, parser, args))
         return *bad;
     const QStringList files = parser.positionalArguments();
@@ -62,11 +64,21 @@ int RunBuild(const QStringList &args)
         return 1;
     }
     static TJsonImport imported;
-    imported = ImportJson(json.Bytes, base ? &*base : nullptr);
+    // A record the written file would not hold is refused; with --lossy (the
+    // dump of a file whose own save leaves such records out) each is named
+    // and left out of OUT alike.
+    const bool lossy = parser.isSet(lossyOption);
+    imported =
+        ImportJson(json.Bytes, base ? &*base : nullptr, lossy ? TDroppedRecords::Listed : TDroppedRecords::Refused);
     if (!imported.Ok) {
-        reporting.Print(jsonFile, imported.Error);
+        reporting.Print(jsonFile,
+                        imported.RefusedDropped
+                            ? imported.Error + QStringLiteral(" (--lossy builds the file without it)")
+                            : imported.Error);
         return 1;
     }
+    for (const QString &dropped : imported.Dropped)
+        reporting.Print(jsonFile, dropped);
 
     const TKIVRec *tooLarge = nullptr;
     // A failed save leaves the errno of the call that failed.

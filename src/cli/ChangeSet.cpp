@@ -8,6 +8,7 @@
 #include "entity/WriteFile.h"
 #include "files/BatchReplace.h"
 #include "operations/Address.h"
+#include "operations/ChangeLine.h"
 #include "operations/ShapeChange.h"
 #include "operations/TreeEdit.h"
 #include "platform/Dialogs.h"
@@ -77,8 +78,18 @@ MadeChange MakeValueChange(TTreeChanger &tree, const ValueChange &change, bool p
         made.Problem = problem;
         return made;
     };
-    const TResolvedAddress resolved = tree.Resolve(change.Address);
-    TKIVRec *rec = const_cast<TKIVRec *>(resolved.Record);
+    TResolvedAddress resolved;
+    TKIVRec *rec = nullptr;
+    if (patch) {
+        resolved = tree.Resolve(change.Address);
+        rec = const_cast<TKIVRec *>(resolved.Record);
+    } else {
+        // A line of set: its [TYPE], if any, must be the record's.
+        const TLineTarget target = ResolveChangeLine([&tree](const QString &address) { return tree.Resolve(address); },
+                                                     {change.Address, change.NewText, change.LineType});
+        rec = target.Record;
+        resolved.Message = target.Message;
+    }
     if (!rec) {
         const bool leftAlone = patch && resolved.Error == TAddressError::Missing;
         return refuse(leftAlone ? Verdict::LeftAlone : Verdict::Failed,

@@ -54,6 +54,11 @@ const Command Table[] = {
      "Set values in every file (folders: every *.ent below them), TEXT read as the edit dialog reads it.\n"
      "Nothing is written unless every file loads and every change can be made; files whose\n"
      "values are already the new ones are not rewritten. An \"=\" in a name is written \"\\=\".\n"
+     "-e also takes the line get, find and dump --paths print, ADDRESS [TYPE] = TEXT: with a\n"
+     "blank each side of \"=\" those two blanks belong to neither part, and a [TYPE] after the\n"
+     "address must be the property's type. ADDRESS=TEXT takes its parts as they stand.\n"
+     "A written file keeps its other bytes as a save keeps them: sizes or headers a save\n"
+     "normalises change too (check --strict names such a file).\n"
      "--dry-run: print FILE: ADDRESS: OLD -> NEW for each change and write nothing.",
      RunSet},
     {"diff", "[--json] A B",
@@ -78,14 +83,19 @@ const Command Table[] = {
      "renamed) is no conflict, and a file that holds them all is not rewritten.\n"
      "--dry-run: print the changes, write nothing.",
      RunPatch},
-    {"build", "[--base ORIGINAL.ent] FILE.json OUT.ent",
+    {"build", "[--base ORIGINAL.ent] [--lossy] FILE.json OUT.ent",
      "Write OUT.ent from the JSON that dump --json prints (\"-\": standard input),\n"
      "with its hand edits: a changed \"text\" is read by the edit dialog's rules, a\n"
      "record with only \"value\" (hex) or only \"text\" takes that one, names may\n"
      "change, records may be added or removed. Where text and value disagree the\n"
      "text is taken; --base ORIGINAL.ent (the file the JSON came from) tells which\n"
-     "one changed, and both changed differently is an error. On any error OUT.ent\n"
-     "is left as it was.",
+     "one changed, and both changed differently is an error. A record the file would\n"
+     "not hold (one without a name, one below a property that holds no nested block)\n"
+     "is an error too. On any error OUT.ent is left as it was.\n"
+     "--lossy: write OUT.ent without such records, naming each on standard error (for\n"
+     "the dump of a file whose own save leaves them out).\n"
+     "FILE.json is read whatever its size; a stream (a pipe, \"-\") up to half the\n"
+     "memory kivee-ent may use (the machine's, or less under ulimit -v or -d).",
      RunBuild},
     {"merge", "[--prefer first|last|N] [--dry-run] [--json] BASE MOD... -o OUT",
      "Merge the changes each MOD makes to BASE (values and types, by address) into OUT.\n"

@@ -195,7 +195,7 @@ private:
         if (file.Base.isEmpty())
             return WithoutBase(file, shipping);
         const CommandReporting reporting;
-        std::optional<TKIVArr> base = LoadTree(file.Base, reporting, TOpenFor::Reading, TEmptyTree::Refuse);
+        std::optional<TKIVArr> base = LoadTree(file.Base, reporting, TOpenFor::Reading);
         std::vector<TKIVArr> trees;
         int failed = base ? 0 : 1;
         for (int m : shipping) {

@@ -36,7 +36,7 @@ int RunDump(const QStringList &args)
         return UsageError(cmd, files.isEmpty() ? QStringLiteral("no file given") : QStringLiteral("expected one FILE"));
 
     TKIVArr tree;
-    if (const TFileReport report = LoadEntityFile(files.front(), tree, TEmptyTree::Accept, TOpenFor::Reading);
+    if (const TFileReport report = LoadEntityFile(files.front(), tree, TEmptyTree::Refuse, TOpenFor::Reading);
         report.Failed()) {
         CommandReporting().Print(files.front(), report);
         return 1;

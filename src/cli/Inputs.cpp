@@ -118,11 +118,10 @@ EntityFiles ExpandInputs(const QStringList &inputs)
     return result;
 }
 
-std::optional<TKIVArr> LoadTree(const QString &file, const CommandReporting &reporting, TOpenFor openFor,
-                                TEmptyTree emptyTree)
+std::optional<TKIVArr> LoadTree(const QString &file, const CommandReporting &reporting, TOpenFor openFor)
 {
     TKIVArr tree;
-    if (const TFileReport report = LoadEntityFile(file, tree, emptyTree, openFor); report.Failed()) {
+    if (const TFileReport report = LoadEntityFile(file, tree, TEmptyTree::Refuse, openFor); report.Failed()) {
         reporting.Print(file, report);
         return std::nullopt;
     }
@@ -237,7 +236,7 @@ std::optional<TKIVArr> InputFile::Load(const CommandReporting &reporting)
                 if (m_read && TimesMayHideAChange(*m_read))
                     m_read->Digest = DigestOf(image);
                 tree.emplace();
-                if (!ParseEntityImage(std::move(image), *tree))
+                if (!ParseEntityFile(std::move(image), *tree))
                     tree.reset();
             }
         } catch (const std::bad_alloc &) {

@@ -35,11 +35,11 @@ struct EntityFiles {
 // name): it is reported and counted as failed, as on the command line.
 EntityFiles ExpandInputs(const QStringList &inputs);
 
-// Loads `file` into a tree of its own, opened as `openFor` says, bytes that
-// give no record taken as `emptyTree` says; a file that fails is reported
-// through `reporting` ("FILE: message" on standard error) and gives nothing.
-std::optional<TKIVArr> LoadTree(const QString &file, const CommandReporting &reporting, TOpenFor openFor,
-                                TEmptyTree emptyTree = TEmptyTree::Accept);
+// Loads `file` into a tree of its own, opened as `openFor` says, as the editor
+// loads it (bytes that give no record are no entity file); a file that fails
+// is reported through `reporting` ("FILE: message" on standard error) and
+// gives nothing.
+std::optional<TKIVArr> LoadTree(const QString &file, const CommandReporting &reporting, TOpenFor openFor);
 
 // The real path of `name` (every symbolic link resolved, "." and ".."
 // gone); empty when it cannot be found.

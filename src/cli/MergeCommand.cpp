@@ -69,13 +69,13 @@ private:
         const CommandReporting reporting;
         int failed = 0;
         // As the editor loads a file: bytes that give no record are no entity file.
-        std::optional<TKIVArr> loaded = LoadTree(m_args.Base, reporting, TOpenFor::Reading, TEmptyTree::Refuse);
+        std::optional<TKIVArr> loaded = LoadTree(m_args.Base, reporting, TOpenFor::Reading);
         if (loaded)
             base.swap(*loaded);
         else
             ++failed;
         for (const QString &mod : m_args.Mods) {
-            std::optional<TKIVArr> tree = LoadTree(mod, reporting, TOpenFor::Reading, TEmptyTree::Refuse);
+            std::optional<TKIVArr> tree = LoadTree(mod, reporting, TOpenFor::Reading);
             failed += tree ? 0 : 1;
             mods.emplace_back();
             if (tree)

@@ -13,7 +13,7 @@ int RunRoundtrip(const QStringList &args)
         return UsageError(FindCommand("roundtrip"), QStringLiteral("expected IN and OUT"));
     const CommandReporting reporting;
     TKIVArr tree;
-    if (const TFileReport report = LoadEntityFile(args.at(0), tree, TEmptyTree::Accept, TOpenFor::Reading);
+    if (const TFileReport report = LoadEntityFile(args.at(0), tree, TEmptyTree::Refuse, TOpenFor::Reading);
         report.Failed()) {
         reporting.Print(args.at(0), report);
         return 1;

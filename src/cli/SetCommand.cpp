@@ -19,12 +19,13 @@ int RunSet(const QStringList &args)
         return *bad;
     std::vector<ValueChange> changes;
     for (const QString &arg : parser.values(changeOption)) {
-        const std::optional<TChangeLine> line = SplitChangeLine(arg);
+        const std::optional<TChangeLine> line = ReadChangeLine(arg);
         if (!line)
             return UsageError(cmd, QStringLiteral("\"%1\" is not ADDRESS=TEXT").arg(arg));
         ValueChange change;
         change.Address = line->Address;
         change.NewText = line->Text;
+        change.LineType = line->Type;
         changes.push_back(change);
     }
     if (changes.empty())

@@ -33,7 +33,7 @@ public:
 
     // Reads `path`; after success it is the document's file and tree, without
     // edits. After a failure the document stays as it was.
-    TFileReport Load(const QString &path, TEmptyTree emptyTree = TEmptyTree::Accept,
+    TFileReport Load(const QString &path, TEmptyTree emptyTree = TEmptyTree::Refuse,
                      TOpenFor openFor = TOpenFor::Editing);
     // Writes the tree to `path` (see SaveEntityFile). The document keeps its
     // own path and its modified state: the caller decides what a save means.

@@ -317,6 +317,12 @@ bool ParseEntityImage(QByteArray image, TKIVArr &target)
     return parsed;
 }
 
+bool ParseEntityFile(QByteArray image, TKIVArr &target)
+{
+    const bool hadBytes = !image.isEmpty();
+    return ParseEntityImage(std::move(image), target) && !(hadBytes && target.empty());
+}
+
 TFileReport LoadEntityFile(const QString &path, TKIVArr &into, TEmptyTree emptyTree, TOpenFor openFor)
 {
     TKIVArr tree;
@@ -333,9 +339,8 @@ TFileReport LoadEntityFile(const QString &path, TKIVArr &into, TEmptyTree emptyT
         } else if (!ReadEntityImage(file.Fd, image)) {
             detail = {path, SystemReason(errno), true};
         } else {
-            const bool hadBytes = !image.isEmpty();
-            loaded = ParseEntityImage(std::move(image), tree)
-                && !(emptyTree == TEmptyTree::Refuse && hadBytes && tree.empty());
+            loaded = emptyTree == TEmptyTree::Refuse ? ParseEntityFile(std::move(image), tree)
+                                                     : ParseEntityImage(std::move(image), tree);
         }
     } catch (const std::bad_alloc &) {
         tree = TKIVArr();  // what was read goes first: the report needs memory too

@@ -9,10 +9,13 @@
 
 namespace kivee {
 
-// What a load makes of a file whose bytes give no record at all.
+// What a load makes of a file whose bytes give no record at all (zeros, an
+// unknown first tag): the editor and every command refuse it, so that all
+// of them agree on what an entity file is; an empty file is one, without
+// records. Accept gives the reader's bare result, an empty tree.
 enum class TEmptyTree {
-    Accept,  // an empty tree, as read
     Refuse,  // a failed load, unless the file itself is empty
+    Accept,  // an empty tree, as read
 };
 
 // How a load opens its file. The editor opens the file it may save for
@@ -26,13 +29,16 @@ enum class TOpenFor { Editing, Reading };
 // enough memory to open FILE") with the error sound, the file and, where it
 // could not be opened or read, the system's reason as the message's detail
 // (Unreadable set then). Never creates the file.
-TFileReport LoadEntityFile(const QString &path, TKIVArr &into, TEmptyTree emptyTree = TEmptyTree::Accept,
+TFileReport LoadEntityFile(const QString &path, TKIVArr &into, TEmptyTree emptyTree = TEmptyTree::Refuse,
                            TOpenFor openFor = TOpenFor::Editing);
 // The same parse over bytes already in memory; returns false on a malformed
 // image without reporting anything. The caller's bytes stay as they are; an
 // image moved in is parsed where it is, without a copy, and `target` keeps it
 // (TKIVArr::KeepImage).
 bool ParseEntityImage(QByteArray image, TKIVArr &target);
+// The same parse judged as a load judges a file's bytes (TEmptyTree::Refuse):
+// also false when the bytes give no record at all.
+bool ParseEntityFile(QByteArray image, TKIVArr &target);
 
 // Reads from `fd`, an open regular file, what a parse of it needs: the whole
 // file when it begins with a block, otherwise up to its first zero byte,

@@ -16,6 +16,20 @@ namespace kivee {
 
 namespace {
 
+// Whether record `i` below an "<attribs>" block record is the derived record
+// of its slot, whose value the payload takes.
+bool InAttribsSlot(const TKIVArr &derived, size_t i)
+{
+    if (i >= 8 || i >= derived.size())
+        return false;
+    const TKIVRec &attr = derived[i];
+    // The reader's names are the constant texts themselves.
+    const bool named = attr.Name.constData() == DerivedAttributeNames[i]
+        ? attr.Name.size() == qsizetype(std::strlen(DerivedAttributeNames[i]))
+        : attr.Name == DerivedAttributeNames[i];
+    return named && attr.Value.size() == 4;
+}
+
 // The payload of an "<attribs>" block record as it is written: the bytes
 // read, with each derived record that is still in place back in its slot.
 // Where a following block has replaced them, the payload is written as it
@@ -25,15 +39,11 @@ void FillAttribsPayload(const TKIVRec &rec, char *payload)
     std::memset(payload, 0, AttribsPayloadSize);
     std::memcpy(payload, rec.Value.constData(), size_t(std::min<qsizetype>(rec.Value.size(), AttribsPayloadSize)));
     const TKIVArr *derived = rec.Children.get();
-    for (int i = 0; derived && i < 8 && size_t(i) < derived->size(); ++i) {
-        const TKIVRec &attr = (*derived)[size_t(i)];
-        // The reader's names are the constant texts themselves.
-        const bool named = attr.Name.constData() == DerivedAttributeNames[i]
-            ? attr.Name.size() == qsizetype(std::strlen(DerivedAttributeNames[i]))
-            : attr.Name == DerivedAttributeNames[i];
-        if (!named || attr.Value.size() != 4)
+    for (size_t i = 0; derived && i < 8 && i < derived->size(); ++i) {
+        if (!InAttribsSlot(*derived, i))
             continue;
-        std::reverse_copy(attr.Value.cbegin(), attr.Value.cend(), payload + (i < 7 ? 4 * i : AttribsAgeOffset));
+        const QByteArray &value = (*derived)[i].Value;
+        std::reverse_copy(value.cbegin(), value.cend(), payload + (i < 7 ? 4 * i : AttribsAgeOffset));
     }
 }
 
@@ -217,6 +227,19 @@ public:
     size_t nextKnown = 0;
     // Where the last value field holding a nested block ended.
     qsizetype nestedEnd = -1;
+    // Told of each record left out, when set (a counting walk only).
+    const std::function<void(const TKIVRec &, TDropReason)> *dropped = nullptr;
+
+    void Dropped(const TKIVRec &rec, TDropReason why)
+    {
+        if (dropped)
+            (*dropped)(rec, why);
+    }
+    void DroppedFrom(const TKIVArr *arr, size_t first, TDropReason why)
+    {
+        for (size_t i = first; arr && i < arr->size(); ++i)
+            Dropped((*arr)[i], why);
+    }
 
     void Int32(qint32 v)
     {
@@ -267,6 +290,8 @@ public:
         for (const TKIVRec &rec : arr)
             if (!rec.Name.isEmpty())
                 written += Record(rec);
+            else
+                Dropped(rec, TDropReason::Unnamed);
         return written;
     }
 
@@ -314,10 +339,15 @@ public:
     void Block(const TKIVRec &rec)
     {
         out.Put(rec.Name);
-        if (TagOf(rec) == TBlockTag::Attribs)
+        if (TagOf(rec) == TBlockTag::Attribs) {
             AttribsPayload(rec);
-        else
+            for (size_t i = 0; dropped && rec.Children && i < rec.Children->size(); ++i)
+                if (!InAttribsSlot(*rec.Children, i))
+                    Dropped((*rec.Children)[i], TDropReason::BelowAttribs);
+        } else {
             out.Put(rec.Value);
+            DroppedFrom(rec.Children.get(), 0, TDropReason::BelowActor);
+        }
     }
 
     void AttribsPayload(const TKIVRec &rec)
@@ -355,7 +385,10 @@ public:
         const bool counted = FactsOf(rec.ValueType).Class == ValueClass::CountedString;
         if (rec.Children && counted) {
             NestedBlock(rec);
-        } else if (counted) {
+            return written;
+        }
+        DroppedFrom(rec.Children.get(), 0, TDropReason::BelowValue);
+        if (counted) {
             const std::optional<qint32> size = CountedSizeField(rec.Value.size());
             if (!size)
                 throw ETooLarge{&rec};
@@ -381,12 +414,14 @@ public:
         const std::optional<TBlockTag> tag = first ? TagOf(*first) : std::nullopt;
         if (tag == TBlockTag::Entity)
             Array(children);
-        else if (tag == TBlockTag::Attribs || tag == TBlockTag::Actor)
-            Block(*first);  // nothing below an actor record is written
-        else
+        else if (tag == TBlockTag::Attribs || tag == TBlockTag::Actor) {
+            Block(*first);
+            DroppedFrom(&children, 1, TDropReason::BesideBlock);
+        } else {
             // A nested "<esh>" block; a present but empty array is one
             // without properties, and stays one.
             Esh(&children, &rec);
+        }
         CloseFigure(slot, out.Size() - start, true, &rec);
         nestedEnd = out.Size();
     }
@@ -409,6 +444,19 @@ TFileReport SaveFailure(const TMessageDetail &detail)
 }
 
 }  // namespace
+
+void ForEachDroppedRecord(const TKIVArr &tree, const std::function<void(const TKIVRec &, TDropReason)> &dropped)
+{
+    TCountSink count;
+    std::vector<qint32> known;
+    TImageWriter<TCountSink> walk{count, known};
+    walk.dropped = &dropped;
+    try {
+        WalkTree(tree, walk);
+    } catch (const ETooLarge &) {
+        // A record too large for the file stops the walk; its save fails and names it.
+    }
+}
 
 std::optional<qint32> CountedSizeField(qint64 length)
 {

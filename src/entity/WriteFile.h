@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,20 @@ TSaveResult SaveEntityFile(const TKIVArr &tree, const QString &path, const TRead
 // Every length and count of the file is a 32-bit signed field. A tree with a
 // record whose name, value, nested block or list of records is longer than
 // its field can say is not written: the writer fails and names the record.
+
+// Why a save leaves a record of the tree out of the file.
+enum class TDropReason {
+    Unnamed,  // a record without a name
+    BelowValue,  // below a property whose type holds no nested block (a block that followed a list)
+    BelowActor,  // below an "<actor>" block record, which holds no records
+    BesideBlock,  // beside the "<actor>" or "<attribs>" block a nested block holds alone
+    BelowAttribs,  // below an "<attribs>" block, not one of its derived records in its place
+};
+
+// Calls `dropped` for each record of the tree a save leaves out, by the
+// writer's own walk: the outermost of them (nothing below one is visited),
+// in the order of the file.
+void ForEachDroppedRecord(const TKIVArr &tree, const std::function<void(const TKIVRec &, TDropReason)> &dropped);
 
 // The payload an "<attribs>" block record is written with: its Value, with
 // the derived records' values (which carry the edits) in their slots.

@@ -3,6 +3,7 @@
 #include "DumpOutput.h"
 
 #include "operations/Address.h"
+#include "operations/ChangeLine.h"
 #include "values/HelpTable.h"
 #include "values/ValueDisplay.h"
 
@@ -114,10 +115,8 @@ void PathLines::Append(QByteArray &to, const QString &address, const TKIVRec &re
     to += address.toUtf8();
     to += " [";
     QByteArray &type = m_typeNames[rec.ValueType];
-    if (type.isEmpty()) {
-        const std::optional<QString> name = TypeName(rec.ValueType);
-        type = name ? name->toLatin1() : "type " + QByteArray::number(rec.ValueType);
-    }
+    if (type.isEmpty())
+        type = LineTypeText(rec.ValueType).toLatin1();
     to += type;
     to += "] = ";
     if (value == Hex) {

@@ -18,8 +18,9 @@ bool WriteTextDump(FILE *to, const TKIVArr &tree);
 // the line that get, find and diff print too. False as above.
 bool WritePathDump(FILE *to, const TKIVArr &tree);
 
-// The path dump's line of one record, for commands that print some records:
-// "ADDRESS [TYPE] = TEXT" with TEXT drawn as the dump draws it, or with the
+// The path dump's line of one record, for commands that print some records
+// and the editor's Copy: "ADDRESS [TYPE] = TEXT" (operations/ChangeLine.h,
+// which reads it back) with TEXT drawn as the dump draws it, or with the
 // value's bytes as hex (memory encoding) in its place. No end of line.
 class PathLines {
 public:

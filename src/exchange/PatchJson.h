@@ -53,6 +53,8 @@ struct ValueChange {
     std::optional<qint32> Type;
     std::optional<QByteArray> OldValue;
     std::optional<QString> OldText;
+    // A line of set: the [TYPE] it gave (operations/ChangeLine.h).
+    std::optional<QString> LineType;
     // A patch's change of shape instead of a value (Address unused).
     std::shared_ptr<const TShapeChange> Shape;
 };

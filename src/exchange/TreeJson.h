@@ -34,6 +34,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <vector>
@@ -48,9 +49,25 @@ enum class TJsonLayout { Compact, Pretty };
 // False when a write failed, with errno telling why.
 bool WriteTreeJson(FILE *to, const TKIVArr &tree, TJsonLayout layout = TJsonLayout::Compact);
 
+// What the reading of a tree's JSON makes of a record the file written
+// from the tree would not hold (entity/WriteFile.h, ForEachDroppedRecord): a
+// record without a name, one below a property whose type holds no nested
+// block (as the dump of a file whose list was followed by a block shows it),
+// and the like.
+enum class TDroppedRecords {
+    Kept,  // kept in the tree, unremarked: records that are not saved as a file as they stand
+    Refused,  // the JSON is refused, naming the first of them
+    Listed,  // kept, each named in Dropped: a save leaves them out, as the save of the file dumped did
+};
+
 struct TJsonImport {
     bool Ok = false;
     TKIVArr Tree;
+    // With TDroppedRecords::Listed, each record a save leaves out, in the
+    // order of the JSON: "LINE:COLUMN: ADDRESS: PROBLEM".
+    QStringList Dropped;
+    // Not Ok for the first record a save would leave out (Refused).
+    bool RefusedDropped = false;
     // When not Ok: where (1-based line and column, in characters), the
     // address of the record at fault (as get and set take it; empty outside
     // any record) and what is wrong, and those together as one line:
@@ -64,7 +81,8 @@ struct TJsonImport {
 
 // Reads the JSON; never throws for bad input, whatever it holds (a
 // std::bad_alloc still propagates).
-TJsonImport ImportJson(QByteArrayView json, const TKIVArr *base = nullptr);
+TJsonImport ImportJson(QByteArrayView json, const TKIVArr *base = nullptr,
+                       TDroppedRecords dropped = TDroppedRecords::Kept);
 
 // Records picked from a tree (the editor's Copy): the JSON of an array of
 // them, each with everything below it, as the tree JSON writes it; UTF-8,

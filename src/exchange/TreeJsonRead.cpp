@@ -6,11 +6,14 @@
 
 #include "entity/BlockDepth.h"
 #include "entity/TypeCodes.h"
+#include "entity/WriteFile.h"
 #include "operations/Address.h"
 #include "values/SetValue.h"
 #include "values/TextEntries.h"
 #include "values/ValueDisplay.h"
 #include "values/Win1252.h"
+
+#include <QHash>
 
 #include <simdjson.h>
 
@@ -618,6 +621,9 @@ private:
     [[gnu::noinline]] bool ReadRecord(sj::value &v, TKIVArr &arr, int depth, qsizetype &start)
     {
         start = TokenAt(v);
+        if (m_locate && m_located.size() < m_locate->size() && (*m_locate)[m_located.size()] == m_records)
+            m_located.push_back(start);
+        ++m_records;
         SourceRecord src;
         src.Start = start;
         sj::object object;
@@ -979,7 +985,71 @@ private:
     QString *m_address = nullptr;
     bool m_resolving = false;  // deciding the edits: the record at fault is the one below
     std::vector<size_t> m_resolvingPath;
+    // Records are numbered as they begin, from 0: the "{" of those numbered
+    // in m_locate (ascending) are noted in m_located.
+    size_t m_records = 0;
+    const std::vector<size_t> *m_locate = nullptr;
+    std::vector<qsizetype> m_located;
+
+public:
+    // The byte offsets of the "{" of the records numbered so (ascending), in
+    // JSON the tree was read from.
+    static std::vector<qsizetype> RecordStarts(const char *begin, qsizetype size, const std::vector<size_t> &numbers)
+    {
+        JsonReader reader(begin, size, nullptr, Mode::NamesOnly);
+        reader.m_nested = true;
+        reader.m_locate = &numbers;
+        TKIVArr tree;
+        QString ignored;
+        reader.Read(tree, ignored);
+        return std::move(reader.m_located);
+    }
 };
+
+// A record of a finished tree that a save leaves out: its number among the
+// records in the order of the JSON, its way down from the top, and why.
+struct DroppedRecord {
+    size_t Number = 0;
+    TPath Path;
+    TDropReason Why = TDropReason::Unnamed;
+};
+
+// Numbers every record of the tree as the JSON gives them, noting those in `dropped`.
+void NumberDropped(const TKIVArr &arr, const QHash<const TKIVRec *, TDropReason> &dropped, TPath &path, size_t &number,
+                   std::vector<DroppedRecord> &out)
+{
+    for (size_t i = 0; i < arr.size(); ++i) {
+        path.emplace_back(&arr, i);
+        if (const auto found = dropped.constFind(&arr[i]); found != dropped.cend())
+            out.push_back({number, path, *found});
+        ++number;
+        if (arr[i].Children)
+            NumberDropped(*arr[i].Children, dropped, path, number, out);
+        path.pop_back();
+    }
+}
+
+QString DroppedProblem(const DroppedRecord &d)
+{
+    const QString left = QStringLiteral("a save leaves it out of the file");
+    switch (d.Why) {
+    case TDropReason::Unnamed:
+        return QStringLiteral("a record without a name: ") + left;
+    case TDropReason::BelowValue: {
+        const TKIVRec &above = (*d.Path[d.Path.size() - 2].first)[d.Path[d.Path.size() - 2].second];
+        return QStringLiteral("below a record of type %1, which holds no nested block: ").arg(above.ValueType) + left;
+    }
+    case TDropReason::BelowActor:
+        return QStringLiteral("below an \"<actor>\" block, which holds no records: ") + left;
+    case TDropReason::BesideBlock:
+        return QStringLiteral("beside the block a nested block holds alone: ") + left;
+    case TDropReason::BelowAttribs:
+        return QStringLiteral("below an \"<attribs>\" block, which holds its eight derived records in their "
+                              "places and nothing else: ")
+            + left;
+    }
+    return left;
+}
 
 // Line and column (in characters) of a byte offset.
 void Locate(QByteArrayView json, qsizetype at, TJsonImport &result)
@@ -999,9 +1069,66 @@ void Locate(QByteArrayView json, qsizetype at, TJsonImport &result)
     result.Column = column;
 }
 
+// "LINE:COLUMN: ADDRESS: PROBLEM", the address left out when empty.
+QString FaultLine(const TJsonImport &at, const QString &address, const QString &problem)
+{
+    QString line = QStringLiteral("%1:%2: ").arg(at.Line).arg(at.Column);
+    if (!address.isEmpty())
+        line += address + QStringLiteral(": ");
+    return line + problem;
+}
+
+// The records of the tree read that a save leaves out: refused, or listed.
+void JudgeDropped(QByteArrayView json, qsizetype skip, TDroppedRecords judge, TJsonImport &result)
+{
+    QHash<const TKIVRec *, TDropReason> dropped;
+    ForEachDroppedRecord(result.Tree, [&dropped](const TKIVRec &rec, TDropReason why) { dropped.insert(&rec, why); });
+    if (dropped.isEmpty())
+        return;
+    std::vector<DroppedRecord> records;  // in the order of the JSON
+    TPath path;
+    size_t number = 0;
+    NumberDropped(result.Tree, dropped, path, number, records);
+    std::vector<size_t> numbers;
+    for (const DroppedRecord &d : records)
+        numbers.push_back(d.Number);
+    const QByteArrayView body = json.sliced(skip);
+    const std::vector<qsizetype> starts = JsonReader::RecordStarts(body.data(), body.size(), numbers);
+    // Line and column counted on from one record to the next: the JSON is
+    // gone through once, however many records there are.
+    TJsonImport at;
+    at.Line = 1;
+    at.Column = 1;
+    qsizetype counted = 0;
+    for (size_t i = 0; i < records.size() && i < starts.size(); ++i) {
+        for (const qsizetype to = skip + starts[i]; counted < to; ++counted) {
+            if (json[counted] == '\n') {
+                ++at.Line;
+                at.Column = 1;
+            } else if ((quint8(json[counted]) & 0xC0) != 0x80) {  // as Locate counts
+                ++at.Column;
+            }
+        }
+        const QString address = AddressOfPath(records[i].Path);
+        const QString problem = DroppedProblem(records[i]);
+        if (judge == TDroppedRecords::Listed) {
+            result.Dropped.append(FaultLine(at, address, problem));
+            continue;
+        }
+        result = TJsonImport();
+        result.RefusedDropped = true;
+        result.Line = at.Line;
+        result.Column = at.Column;
+        result.Address = address;
+        result.Problem = problem;
+        result.Error = FaultLine(at, address, problem);
+        return;
+    }
+}
+
 }  // namespace
 
-TJsonImport ImportJson(QByteArrayView json, const TKIVArr *base)
+TJsonImport ImportJson(QByteArrayView json, const TKIVArr *base, TDroppedRecords dropped)
 {
     TJsonImport result;
     // A byte order mark some editors put in front.
@@ -1017,11 +1144,11 @@ TJsonImport ImportJson(QByteArrayView json, const TKIVArr *base)
         Locate(json, skip + e.At, result);
         result.Problem = e.Problem;
         result.Address = address;
-        result.Error = QStringLiteral("%1:%2: ").arg(result.Line).arg(result.Column);
-        if (!address.isEmpty())
-            result.Error += address + QStringLiteral(": ");
-        result.Error += e.Problem;
+        result.Error = FaultLine(result, address, e.Problem);
+        return result;
     }
+    if (dropped != TDroppedRecords::Kept)
+        JudgeDropped(json, skip, dropped, result);
     return result;
 }
 

@@ -314,13 +314,13 @@ private:
 // fault when it could not be set, else empty.
 QString SetLine(TKIVArr &tree, const QString &line, std::vector<TPasteValuesCommand::TChange> &changes)
 {
-    const std::optional<TChangeLine> change = SplitCopiedLine(line);
+    const std::optional<TChangeLine> change = ReadChangeLine(line);
     if (!change)
         return QStringLiteral("\"%1\": not ADDRESS = TEXT").arg(line);
-    TResolvedAddress resolved;
-    TKIVRec *rec = ResolveAddressForChange(tree, change->Address, &resolved);
-    if (!rec)
-        return change->Address + QStringLiteral(": ") + resolved.Message;
+    const TLineTarget target = ResolveChangeLine(tree, *change);
+    if (!target.Record)
+        return change->Address + QStringLiteral(": ") + target.Message;
+    TKIVRec *rec = target.Record;
     const TextValue value = ValueFromLine(*rec, change->Text);
     if (!value.Accepted || !value.Value)
         return QStringLiteral("%1: \"%2\": %3")

@@ -132,7 +132,7 @@ void ImportJsonFile(MainWindow &form, const QString &path)
     if (!json)
         return;
     // The open tree tells which of a record's text and value was edited.
-    TJsonImport imported = ImportJson(*json, &form.Document.Tree());
+    TJsonImport imported = ImportJson(*json, &form.Document.Tree(), TDroppedRecords::Refused);
     if (imported.Ok && imported.Tree.empty())
         imported.Error = QStringLiteral("it holds no records");
     if (!imported.Ok || imported.Tree.empty()) {

@@ -1,8 +1,7 @@
 #include "RowCopyText.h"
 
+#include "exchange/DumpText.h"
 #include "operations/Address.h"
-#include "values/ValueDisplay.h"
-#include "values/Win1252.h"
 
 #include <QHash>
 #include <QSet>
@@ -12,31 +11,28 @@ namespace kivee {
 
 QString RowCopyText(const TKIVArr &root, const TKIVRec &rec)
 {
-    // Duplicate names take their number from their place among the whole
-    // level, so the address comes from the one walk that numbers them.
-    QString address;
-    ForEachAddress(root, [&](const QString &at, const TKIVRec &visited) {
-        if (&visited == &rec)
-            address = at;
-    });
-    if (address.isEmpty())
-        return address;
-    return address + QStringLiteral(" = ") + VisibleText(FormatValue(rec));
+    return RowsCopyText(root, {&rec});
 }
 
 QString RowsCopyText(const TKIVArr &root, const std::vector<const TKIVRec *> &rows)
 {
     // One walk names them all: a walk per row would cost the whole tree each.
+    // Duplicate names take their number from their place among the whole
+    // level, so the addresses come from the walk that numbers them.
     const QSet<const TKIVRec *> wanted(rows.begin(), rows.end());
     QHash<const TKIVRec *, QString> addresses;
     ForEachAddress(
         root, [&](const TKIVRec &rec) { return wanted.contains(&rec); },
         [&](const QString &at, const TKIVRec &rec) { addresses.insert(&rec, at); });
-    QStringList lines;
+    PathLines lines;
+    QByteArray text;
     for (const TKIVRec *rec : rows)
-        if (const auto at = addresses.constFind(rec); at != addresses.cend())
-            lines.append(*at + QStringLiteral(" = ") + VisibleText(FormatValue(*rec)));
-    return lines.join(u'\n');
+        if (const auto at = addresses.constFind(rec); at != addresses.cend()) {
+            if (!text.isEmpty())
+                text += '\n';
+            lines.Append(text, *at, *rec);
+        }
+    return QString::fromUtf8(text);
 }
 
 }  // namespace kivee

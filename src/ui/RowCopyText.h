@@ -9,8 +9,8 @@
 
 namespace kivee {
 
-// "ADDRESS = TEXT": the record's address as kivee-ent prints and reads it,
-// and its value as the list shows it. Empty when the record is not a listed
+// "ADDRESS [TYPE] = TEXT", the line kivee-ent dump --paths prints for the
+// record and set -e and Paste read. Empty when the record is not a listed
 // row of `root`.
 QString RowCopyText(const TKIVArr &root, const TKIVRec &rec);
 // The same for several rows, one line each, in the order given; rows that

@@ -71,31 +71,42 @@ private Q_SLOTS:
     void dumpThenBuildIsRoundtrip_data()
     {
         QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("dropped");
+        // The one seed whose save leaves a record out.
+        const QStringList unnamed{
+            QStringLiteral("(record 1): a record without a name: a save leaves it out of the file")};
         for (const auto &[name, bytes] : SeedFiles()) {
             TKIVArr tree;
-            if (ParseEntityImage(bytes, tree))  // the files that load
-                QTest::newRow(name.constData()) << bytes;
+            if (ParseEntityFile(bytes, tree))  // the files that load
+                QTest::newRow(name.constData()) << bytes << (name == "empty_name" ? unnamed : QStringList());
         }
-        QTest::newRow("nested fixture") << NestedFixture();
-        QTest::newRow("esh at the top") << EshBlock(2, IntProp("A", 1) + StrProp("B", "b"));
+        QTest::newRow("nested fixture") << NestedFixture() << QStringList();
+        QTest::newRow("esh at the top") << EshBlock(2, IntProp("A", 1) + StrProp("B", "b")) << QStringList();
         QTest::newRow("property named like a tag") << EntityBlock("p")
                 + EshBlock(2,
                            IntProp(QByteArray("<entity>\0"
                                               "2\0",
                                               11),
                                    1)
-                               + BoolProp("b", true));
-        // Records the reader makes and the writer leaves out: one without a
-        // name, and a block following a property list, below its first record.
-        QTest::newRow("record without a name") << EntityBlock("p") + EshBlock(2, IntProp("", 1) + IntProp("B", 2));
+                               + BoolProp("b", true))
+                                                   << QStringList();
+        // Records the reader makes and the writer leaves out (a lossy file):
+        // one without a name, and a block following a property list, below its
+        // first record. Its dump builds with --lossy alone, naming them.
+        QTest::newRow("record without a name")
+            << EntityBlock("p") + EshBlock(2, IntProp("", 1) + IntProp("B", 2))
+            << QStringList{QStringLiteral("(record 1): a record without a name: a save leaves it out of the file")};
         QTest::newRow("block following a property list")
-            << EntityBlock("p") + EshBlock(2, IntProp("A", 1) + StrProp("B", "b")) + EshBlock(1, IntProp("C", 3));
+            << EntityBlock("p") + EshBlock(2, IntProp("A", 1) + StrProp("B", "b")) + EshBlock(1, IntProp("C", 3))
+            << QStringList{QStringLiteral("A/C: below a record of type 3, which holds no nested block: a save "
+                                          "leaves it out of the file")};
         QTest::newRow("block following a text")
-            << EntityBlock("p") + EshBlock(1, StrProp("A", "a")) + EshBlock(1, IntProp("C", 3));
+            << EntityBlock("p") + EshBlock(1, StrProp("A", "a")) + EshBlock(1, IntProp("C", 3)) << QStringList();
     }
     void dumpThenBuildIsRoundtrip()
     {
         QFETCH(QByteArray, file);
+        QFETCH(QStringList, dropped);  // "ADDRESS: PROBLEM" of each record the save leaves out
         Files files;
         const QString in = files.Write("in.ent", file);
         const KiveeEntResult roundtrip = RunKiveeEnt({QStringLiteral("roundtrip"), in, files.Path("rt.ent")});
@@ -106,12 +117,100 @@ private Q_SLOTS:
             const KiveeEntResult dump = RunKiveeEnt(QStringList{QStringLiteral("dump")} + form + QStringList{in});
             QCOMPARE(dump.Code, 0);
             const QString json = files.Write("in.json", dump.Out);
-            QVERIFY(QFile::remove(files.Path("out.ent")) || !QFileInfo::exists(files.Path("out.ent")));
-            const KiveeEntResult build = RunKiveeEnt({QStringLiteral("build"), json, files.Path("out.ent")});
-            QVERIFY2(build.Code == 0, build.Err.constData());
-            QVERIFY(build.Out.isEmpty() && build.Err.isEmpty());
-            QCOMPARE(ReadFileBytes(files.Path("out.ent")).toHex(' '), ReadFileBytes(files.Path("rt.ent")).toHex(' '));
+            const QString out = files.Path("out.ent");
+            QVERIFY(QFile::remove(out) || !QFileInfo::exists(out));
+            const KiveeEntResult build = RunKiveeEnt({QStringLiteral("build"), json, out});
+            QCOMPARE(build.Out, QByteArray());
+            if (!dropped.isEmpty()) {
+                // Refused, naming the first; --lossy names each and builds.
+                QCOMPARE(build.Code, 1);
+                QVERIFY2(
+                    build.Err.contains(": " + dropped.front().toUtf8() + " (--lossy builds the file without it)\n"),
+                    build.Err.constData());
+                QVERIFY(!QFileInfo::exists(out));
+                const KiveeEntResult lossy =
+                    RunKiveeEnt({QStringLiteral("build"), QStringLiteral("--lossy"), json, out});
+                QCOMPARE(lossy.Code, 0);
+                QStringList named = QString::fromUtf8(lossy.Err).split(u'\n', Qt::SkipEmptyParts);
+                for (QString &line : named)
+                    line.remove(QRegularExpression(QStringLiteral("^.*in\\.json: \\d+:\\d+: ")));
+                QCOMPARE(named, dropped);
+            } else {
+                QVERIFY2(build.Code == 0 && build.Err.isEmpty(), build.Err.constData());
+            }
+            QCOMPARE(ReadFileBytes(out).toHex(' '), ReadFileBytes(files.Path("rt.ent")).toHex(' '));
         }
+    }
+
+    // A record the written file would not hold is refused where it stands
+    // (FILE: LINE:COLUMN: ADDRESS: ...), OUT left alone; --lossy builds
+    // without it and names it.
+    void droppedRecordsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("dropped");  // "RECORD-START ADDRESS: PROBLEM", RECORD-START its JSON
+        QTest::addColumn<QByteArray>("built");  // OUT with --lossy
+        const QByteArray entity =
+            R"([{"name":"<entity>\u00002\u0000","type":0,"value":"4974656d","text":"","children":[)";
+        QTest::newRow("below a value, and unnamed")
+            << entity
+                + R"({"name":"Count","type":3,"value":"00000005","children":[{"name":"Inner","type":4,)"
+                  R"("text":"kept?"}]},{"name":"","type":4,"text":"unnamed"},{"name":"Other","type":4,"text":"x"}]}])"
+            << QStringList{QStringLiteral(
+                               R"({"name":"Inner" Count/Inner: below a record of type 3, which holds no nested )"
+                               "block: a save leaves it out of the file"),
+                           QStringLiteral(R"({"name":"", (record 2): a record without a name: a save leaves it out of )"
+                                          "the file")}
+            << EntityBlock("Item") + EshBlock(2, IntProp("Count", 5) + StrProp("Other", "x"));
+        const QByteArray attribs =
+            "{\"name\":\"<attribs>\\u00003\\u0000\",\"type\":0,\"value\":\"" + QByteArray(1576, '0') + '"';
+        QTest::newRow("below an attribs block")
+            << entity + R"({"name":"Attributes","type":4,"value":"","children":[)" + attribs
+                + R"(,"children":[{"name":"Extra","type":3,"value":"00000001"}]}]}]}])"
+            << QStringList{QStringLiteral(
+                   R"({"name":"Extra" Attributes/Extra: below an "<attribs>" block, which holds its eight derived )"
+                   "records in their places and nothing else: a save leaves it out of the file")}
+            << EntityBlock("Item") + EshBlock(1, NestedProp("Attributes", AttribsBlock(QByteArray(788, '\0'))));
+        QTest::newRow("below an actor block")
+            << entity
+                + R"({"name":"act","type":4,"value":"","children":[{"name":"<actor>\u00001\u0000","type":0,)"
+                  R"("value":"78797a","children":[{"name":"In","type":3,"value":"00000001"}]}]}]}])"
+            << QStringList{QStringLiteral(R"({"name":"In" act/In: below an "<actor>" block, which holds no )"
+                                          "records: a save leaves it out of the file")}
+            << EntityBlock("Item") + EshBlock(1, Prop("act", 4, 3 + 14, I32(3 + 10) + ActorBlock("xyz")));
+    }
+    void droppedRecordsRefused()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, dropped);
+        QFETCH(QByteArray, built);
+        // Each record named by where its "{" stands.
+        QStringList lines;
+        for (const QString &d : dropped) {
+            const qsizetype cut = d.indexOf(QLatin1String(" "), d.indexOf(QLatin1String("\":")) + 2);
+            const qsizetype at = json.indexOf(d.left(cut).toUtf8());
+            QVERIFY2(at >= 0, qPrintable(d));
+            lines.append(QStringLiteral("in.json: 1:%1: ").arg(at + 1) + d.mid(cut + 1));
+        }
+        Files files;
+        const QString in = files.Write("in.json", json);
+        const QString out = files.Write("out.ent", ExampleWith(7));
+        const ino_t inode = InodeOf(out);
+        const KiveeEntResult r = RunKiveeEnt({QStringLiteral("build"), in, out});
+        QCOMPARE(r.Code, 1);
+        QCOMPARE(QString::fromUtf8(r.Err),
+                 QFileInfo(in).path() + u'/' + lines.front()
+                     + QStringLiteral(" (--lossy builds the file without it)\n"));
+        QCOMPARE(ReadFileBytes(out), ExampleWith(7));
+        QCOMPARE(InodeOf(out), inode);
+
+        const KiveeEntResult lossy = RunKiveeEnt({QStringLiteral("build"), QStringLiteral("--lossy"), in, out});
+        QCOMPARE(lossy.Code, 0);
+        QStringList named;
+        for (const QString &line : lines)
+            named.append(QFileInfo(in).path() + u'/' + line);
+        QCOMPARE(QString::fromUtf8(lossy.Err).split(u'\n', Qt::SkipEmptyParts), named);
+        QCOMPARE(ReadFileBytes(out).toHex(' '), built.toHex(' '));
     }
 
     // A hand edit reaches the file; with --base the original tells which of
@@ -264,17 +363,22 @@ private Q_SLOTS:
         QCOMPARE(ReadFileBytes(files.Path("out.ent")), ExampleWith(42));
     }
 
-    // JSON past 256 MB is refused unread; OUT stays as it was.
-    void jsonTooLarge()
+    // An endless stream stops at half the memory kivee-ent may use (here an
+    // address space of 1 GB), with a message; OUT stays as it was.
+    void endlessStreamStops_data()
     {
+        QTest::addColumn<QString>("script");  // $1 OUT
+        QTest::newRow("device") << QStringLiteral(R"(ulimit -v 1048576 && "$0" build /dev/zero "$1")");
+        QTest::newRow("standard input") << QStringLiteral(R"(ulimit -v 1048576 && "$0" build - "$1" < /dev/zero)");
+    }
+    void endlessStreamStops()
+    {
+        QFETCH(QString, script);
         Files files;
-        const QString json = files.Path("big.json");
-        QFile big(json);
-        QVERIFY(big.open(QIODevice::WriteOnly));
-        QVERIFY(big.resize(qint64(257) << 20));
         const QString out = files.Write("out.ent", ExampleWith(7));
-        const KiveeEntResult r = RunKiveeEnt({QStringLiteral("build"), json, out});
-        QCOMPARE(r.Err, QFile::encodeName(json) + ": Could not read the file! (larger than 256 MB, not read)\n");
+        const KiveeEntResult r = RunKiveeEntInShell(script, {out});
+        const QByteArray name = script.contains(u'<') ? "-" : "/dev/zero";
+        QCOMPARE(r.Err, name + ": Could not read the file! (larger than 512 MB, not read)\n");
         QCOMPARE(r.Code, 1);
         QCOMPARE(ReadFileBytes(out), ExampleWith(7));
     }

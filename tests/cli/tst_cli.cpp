@@ -203,13 +203,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("err");
         const QByteArray noSuchFile = NotOpened(missing, "No such file or directory");
         QTest::newRow("one good") << QStringList{good} << 0 << QByteArray();
-        QTest::newRow("unknown tag is not a failure") << QStringList{good, good2} << 0 << QByteArray();
+        QTest::newRow("unknown tag, no record") << QStringList{good, good2} << 1 << NotValid(good2);
         QTest::newRow("name not in ASCII") << QStringList{good3} << 0 << QByteArray();
         QTest::newRow("one bad") << QStringList{bad} << 1 << NotValid(bad);
         QTest::newRow("missing") << QStringList{missing} << 1 << noSuchFile;
         QTest::newRow("a folder without entity files")
             << QStringList{dir.filePath(QStringLiteral("no entities"))} << 0 << QByteArray();
-        QTest::newRow("mixed, in order") << QStringList{missing, good, bad, good2} << 1 << noSuchFile + NotValid(bad);
+        QTest::newRow("mixed, in order") << QStringList{missing, good, bad, good2} << 1
+                                         << noSuchFile + NotValid(bad) + NotValid(good2);
     }
     void check()
     {
@@ -523,8 +524,9 @@ private Q_SLOTS:
         const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 29);
         QTest::newRow("as saved") << QList<QByteArray>{ExampleFile(), LargerFile()} << QList<int>{0, 0};
         QTest::newRow("empty") << QList<QByteArray>{QByteArray()} << QList<int>{0};
-        QTest::newRow("unknown tag: no records") << QList<QByteArray>{QByteArray("<other>\0", 8)} << QList<int>{8};
-        QTest::newRow("a picture: no records") << QList<QByteArray>{png} << QList<int>{int(png.size())};
+        // Bytes that give no record are no entity file, as to the editor.
+        QTest::newRow("unknown tag: no records") << QList<QByteArray>{QByteArray("<other>\0", 8)} << QList<int>{-1};
+        QTest::newRow("a picture: no records") << QList<QByteArray>{png} << QList<int>{-1};
         QTest::newRow("bytes after the last block")
             << QList<QByteArray>{ExampleFile() + QByteArray("junk\0", 5)} << QList<int>{5};
         QTest::newRow("odd <esh> version")
@@ -532,7 +534,7 @@ private Q_SLOTS:
         QTest::newRow("not valid") << QList<QByteArray>{ExampleFile().left(40)} << QList<int>{-1};
         QTest::newRow("mixed, in order") << QList<QByteArray>{ExampleFile(), png, ExampleFile().left(40),
                                                               ExampleFile() + QByteArray("junk\0", 5)}
-                                         << QList<int>{0, int(png.size()), -1, 5};
+                                         << QList<int>{0, -1, -1, 5};
     }
     void checkStrict()
     {
@@ -667,6 +669,60 @@ private Q_SLOTS:
         if (args.front() == QLatin1String("roundtrip") && asRoot)
             QCOMPARE(r.Err, QFile::encodeName(path) + ": Could not write file! (Permission denied)\n");
         QCOMPARE(ReadFileBytes(path), ExampleFile());
+    }
+
+    // Bytes that give no record at all (zeros a crash left, an unknown first
+    // tag) are no entity file to any command, as to the editor; an empty file
+    // is one, without records, to all of them alike.
+    void noRecordRefused_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("100 zero bytes") << QByteArray(100, '\0') << true;
+        QTest::newRow("4096 zero bytes") << QByteArray(4096, '\0') << true;
+        QTest::newRow("unknown first tag") << QByteArray("<other>\0rest", 12) << true;
+        QTest::newRow("empty file") << QByteArray() << false;
+    }
+    void noRecordRefused()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, refused);
+        const QString path = dir.filePath(QStringLiteral("zeros.ent"));
+        const QString out = dir.filePath(QStringLiteral("zeros-out.ent"));
+        const QString json = dir.filePath(QStringLiteral("zeros.json"));
+        QVERIFY(WriteFileBytes(path, file));
+        QVERIFY(WriteFileBytes(json, "[]"));
+        const struct {
+            QStringList Args;
+            int Code;  // when refused
+        } commands[] = {
+            {{QStringLiteral("check"), path}, 1},
+            {{QStringLiteral("check"), QStringLiteral("--strict"), path}, 1},
+            {{QStringLiteral("roundtrip"), path, out}, 1},
+            {{QStringLiteral("dump"), path}, 1},
+            {{QStringLiteral("dump"), QStringLiteral("--json"), path}, 1},
+            {{QStringLiteral("dump"), QStringLiteral("--paths"), path}, 1},
+            {{QStringLiteral("get"), path, QStringLiteral("A")}, 1},
+            {{QStringLiteral("find"), QStringLiteral("--name"), QStringLiteral("*"), path}, 2},
+            {{QStringLiteral("set"), QStringLiteral("-e"), QStringLiteral("A=1"), path}, 1},
+            {{QStringLiteral("diff"), path, path}, 2},
+            {{QStringLiteral("patch"), QStringLiteral("make"), path, path}, 1},
+            {{QStringLiteral("build"), QStringLiteral("--base"), path, json, out}, 1},
+            {{QStringLiteral("merge"), path, path, QStringLiteral("-o"), out}, 2},
+        };
+        for (const auto &[args, code] : commands) {
+            QVERIFY(WriteFileBytes(out, "precious"));
+            const auto r = RunKiveeEnt(args);
+            const QString what = args.join(u' ') + QStringLiteral(": ") + QString::fromLocal8Bit(r.Err);
+            if (!refused) {
+                QVERIFY2(!r.Err.contains("Not a valid entity file!"), qPrintable(what));
+                continue;
+            }
+            QVERIFY2(r.Code == code, qPrintable(QStringLiteral("exit %1; ").arg(r.Code) + what));
+            QVERIFY2(r.Err.startsWith(NotValid(path)), qPrintable(what));
+            QVERIFY2(r.Out.isEmpty(), r.Out.constData());
+            QCOMPARE(Read(out), QByteArray("precious"));
+        }
     }
 
     // A hostile file ends in a message and exit 1, not a crash.

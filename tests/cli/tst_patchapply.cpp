@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace kivee::test;
@@ -170,16 +171,20 @@ private Q_SLOTS:
         QCOMPARE(ReadFileBytes(file), CleanAfter);
     }
 
-    // A patch past 256 MB is refused unread, an endless one once 256 MB are read.
+    // A patch file is read whatever its size (one of 257 MB of zeros is read
+    // and is no JSON); an endless stream stops at half the memory kivee-ent
+    // may use, here under an address space of 1 GB.
     void patchTooLarge_data()
     {
         QTest::addColumn<QString>("patch");  // empty: a sparse file of 257 MB
-        QTest::newRow("a larger file") << QString();
-        QTest::newRow("an endless device") << u"/dev/zero"_s;
+        QTest::addColumn<QByteArray>("err");  // after "PATCH: "
+        QTest::newRow("a larger file") << QString() << QByteArray("not JSON");
+        QTest::newRow("an endless device") << u"/dev/zero"_s << QByteArray("larger than 512 MB, not read\n");
     }
     void patchTooLarge()
     {
         QFETCH(QString, patch);
+        QFETCH(QByteArray, err);
         QTemporaryDir dir;
         const QString file = dir.filePath(u"1.ent"_s);
         QVERIFY(WriteFileBytes(file, Clean));
@@ -189,8 +194,12 @@ private Q_SLOTS:
             QVERIFY(big.open(QIODevice::WriteOnly));
             QVERIFY(big.resize(qint64(257) << 20));
         }
-        const KiveeEntResult r = RunKiveeEnt({u"patch"_s, u"apply"_s, patch, file});
-        QCOMPARE(r.Err, QFile::encodeName(patch) + ": larger than 256 MB, not read\n");
+        const auto limitMemory = [] {
+            const rlimit as{rlim_t(1) << 30, rlim_t(1) << 30};
+            ::setrlimit(RLIMIT_AS, &as);
+        };
+        const KiveeEntResult r = RunKiveeEnt({u"patch"_s, u"apply"_s, patch, file}, limitMemory);
+        QVERIFY2(r.Err.startsWith(QFile::encodeName(patch) + ": " + err), r.Err.constData());
         QCOMPARE(r.Code, 1);
         QCOMPARE(ReadFileBytes(file), Clean);
     }

@@ -372,6 +372,68 @@ private Q_SLOTS:
         QCOMPARE(ReadFileBytes(file), Entity(2, IntProp("a", plain) + IntProp("a=b", equals)));
     }
 
+    // The line every command prints, ADDRESS [TYPE] = TEXT, and the forms
+    // without the type: one blank each side of a spaced "=" belongs to
+    // neither part; "ADDRESS=TEXT" keeps its parts as they stand; a [TYPE]
+    // must be the record's.
+    void lineForms_data()
+    {
+        QTest::addColumn<QString>("arg");
+        QTest::addColumn<QString>("err");  // what standard error begins with after "FILE: "
+        QTest::addColumn<qint32>("damage");  // "Minimum Damage" afterwards
+        QTest::addColumn<qint32>("tail");  // "Tail "
+        QTest::addColumn<qint32>("odd");  // "Odd [Integer]"
+        QTest::addColumn<QByteArray>("label");  // "Label"
+        QTest::newRow("spaced =") << u"Minimum Damage = 31"_s << QString() << 31 << 1 << 5 << QByteArray("x");
+        QTest::newRow("as printed") << u"Minimum Damage [Integer] = 31"_s << QString() << 31 << 1 << 5
+                                    << QByteArray("x");
+        QTest::newRow("type by number") << u"Minimum Damage [type 3] = 31"_s << QString() << 31 << 1 << 5
+                                        << QByteArray("x");
+        QTest::newRow("ADDRESS=TEXT") << u"Minimum Damage=31"_s << QString() << 31 << 1 << 5 << QByteArray("x");
+        QTest::newRow("unspaced: the bracket is the name's")
+            << u"Minimum Damage [Integer]=31"_s << u"Minimum Damage [Integer]: no property 'Minimum Damage [Integer]'"_s
+            << 30 << 1 << 5 << QByteArray("x");
+        QTest::newRow("wrong type") << u"Minimum Damage [Boolean] = TRUE"_s
+                                    << u"Minimum Damage: the property has type Integer, the line is for type "
+                                       "Boolean\n"_s
+                                    << 30 << 1 << 5 << QByteArray("x");
+        QTest::newRow("name ending in a blank")
+            << u"Tail  [Integer] = 2"_s << QString() << 30 << 2 << 5 << QByteArray("x");
+        QTest::newRow("name ending in a blank, no type")
+            << u"Tail  = 2"_s << QString() << 30 << 2 << 5 << QByteArray("x");
+        QTest::newRow("name ending like a type, printed")
+            << u"Odd [Integer] [Integer] = 6"_s << QString() << 30 << 1 << 6 << QByteArray("x");
+        QTest::newRow("name ending like a type, no type")
+            << u"Odd [Integer] = 6"_s << QString() << 30 << 1 << 6 << QByteArray("x");
+        QTest::newRow("one blank each side")
+            << u"Label [Custom string] =  two  "_s << QString() << 30 << 1 << 5 << QByteArray(" two  ");
+        QTest::newRow("empty text, end of line")
+            << u"Label [Custom string] ="_s << QString() << 30 << 1 << 5 << QByteArray();
+        QTest::newRow("text as it stands") << u"Label= y "_s << QString() << 30 << 1 << 5 << QByteArray(" y ");
+    }
+    void lineForms()
+    {
+        QFETCH(QString, arg);
+        QFETCH(QString, err);
+        QFETCH(qint32, damage);
+        QFETCH(qint32, tail);
+        QFETCH(qint32, odd);
+        QFETCH(QByteArray, label);
+        const auto file = [](qint32 d, qint32 t, qint32 o, const QByteArray &l) {
+            return Entity(4,
+                          IntProp("Minimum Damage", d) + IntProp("Tail ", t) + IntProp("Odd [Integer]", o)
+                              + StrProp("Label", l));
+        };
+        QTemporaryDir dir;
+        const QString path = Path(dir, u"lines.ent"_s);
+        QVERIFY(WriteFileBytes(path, file(30, 1, 5, "x")));
+        const KiveeEntResult r = RunKiveeEnt({u"set"_s, u"-e"_s, arg, path});
+        QCOMPARE(r.Code, err.isEmpty() ? 0 : 1);
+        if (!err.isEmpty())
+            QVERIFY2(r.Err.startsWith(Path8(path) + ": " + err.toUtf8()), r.Err.constData());
+        QCOMPARE(ReadFileBytes(path), file(damage, tail, odd, label));
+    }
+
     // However a file is reached, it is read and changed once: named twice,
     // or beside another name of it; one over a megabyte is changed as a small
     // one is; a FIFO named like an entity file fails, without a wait on it,

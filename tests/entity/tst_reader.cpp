@@ -21,14 +21,16 @@ class ReaderTest : public QObject {
     // The tree every load of a test goes into.
     TKIVArr Tree;
 
-    // Loads the bytes from a file; the test fails on any report.
+    // Loads the bytes from a file; the test fails on any report. The tree is
+    // the reader's own, an empty one included (a load refuses bytes that give
+    // no record: tst_readlimits).
     QStringList LoadTree(const QByteArray &bytes)
     {
         const QString path = dir.filePath(QStringLiteral("in.ent"));
         if (!WriteFileBytes(path, bytes))
             return {QStringLiteral("cannot write fixture")};
         RecordingPlatformUi ui;
-        const TFileReport report = LoadEntityFile(path, Tree);
+        const TFileReport report = LoadEntityFile(path, Tree, TEmptyTree::Accept);
         if (report.Failed() || !ui.Log.isEmpty())
             return QStringList{QStringLiteral("failed")} + Shown(report) + ui.Log;
         return Describe(Tree);

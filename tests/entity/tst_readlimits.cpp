@@ -90,14 +90,15 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY(dir.isValid()); }
 
     // A file that does not begin with a block the reader knows ends the parse
-    // at its first zero byte: the rest is never read, however large.
+    // at its first zero byte: the rest is never read, however large. Its
+    // bytes give no record, so the load refuses it, quietly.
     void readsOnlyWhatTheParseNeeds_data()
     {
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("unknown tag") << QByteArray("x\0", 2) << false;
-        QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << false;
-        QTest::newRow("long text before the first zero") << QByteArray(200000, 'a') + QByteArray(1, '\0') << false;
+        QTest::newRow("unknown tag") << QByteArray("x\0", 2) << true;
+        QTest::newRow("picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << true;
+        QTest::newRow("long text before the first zero") << QByteArray(200000, 'a') + QByteArray(1, '\0') << true;
     }
     void readsOnlyWhatTheParseNeeds()
     {
@@ -259,13 +260,17 @@ private Q_SLOTS:
         QCOMPARE(SerialiseArray(tree), SerialiseArray(expected));
     }
 
-    // Where an empty tree is refused, only an empty file gives one.
+    // A load refuses bytes that give no record (as the editor and every
+    // command load); only an empty file gives an empty tree. The bare
+    // reader (Accept) reads them as an empty tree.
     void emptyTreeRefused_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<bool>("fails");
         QTest::newRow("empty file") << QByteArray() << false;
         QTest::newRow("unknown tag") << QByteArray("<x>\0rest", 8) << true;
+        QTest::newRow("one zero byte") << QByteArray(1, '\0') << true;
+        QTest::newRow("4096 zero bytes") << QByteArray(4096, '\0') << true;
         QTest::newRow("regular") << ExampleFile() << false;
     }
     void emptyTreeRefused()
@@ -275,10 +280,12 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("e.ent"));
         QVERIFY(WriteFileBytes(path, file));
         TKIVArr tree;
-        const TFileReport refusing = LoadEntityFile(path, tree, TEmptyTree::Refuse);
+        const TFileReport refusing = LoadEntityFile(path, tree);
         QCOMPARE(refusing.Failed(), fails);
         QCOMPARE(refusing.Text, fails ? NotValid : QString());
-        QVERIFY(!LoadEntityFile(path, tree).Failed());
+        TKIVArr parsed;
+        QCOMPARE(ParseEntityFile(file, parsed), !fails);
+        QVERIFY(!LoadEntityFile(path, tree, TEmptyTree::Accept).Failed());
     }
 };
 

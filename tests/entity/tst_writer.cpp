@@ -95,8 +95,8 @@ class WriterTest : public QObject {
     // What LoadAndSave loaded last.
     TKIVArr Tree;
 
-    // Loads the file and saves the tree; returns the saved bytes, or a marker
-    // of what went wrong.
+    // Loads the file (as the reader reads it, an empty tree included) and
+    // saves the tree; returns the saved bytes, or a marker of what went wrong.
     QByteArray LoadAndSave(const QByteArray &in)
     {
         const QString inPath = dir.filePath(QStringLiteral("in.ent"));
@@ -105,7 +105,7 @@ class WriterTest : public QObject {
         if (!WriteFileBytes(inPath, in))
             return "fixture not written";
         RecordingPlatformUi ui;
-        if (LoadEntityFile(inPath, Tree).Failed())
+        if (LoadEntityFile(inPath, Tree, TEmptyTree::Accept).Failed())
             return "load failed";
         if (SaveEntityFile(Tree, outPath).Report.Failed() || !ui.Log.isEmpty())
             return "save reported a failure";

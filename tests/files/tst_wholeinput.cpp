@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,28 +77,25 @@ private Q_SLOTS:
         std::signal(SIGPIPE, SIG_IGN);
     }
 
+    // A regular file is read whole whatever its size: the bound is a stream's.
     void regularFile_data()
     {
         QTest::addColumn<qsizetype>("size");
-        QTest::addColumn<qint64>("limit");
-        QTest::addColumn<bool>("read");
-        QTest::newRow("empty") << qsizetype(0) << qint64(1000) << true;
-        QTest::newRow("small") << qsizetype(10) << qint64(1000) << true;
-        QTest::newRow("at the limit") << qsizetype(1000) << qint64(1000) << true;
-        QTest::newRow("one byte over") << qsizetype(1001) << qint64(1000) << false;
-        QTest::newRow("past a first buffer") << qsizetype(300000) << (qint64(1) << 20) << true;
+        QTest::newRow("empty") << qsizetype(0);
+        QTest::newRow("small") << qsizetype(10);
+        QTest::newRow("at the stream bound") << qsizetype(1000);
+        QTest::newRow("past the stream bound") << qsizetype(1001);
+        QTest::newRow("past a first buffer") << qsizetype(300000);
     }
     void regularFile()
     {
         QFETCH(qsizetype, size);
-        QFETCH(qint64, limit);
-        QFETCH(bool, read);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("in.json"));
         QVERIFY(WriteFileBytes(path, Pattern(size)));
-        const TWholeInput in = ReadWholeInput(path, limit);
-        QCOMPARE(in.Error, read ? QString() : QStringLiteral("larger than 1000 bytes, not read"));
-        QCOMPARE(in.Bytes, read ? Pattern(size) : QByteArray());
+        const TWholeInput in = ReadWholeInput(path, 1000);
+        QCOMPARE(in.Error, QString());
+        QCOMPARE(in.Bytes, Pattern(size));
     }
 
     void stream_data()
@@ -129,6 +127,32 @@ private Q_SLOTS:
         const TWholeInput in = ReadWholeInput(QStringLiteral("/dev/zero"), qint64(1) << 20);
         QCOMPARE(in.Error, QStringLiteral("larger than 1 MB, not read"));
         QVERIFY(in.Bytes.isEmpty());
+    }
+
+    // The bound follows the memory the process may use: half of a limit on
+    // its address space, in whole megabytes. (That /dev/zero stops there is
+    // seen through kivee-ent build, under such a limit.)
+    void streamBoundFollowsMemory_data()
+    {
+        QTest::addColumn<qint64>("addressSpace");
+        QTest::addColumn<qint64>("bound");
+        QTest::newRow("1 GB") << (qint64(1) << 30) << (qint64(512) << 20);
+        QTest::newRow("a part of a megabyte left over") << (qint64(601) << 20) + 4096 << (qint64(300) << 20);
+    }
+    void streamBoundFollowsMemory()
+    {
+        QFETCH(qint64, addressSpace);
+        QFETCH(qint64, bound);
+        QVERIFY2(StreamInputLimit() >= bound, "the machine has less memory than the test assumes");
+        rlimit saved{};
+        QVERIFY(::getrlimit(RLIMIT_AS, &saved) == 0);
+        QVERIFY(saved.rlim_max == RLIM_INFINITY || saved.rlim_max >= rlim_t(addressSpace));
+        // Only the soft limit is lowered, for the call alone, and then given back.
+        const rlimit lower{rlim_t(addressSpace), saved.rlim_max};
+        QVERIFY(::setrlimit(RLIMIT_AS, &lower) == 0);
+        const qint64 limited = StreamInputLimit();
+        QVERIFY(::setrlimit(RLIMIT_AS, &saved) == 0);
+        QCOMPARE(limited, bound);
     }
 
     void cannotRead_data()

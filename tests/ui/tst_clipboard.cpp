@@ -1,4 +1,4 @@
-// Copy and Paste of records: the selected rows or node as "ADDRESS = TEXT"
+// Copy and Paste of records: the selected rows or node as "ADDRESS [TYPE] = TEXT"
 // lines and as their JSON; records pasted into another window (or from
 // another running editor) as one undoable step; plain lines that set values.
 #include "EditFlows.h"
@@ -107,8 +107,8 @@ void TstClipboard::copyRows_data()
 {
     QTest::addColumn<QList<int>>("rows");
     QTest::addColumn<QString>("text");
-    QTest::newRow("one row") << QList<int>{1} << QStringLiteral("Label = x");
-    QTest::newRow("two rows") << QList<int>{1, 0} << QStringLiteral("Ammo = 30\nLabel = x");
+    QTest::newRow("one row") << QList<int>{1} << QStringLiteral("Label [Custom string] = x");
+    QTest::newRow("two rows") << QList<int>{1, 0} << QStringLiteral("Ammo [Integer] = 30\nLabel [Custom string] = x");
 }
 
 void TstClipboard::copyRows()

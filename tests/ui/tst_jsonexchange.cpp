@@ -228,6 +228,18 @@ void TstJsonExchange::badJsonChangesNothing_data()
     tooDeep.replace("\"text\":\"-3\"}", "\"text\":\"-3\"}" + QByteArray("]}").repeated(MaxBlockDepth));
     QTest::newRow("nested too deeply") << tooDeep
                                        << QStringLiteral("1:\\d+: (P/)+P: the records are nested too deeply.+");
+    // Records a save would leave out of the file: refused where they stand.
+    QByteArray unnamed = good;
+    unnamed.replace("{\"name\":\"Weight\"", "{\"name\":\"\",\"type\":4,\"text\":\"u\"},{\"name\":\"Weight\"");
+    QTest::newRow("a record without a name")
+        << unnamed
+        << QStringLiteral("1:\\d+: \\(record \\d\\): a record without a name: a save leaves it out of the file");
+    QByteArray belowValue = good;
+    belowValue.replace("\"text\":\"1\"",
+                       "\"text\":\"1\",\"children\":[{\"name\":\"Inner\",\"type\":4,\"text\":\"k\"}]");
+    QTest::newRow("below a record that holds no block")
+        << belowValue
+        << QStringLiteral("1:\\d+: Count/Inner: below a record of type 3, which holds no nested block: .+");
     QTest::newRow("no records") << QByteArray("[]") << QStringLiteral(".+");
 }
 

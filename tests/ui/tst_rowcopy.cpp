@@ -1,5 +1,5 @@
 // What the property list gives beyond its rows: Edit > Copy of a row as
-// "ADDRESS = TEXT", the whole text of a cut cell in a tooltip (a long
+// "ADDRESS [TYPE] = TEXT", the whole text of a cut cell in a tooltip (a long
 // text's first part and length), and columns the user can resize.
 #include "EditFlows.h"
 
@@ -100,10 +100,10 @@ void TstRowCopy::copy_data()
     QTest::addColumn<QString>("node");
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("copied");
-    QTest::newRow("row of the root") << QString() << 0 << QStringLiteral("Magazine capacity = 30");
-    QTest::newRow("second of two names") << QString() << 2 << QStringLiteral("Slot#2 = 2");
-    QTest::newRow("escaped name") << QString() << 3 << QStringLiteral("a\\/b\\=c = x");
-    QTest::newRow("nested block") << QStringLiteral("Sight") << 0 << QStringLiteral("Sight/Zoom = 4");
+    QTest::newRow("row of the root") << QString() << 0 << QStringLiteral("Magazine capacity [Integer] = 30");
+    QTest::newRow("second of two names") << QString() << 2 << QStringLiteral("Slot#2 [Integer] = 2");
+    QTest::newRow("escaped name") << QString() << 3 << QStringLiteral("a\\/b\\=c [Custom string] = x");
+    QTest::newRow("nested block") << QStringLiteral("Sight") << 0 << QStringLiteral("Sight/Zoom [Integer] = 4");
 }
 
 void TstRowCopy::copy()
@@ -139,7 +139,7 @@ void TstRowCopy::copyWithoutRow()
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     QVERIFY(CommitEdit(*f.Window, 1, QStringLiteral("-7")));
     f.Window->CopyAction->trigger();
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Slot#1 = -7"));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Slot#1 [Integer] = -7"));
 }
 
 void TstRowCopy::tooltipOfCutText_data()
