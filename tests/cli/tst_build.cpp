@@ -373,6 +373,9 @@ private Q_SLOTS:
     }
     void endlessStreamStops()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the sanitizer reserves more address space than the limit would leave");
+#endif
         QFETCH(QString, script);
         Files files;
         const QString out = files.Write("out.ent", ExampleWith(7));

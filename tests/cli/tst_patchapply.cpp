@@ -185,6 +185,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, patch);
         QFETCH(QByteArray, err);
+        // The endless stream alone runs under the limit: a file of any size is
+        // read, and then parsed with the memory the parser needs.
+        const bool endless = !patch.isEmpty();
+#if defined(__SANITIZE_ADDRESS__)
+        if (endless)
+            QSKIP("the sanitizer reserves more address space than the limit would leave");
+#endif
         QTemporaryDir dir;
         const QString file = dir.filePath(u"1.ent"_s);
         QVERIFY(WriteFileBytes(file, Clean));
@@ -194,7 +201,9 @@ private Q_SLOTS:
             QVERIFY(big.open(QIODevice::WriteOnly));
             QVERIFY(big.resize(qint64(257) << 20));
         }
-        const auto limitMemory = [] {
+        const auto limitMemory = [endless] {
+            if (!endless)
+                return;
             const rlimit as{rlim_t(1) << 30, rlim_t(1) << 30};
             ::setrlimit(RLIMIT_AS, &as);
         };
