@@ -28,19 +28,7 @@ TKIVRec SharedRecordCopy(const TKIVRec &rec)
 
 void EraseRecords(TKIVArr &level, const std::vector<size_t> &picked)
 {
-    // One pass that keeps the records not picked, in order.
-    size_t to = 0;
-    size_t next = 0;
-    for (size_t from = 0; from < level.size(); ++from) {
-        if (next < picked.size() && picked[next] == from) {
-            ++next;
-            continue;
-        }
-        if (to != from)
-            level[to] = std::move(level[from]);
-        ++to;
-    }
-    level.erase(level.begin() + std::ptrdiff_t(to), level.end());
+    TakeRecords(level, picked);
 }
 
 namespace {
